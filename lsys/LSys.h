@@ -1,0 +1,42 @@
+// One pattern: a deterministic, context-free L-system over 8-bit symbols.
+// A plain value type: rules (RuleHeads[i], RuleBodies[i]) and the string grown so far,
+// all owned by value. NumRules always equals the length of both rule arrays; every
+// operation here keeps the three in agreement.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+class LSys {
+public:
+    LSys();
+    LSys(const LSys &) = default;
+    LSys(LSys &&) noexcept = default;
+    LSys &operator=(const LSys &) = default;
+    LSys &operator=(LSys &&) noexcept = default;
+    ~LSys();
+
+    void AddRule(char Head, std::string Body);
+    void Kill();
+    // One rewriting step: every symbol replaced by the body of the last rule it heads.
+    void Process();
+    std::string GetBranch(std::string Text);
+
+    // Random side: every draw is rand() % N, in a fixed order; nothing seeds rand().
+    char GetRandomChar(int n);
+    void RandomiseRules();
+    LSys Mutate(int Rate);
+
+    // Text form and the rule log "log.txt".
+    void StreamOut(std::ostream &out);
+    void StreamIn(std::istream &in);
+    void SaveRules(std::string Unused);
+
+    int NumRules;
+    std::vector<char> RuleHeads;
+    std::vector<std::string> RuleBodies;
+    std::string CurrentString;
+};
+
+float RandFloat(float min, float max);
