@@ -1,0 +1,323 @@
+#include "lsys/LSys.h"
+
+#include "lsys/ClassicFormat.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <istream>
+#include <ostream>
+
+namespace {
+
+// The leading decimal digit of a non-negative number: 10 to 19 give '1', and so on.
+char LeadingDigit(int k) {
+    while (k >= 10) k /= 10;
+    return static_cast<char>('0' + k);
+}
+
+// Reaches the get area of any stream buffer, so long strings are taken in whole
+// buffer-loads rather than one virtual-free call per character. Pointers to the
+// protected members are formed through a derived class, which the language allows.
+struct GetArea : std::streambuf {
+    static char *Next(std::streambuf *b) { return (b->*(&GetArea::gptr))(); }
+    static char *End(std::streambuf *b) { return (b->*(&GetArea::egptr))(); }
+    static void Bump(std::streambuf *b, int n) { (b->*(&GetArea::gbump))(n); }
+};
+
+// Appends up to Count characters to Dst, stopping before a newline, which stays in
+// the stream. Dst grows only by what has actually arrived, whatever Count announces.
+void TakeUpTo(std::istream &in, std::string &Dst, long long Count) {
+    if (Count <= 0) return;
+    std::istream::sentry ok(in, true);
+    if (!ok) return;
+    std::streambuf *sb = in.rdbuf();
+    while (Count > 0) {
+        const int c = sb->sgetc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios_base::eofbit);
+            return;
+        }
+        if (c == '\n') return;
+        const char *g = GetArea::Next(sb);
+        const char *e = GetArea::End(sb);
+        if (g < e) {
+            std::size_t n = static_cast<std::size_t>(e - g);
+            n = std::min<std::size_t>({n, static_cast<std::size_t>(Count), static_cast<std::size_t>(INT_MAX)});
+            const char *nl = static_cast<const char *>(std::memchr(g, '\n', n));
+            if (nl) n = static_cast<std::size_t>(nl - g);
+            Dst.append(g, n);
+            GetArea::Bump(sb, static_cast<int>(n));
+            Count -= static_cast<long long>(n);
+            if (nl) return;
+        } else {
+            // An unbuffered stream: one character at a time is all it offers.
+            Dst.push_back(static_cast<char>(c));
+            sb->sbumpc();
+            --Count;
+        }
+    }
+}
+
+// Reads "L " and then up to L characters into Dst. False when a read failed.
+bool ReadCounted(std::istream &in, std::string &Dst) {
+    long long Len = 0;
+    if (!(in >> Len)) return false;
+    if (in.get() == std::char_traits<char>::eof()) return false;
+    TakeUpTo(in, Dst, Len);
+    return true;
+}
+
+void WriteAll(int fd, const std::string &Text) {
+    const char *p = Text.data();
+    std::size_t left = Text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) return;
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+// Per-byte replacement table for one rewriting step. Replacements of up to Slot bytes
+// live in a padded slot, so each is copied with fixed-size stores and no length loop.
+constexpr std::size_t Slot = 32;
+
+struct Replacement {
+    const char *Src;
+    std::size_t Len;
+};
+
+struct RuleTable {
+    alignas(64) char Pad[256][Slot];
+    Replacement Rep[256];
+    bool HasLong = false;
+
+    RuleTable(const LSys &l) {
+        std::memset(Pad, 0, sizeof Pad);
+        for (int c = 0; c < 256; ++c) {
+            Pad[c][0] = static_cast<char>(c);
+            Rep[c] = {Pad[c], 1};
+        }
+        // In rule order, so the last rule with a given head wins.
+        for (int i = 0; i < l.NumRules; ++i) {
+            const unsigned char h = static_cast<unsigned char>(l.RuleHeads[i]);
+            const std::string &b = l.RuleBodies[i];
+            if (b.size() <= Slot) {
+                std::memcpy(Pad[h], b.data(), b.size());
+                Rep[h] = {Pad[h], b.size()};
+            } else {
+                Rep[h] = {b.data(), b.size()};
+                HasLong = true;
+            }
+        }
+    }
+};
+
+std::size_t OutputLength(const std::string &In, const RuleTable &t) {
+    // Four histograms side by side, so that runs of one symbol do not serialise on
+    // a single counter.
+    std::size_t h[4][256] = {};
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(In.data());
+    const std::size_t n = In.size();
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        ++h[0][p[i]];
+        ++h[1][p[i + 1]];
+        ++h[2][p[i + 2]];
+        ++h[3][p[i + 3]];
+    }
+    for (; i < n; ++i) ++h[0][p[i]];
+    std::size_t total = 0;
+    for (int c = 0; c < 256; ++c) total += (h[0][c] + h[1][c] + h[2][c] + h[3][c]) * t.Rep[c].Len;
+    return total;
+}
+
+// The output is new memory either way; writing it through a small cache-resident
+// staging buffer lets each of its bytes be stored exactly once, by the append.
+template <bool HasLong>
+void Rewrite(const std::string &In, const RuleTable &t, std::string &Out) {
+    constexpr std::size_t Stage = 16384;
+    alignas(64) char buf[Stage + Slot];
+    char *w = buf;
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(In.data());
+    const unsigned char *end = p + In.size();
+    for (; p < end; ++p) {
+        const Replacement &r = t.Rep[*p];
+        if (!HasLong || r.Len <= Slot) {
+            std::memcpy(w, r.Src, Slot);
+            w += r.Len;
+        } else {
+            Out.append(buf, static_cast<std::size_t>(w - buf));
+            w = buf;
+            Out.append(r.Src, r.Len);
+        }
+        if (w >= buf + Stage) {
+            Out.append(buf, static_cast<std::size_t>(w - buf));
+            w = buf;
+        }
+    }
+    Out.append(buf, static_cast<std::size_t>(w - buf));
+}
+
+} // namespace
+
+LSys::LSys() : NumRules(0) {}
+
+LSys::~LSys() { Kill(); }
+
+void LSys::AddRule(char Head, std::string Body) {
+    RuleHeads.push_back(Head);
+    RuleBodies.push_back(std::move(Body));
+    ++NumRules;
+}
+
+void LSys::Kill() {
+    RuleHeads.clear();
+    RuleBodies.clear();
+    NumRules = 0;
+}
+
+void LSys::Process() {
+    if (NumRules == 0 || CurrentString.empty()) return;
+    const RuleTable t(*this);
+    std::string Out;
+    Out.reserve(OutputLength(CurrentString, t));
+    if (t.HasLong)
+        Rewrite<true>(CurrentString, t, Out);
+    else
+        Rewrite<false>(CurrentString, t, Out);
+    CurrentString.swap(Out);
+}
+
+std::string LSys::GetBranch(std::string Text) {
+    int Depth = 0;
+    for (std::size_t i = 1; i < Text.size(); ++i) {
+        const char x = Text[i];
+        if (Depth == 0 && x == ']') return Text.substr(1, i - 1);
+        if (x == '[') ++Depth;
+        if (x == ']') --Depth;
+    }
+    return std::string();
+}
+
+char LSys::GetRandomChar(int n) {
+    switch (rand() % 14) {
+    case 0:
+    case 3:
+        return '+';
+    case 1:
+    case 4:
+        return '-';
+    case 9:
+    case 10:
+        return LeadingDigit(rand() % n);
+    case 11:
+        return 'O';
+    case 12:
+        return 'o';
+    case 13:
+        return '!';
+    default:
+        return '.';
+    }
+}
+
+void LSys::RandomiseRules() {
+    Kill();
+    CurrentString = "0";
+    const int n = rand() % 9 + 1;
+    for (int i = 0; i < n; ++i) {
+        const int len = rand() % 10 + 5;
+        std::string Body;
+        for (int j = 0; j < len; ++j) Body += GetRandomChar(n);
+        AddRule(static_cast<char>('0' + i), std::move(Body));
+    }
+}
+
+LSys LSys::Mutate(int Rate) {
+    LSys m(*this);
+    m.CurrentString = "0";
+    // Without rules there is nothing to duplicate or walk: the copy stays rule-less.
+    if (m.NumRules == 0) return m;
+
+    if (rand() % 100 < Rate) {
+        const int k = rand() % m.NumRules;
+        std::string Body = m.RuleBodies[k];
+        const char Head = LeadingDigit(rand() % m.NumRules);
+        m.AddRule(Head, std::move(Body));
+    }
+
+    for (int p = 0; p < m.NumRules; ++p) {
+        if (rand() % 100 < Rate) m.RuleHeads[p] = LeadingDigit(rand() % m.NumRules);
+        const std::string &Old = m.RuleBodies[p];
+        std::string Body;
+        for (const char x : Old) {
+            if (rand() % 100 >= Rate) {
+                Body += x;
+                continue;
+            }
+            const char y = GetRandomChar(m.NumRules);
+            if (rand() % 100 < 20) Body += GetRandomChar(m.NumRules);
+            if (rand() % 100 > 20) Body += y;
+        }
+        m.RuleBodies[p] = std::move(Body);
+    }
+    return m;
+}
+
+float RandFloat(float min, float max) { return min + (max - min) * 0.0001f * (rand() % 10000); }
+
+void LSys::StreamOut(std::ostream &out) {
+    ClassicFormat Classic(out);
+    out << 1 << ' ' << CurrentString.size() << ' ';
+    out.write(CurrentString.data(), static_cast<std::streamsize>(CurrentString.size()));
+    out << NumRules << std::endl;
+    for (int i = 0; i < NumRules; ++i) {
+        out.put(RuleHeads[i]);
+        out << ' ' << RuleBodies[i].size() << ' ';
+        out.write(RuleBodies[i].data(), static_cast<std::streamsize>(RuleBodies[i].size()));
+        out << std::endl;
+    }
+    out << std::endl;
+}
+
+void LSys::StreamIn(std::istream &in) {
+    ClassicFormat Classic(in);
+    Kill();
+    CurrentString.clear();
+
+    int Format = 0;
+    if (!(in >> Format)) return;
+    if (!ReadCounted(in, CurrentString)) return;
+    int Count = 0;
+    if (!(in >> Count)) return;
+    // Rules join only once their head and length have been read, so the arrays and the
+    // count agree however early the text breaks off.
+    for (int i = 0; i < Count; ++i) {
+        char Head = 0;
+        if (!(in >> Head)) return;
+        std::string Body;
+        if (!ReadCounted(in, Body)) return;
+        AddRule(Head, std::move(Body));
+    }
+}
+
+void LSys::SaveRules(std::string) {
+    // Opened once per run and kept open, so the blocks of all calls follow each other.
+    static const int Log = ::open("log.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
+    if (Log < 0) return;
+    std::string Block = "LSys rules output\n\nCurrentString : " + CurrentString + "\n\n";
+    for (int i = 0; i < NumRules; ++i) {
+        Block += "Rule " + std::to_string(i) + " Replace : ";
+        Block += RuleHeads[i];
+        Block += " With : " + RuleBodies[i] + "\n";
+    }
+    Block += "\nend\n";
+    WriteAll(Log, Block);
+}
