@@ -1,0 +1,36 @@
+// A BlockSink that plays the module's outputs through a Voice and writes the sound as a
+// mono WAV file (libsndfile), 16-bit or 32-bit float, at the render's sample rate.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/BlockSink.h"
+#include "host/ExportFile.h"
+#include "host/Voice.h"
+
+enum class WavFormat { Pcm16, Float };
+
+struct WavOptions {
+    WavFormat Format = WavFormat::Pcm16;
+    VoiceOptions Sound;
+};
+
+class WavRender : public BlockSink {
+public:
+    WavRender(const std::string &Path, int SampleRate, const WavOptions &Options = WavOptions());
+    ~WavRender() override;
+
+    // False with a one-line reason when the file cannot be written at all; check before
+    // rendering so a long run is not wasted.
+    bool Ready(std::string &Error) const;
+    void Write(const float *noteOut, const float *trigOut, int n) override;
+    bool Finish(std::string &Error) override;
+
+    ExportFile Out;
+    Voice Player;
+    void *Sound = nullptr;          // the libsndfile handle (SNDFILE*)
+    std::vector<float> Scratch;     // one block of voice output, grown once
+    bool Finished = false;
+};
