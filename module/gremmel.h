@@ -1,6 +1,8 @@
 // The pattern sequencer module: four L-system patterns, a per-sample player that walks
 // the selected one through the note table, the pattern commands and the patch text.
 // Owns its patterns by value; the window (GUI, a gremmelGUI) belongs to the host.
+// Everything here runs on the thread that calls Execute: the window's callbacks reach
+// the module only inside the event-loop pass that ends each block.
 #pragma once
 
 #include <iosfwd>
@@ -46,4 +48,8 @@ public:
     bool Triggered;
     int NotePointer;
     int InNote;
+
+private:
+    // Shows pattern i's string in the window, when there is one.
+    void RefreshDisplay(int i);
 };

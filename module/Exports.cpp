@@ -1,0 +1,19 @@
+#include "module/Exports.h"
+
+#include "module/gremmel.h"
+#include "module/gremmelIcon.h"
+
+TavrinPlugin *CreateInstance()
+{
+    return new gremmel;
+}
+
+const char **GetIcon()
+{
+    return gremmelIcon;
+}
+
+int GetID()
+{
+    return 100;
+}
