@@ -10,11 +10,6 @@ namespace {
 
 const int LineLength = 19;
 
-// A display is 90 pixels square, about ten lines of size-8 text, yet the toolkit walks the
-// whole text on every draw. Only this many leading lines go to the widget, which keeps any
-// pattern's redraw cheap; DisplayText keeps the full formatted text.
-const int DisplayedLines = 2048;
-
 Fl_Button *MakeButton(int x, int y, int w, int h, const char *label, uchar type,
                       Fl_Callback *cb, void *data) {
     Fl_Button *b = new Fl_Button(x, y, w, h, label);
@@ -50,13 +45,6 @@ Fl_Multiline_Output *MakeDisplay(int x, int y) {
     d->textcolor(0);
     d->textsize(8);
     return d;
-}
-
-// Length of the first DisplayedLines lines of a text formatted by SetDisplayText, without
-// the newline that would follow them.
-std::string::size_type HeadLength(const std::string &t) {
-    const std::string::size_type head = std::string::size_type(DisplayedLines) * (LineLength + 1) - 1;
-    return t.size() < head ? t.size() : head;
 }
 
 }  // namespace
@@ -115,7 +103,7 @@ void gremmelGUI::SetDisplayText(int n, const std::string &s) {
         if (i) t.push_back('\n');
         t.append(s, i, LineLength);
     }
-    PatternDisplay[n]->value(t.data(), static_cast<int>(HeadLength(t)));
+    PatternDisplay[n]->value(t.data(), static_cast<int>(t.size()));
     redraw();
 }
 
