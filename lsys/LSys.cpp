@@ -32,6 +32,7 @@ struct GetArea : std::streambuf {
 
 // Appends up to Count characters to Dst, stopping before a newline, which stays in
 // the stream. Dst grows only by what has actually arrived, whatever Count announces.
+// A stream that ends first is a truncated text: like read(), that sets failbit.
 void TakeUpTo(std::istream &in, std::string &Dst, long long Count) {
     if (Count <= 0) return;
     std::istream::sentry ok(in, true);
@@ -40,7 +41,7 @@ void TakeUpTo(std::istream &in, std::string &Dst, long long Count) {
     while (Count > 0) {
         const int c = sb->sgetc();
         if (c == std::char_traits<char>::eof()) {
-            in.setstate(std::ios_base::eofbit);
+            in.setstate(std::ios_base::eofbit | std::ios_base::failbit);
             return;
         }
         if (c == '\n') return;
