@@ -34,7 +34,7 @@ public:
 
     // The smallest picture that still has room for the roll and the four text lines.
     static int MinWidth();
-    static int MinHeight(int Width);
+    static int MinHeight();
     // How s is shown in a line of Room characters: cut to Room - 1 characters and an
     // ellipsis when longer. Returns the characters kept; Ellipsis tells whether one follows.
     static std::string Fit(const std::string &s, int Room, bool &Ellipsis);
