@@ -1,0 +1,54 @@
+#include "host/SinkSet.h"
+
+#include "host/HostError.h"
+#include "host/MidiExport.h"
+#include "host/PianoRoll.h"
+#include "host/Player.h"
+#include "host/Progress.h"
+#include "host/RawWav.h"
+#include "host/WavRender.h"
+
+namespace {
+
+template <class T> void Check(const T &Sink) {
+    std::string Error;
+    if (!Sink.Ready(Error)) throw HostError(Error);
+}
+
+}  // namespace
+
+SinkSet::SinkSet(const PlayOptions &o, int Rate, long long Total, const std::array<std::string, 4> *Patterns) {
+    if (!o.Wav.empty()) {
+        WavOptions w;
+        w.Format = o.Format;
+        auto s = std::make_unique<WavRender>(o.Wav, Rate, w);
+        Check(*s);
+        Sinks.push_back(std::move(s));
+    }
+    if (!o.RawWav.empty()) {
+        auto s = std::make_unique<RawWav>(o.RawWav, Rate);
+        Check(*s);
+        Sinks.push_back(std::move(s));
+    }
+    if (!o.Midi.empty()) {
+        auto s = std::make_unique<MidiExport>(o.Midi, Rate, o.MidiSettings);
+        Check(*s);
+        Sinks.push_back(std::move(s));
+    }
+    if (!o.Png.empty()) {
+        auto s = std::make_unique<PianoRoll>(o.Png, Rate, o.PngSize);
+        Check(*s);
+        if (Patterns) s->SetPatterns(*Patterns);
+        Sinks.push_back(std::move(s));
+    }
+    if (o.Progress) Sinks.push_back(std::make_unique<Progress>(Total, Rate));
+}
+
+void SinkSet::Finish() {
+    std::string First;
+    for (auto &s : Sinks) {
+        std::string Error;
+        if (!s->Finish(Error) && First.empty()) First = Error.empty() ? "an export failed" : Error;
+    }
+    if (!First.empty()) throw HostError(First);
+}
