@@ -1,5 +1,6 @@
 #include "XTest.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,13 @@ int Image::Count(Rgb c, int tol) const {
     int n = 0;
     for (const Rgb &p : Pixels) n += Near(p, c, tol);
     return n;
+}
+
+bool Image::HasNear(int x, int y, int radius, Rgb c, int tol) const {
+    for (int j = std::max(0, y - radius); j <= std::min(Height - 1, y + radius); ++j)
+        for (int i = std::max(0, x - radius); i <= std::min(Width - 1, x + radius); ++i)
+            if (Near(At(i, j), c, tol)) return true;
+    return false;
 }
 
 bool Image::SavePpm(const std::string &path) const {

@@ -10,6 +10,9 @@
 //   EXPECT_TRUE(xtest::ColorNear(xtest::PixelAt(&win, 10, 10), xtest::Rgb{255, 0, 0}, 0));
 //   widget->value(1);  xtest::Flush();   // draw what is damaged, then read again
 //
+// Include gtest (or this header) before <FL/fl_draw.H> or <FL/x.H>: those pull in Xlib, whose
+// macros None and Bool break gtest's own headers.
+//
 // Everything runs on the test's thread; nothing here owns the windows passed in.
 #pragma once
 
@@ -52,6 +55,9 @@ struct Image {
     Rgb At(int x, int y) const { return Pixels[size_t(y) * size_t(Width) + size_t(x)]; }
     // Number of pixels within tol of c.
     int Count(Rgb c, int tol = 0) const;
+    // Whether a pixel within tol of c lies at most radius pixels (on each axis) from (x, y):
+    // a position check that forgives the rasteriser a pixel.
+    bool HasNear(int x, int y, int radius, Rgb c, int tol = 0) const;
     // Writes a binary PPM, handy for looking at a failing case.
     bool SavePpm(const std::string &path) const;
 };
