@@ -20,6 +20,7 @@ Rack::~Rack() { Clear(); }
 void Rack::Clear() {
     Wires.clear();
     while (!Modules.empty()) Modules.pop_back();
+    SamplesRun = 0;
 }
 
 int Rack::Add(int TypeID) {

@@ -42,7 +42,7 @@ public:
     // One block: every module's Execute, in module order, so a module wired from an
     // earlier one sees that module's block of the same round.
     void Run();
-    // Destroys all modules and wires.
+    // Destroys all modules and wires and starts the sample count again.
     void Clear();
     // Gives this rack the other's modules, wires and HostInfo, dropping its own; both
     // racks must have the same block size and sample rate.
