@@ -1,6 +1,6 @@
 #include "module/gremmelGUI.h"
 
-#include <FL/Fl.H>
+#include <algorithm>
 
 #include "module/gremmel.h"
 
@@ -9,6 +9,13 @@ int gremmelGUI::Numbers[4] = {0, 1, 2, 3};
 namespace {
 
 const int LineLength = 19;
+
+// A display shows about ten lines, but patterns grow to hundreds of megabytes. The toolkit
+// copies a display's text with unchecked malloc into an int-sized buffer, so it gets only
+// this many leading lines: the same view and scrolling for any pattern a reader can page
+// through, bounded memory and time for the rest. DisplayText keeps the full text.
+const std::string::size_type DisplayedLines = 4096;
+const std::string::size_type DisplayedLength = DisplayedLines * (LineLength + 1) - 1;
 
 Fl_Button *MakeButton(int x, int y, int w, int h, const char *label, uchar type,
                       Fl_Callback *cb, void *data) {
@@ -95,15 +102,18 @@ TavrinPlugin *gremmelGUI::GetPlugin() { return Plugin; }
 
 void gremmelGUI::SetDisplayText(int n, const std::string &s) {
     if (n < 0 || n > 3) return;
-    // One pass into a buffer of the exact final size: patterns grow to many megabytes.
+    // One pass into a buffer of the exact final size, the old one released first when it is
+    // too small: patterns grow to many megabytes.
     std::string &t = DisplayText[n];
+    const std::string::size_type length = s.empty() ? 0 : s.size() + (s.size() - 1) / LineLength;
+    if (t.capacity() < length) std::string().swap(t);
     t.clear();
-    if (!s.empty()) t.reserve(s.size() + (s.size() - 1) / LineLength);
+    t.reserve(length);
     for (std::string::size_type i = 0; i < s.size(); i += LineLength) {
         if (i) t.push_back('\n');
         t.append(s, i, LineLength);
     }
-    PatternDisplay[n]->value(t.data(), static_cast<int>(t.size()));
+    PatternDisplay[n]->value(t.data(), static_cast<int>(std::min(t.size(), DisplayedLength)));
     redraw();
 }
 
