@@ -1,0 +1,83 @@
+// Module life cycles must give back every byte: construct, Initialise, 100 blocks, write
+// and read the patch, (now and then the pattern commands), destroy. In a sanitizer build
+// LeakSanitizer checks the whole process after the cycles; otherwise the replaced global
+// operator new and delete below count the blocks still live. scripts/valgrind.sh runs
+// the same test under valgrind with GREMMEL_LEAK_CYCLES=1000.
+#include <cstdlib>
+#include <new>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "module/gremmel.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define GREMMEL_LSAN 1
+#endif
+
+namespace {
+
+long Live = 0;  // blocks from operator new not yet deleted
+
+void *Get(std::size_t n) {
+    if (void *p = std::malloc(n ? n : 1)) {
+        ++Live;
+        return p;
+    }
+    throw std::bad_alloc();
+}
+
+void Put(void *p) {
+    if (p) --Live;
+    std::free(p);
+}
+
+int Cycles() {
+    const char *e = std::getenv("GREMMEL_LEAK_CYCLES");
+    return e ? std::atoi(e) : 10000;
+}
+
+void Cycle(const HostInfo &host, int n) {
+    gremmel *m = new gremmel;
+    m->Initialise(&host);
+    for (int b = 0; b < 100; ++b) m->Execute();
+    if (n % 10 == 0) {
+        m->Clear();
+        m->Push();
+        m->Breed();
+    }
+    std::stringstream patch;
+    m->StreamOut(patch);
+    m->StreamIn(patch);
+    delete m;
+}
+
+}  // namespace
+
+void *operator new(std::size_t n) { return Get(n); }
+void *operator new[](std::size_t n) { return Get(n); }
+void operator delete(void *p) noexcept { Put(p); }
+void operator delete[](void *p) noexcept { Put(p); }
+void operator delete(void *p, std::size_t) noexcept { Put(p); }
+void operator delete[](void *p, std::size_t) noexcept { Put(p); }
+
+TEST(LeakCycles, ModuleLifeCyclesReleaseEverything) {
+    HostInfo host;
+    host.BufferSize = 64;
+    host.SampleRate = 44100;
+    host.Reserved1 = host.Reserved2 = host.Reserved3 = host.Reserved4 = 0;
+    // The first cycle may set up the library's and the toolkit's own lasting state.
+    Cycle(host, 0);
+    const long before = Live;
+    const int cycles = Cycles();
+    for (int n = 1; n <= cycles; ++n) {
+        Cycle(host, n);
+        ASSERT_EQ(before, Live) << "blocks left live after cycle " << n;
+    }
+    RecordProperty("cycles", cycles);
+#ifdef GREMMEL_LSAN
+    EXPECT_EQ(0, __lsan_do_recoverable_leak_check()) << "LeakSanitizer found leaks (see above)";
+#endif
+}
