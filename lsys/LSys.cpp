@@ -5,6 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -97,9 +101,14 @@ struct Replacement {
 struct RuleTable {
     alignas(64) char Pad[256][Slot];
     Replacement Rep[256];
-    bool HasLong = false;
+    std::size_t Longest = 0;
+    // Every head lies in [Low, High]; bytes outside it pass through unchanged, which
+    // lets whole blocks of them be copied at once. Bytes inside it that head no rule
+    // map to themselves, so the range needs to be no tighter than that.
+    unsigned char Low = 255;
+    unsigned char High = 0;
 
-    RuleTable(const LSys &l) {
+    explicit RuleTable(const LSys &l) {
         std::memset(Pad, 0, sizeof Pad);
         for (int c = 0; c < 256; ++c) {
             Pad[c][0] = static_cast<char>(c);
@@ -114,56 +123,106 @@ struct RuleTable {
                 Rep[h] = {Pad[h], b.size()};
             } else {
                 Rep[h] = {b.data(), b.size()};
-                HasLong = true;
             }
+            Low = std::min(Low, h);
+            High = std::max(High, h);
         }
+        for (int c = Low; c <= High; ++c) Longest = std::max(Longest, Rep[c].Len);
     }
 };
 
-std::size_t OutputLength(const std::string &In, const RuleTable &t) {
-    // Four histograms side by side, so that runs of one symbol do not serialise on
-    // a single counter.
-    std::size_t h[4][256] = {};
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(In.data());
-    const std::size_t n = In.size();
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        ++h[0][p[i]];
-        ++h[1][p[i + 1]];
-        ++h[2][p[i + 2]];
-        ++h[3][p[i + 3]];
+#if defined(__SSE2__)
+constexpr bool Blocks = true;
+
+// Bit i set where p[i] lies in [Low, High]: one unsigned range test for 16 bytes.
+struct HeadFilter {
+    __m128i Low, Span;
+    explicit HeadFilter(const RuleTable &t)
+        : Low(_mm_set1_epi8(static_cast<char>(t.Low))), Span(_mm_set1_epi8(static_cast<char>(t.High - t.Low))) {}
+    unsigned Mask(const unsigned char *p) const {
+        const __m128i x = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), Low);
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(x, Span), _mm_setzero_si128())));
     }
-    for (; i < n; ++i) ++h[0][p[i]];
-    std::size_t total = 0;
-    for (int c = 0; c < 256; ++c) total += (h[0][c] + h[1][c] + h[2][c] + h[3][c]) * t.Rep[c].Len;
+};
+#else
+constexpr bool Blocks = false;
+
+struct HeadFilter {
+    explicit HeadFilter(const RuleTable &) {}
+    unsigned Mask(const unsigned char *) const { return 0xffff; }
+};
+#endif
+
+// The exact length of the step's output, from a histogram of the bytes that may
+// change length.
+std::size_t OutputLength(const std::string &In, const RuleTable &t) {
+    std::size_t h[256] = {};
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(In.data());
+    const unsigned char *end = p + In.size();
+    if (Blocks) {
+        const HeadFilter f(t);
+        for (; end - p >= 16; p += 16)
+            for (unsigned m = f.Mask(p); m != 0; m &= m - 1) ++h[p[__builtin_ctz(m)]];
+    }
+    for (; p < end; ++p) ++h[*p];
+    std::size_t total = In.size();
+    for (int c = t.Low; c <= t.High; ++c) total = total - h[c] + h[c] * t.Rep[c].Len;
     return total;
 }
 
-// The output is new memory either way; writing it through a small cache-resident
-// staging buffer lets each of its bytes be stored exactly once, by the append.
-template <bool HasLong>
+// Writes the step's output to Out, which has room for all of it. The output is new
+// memory either way; building it in a small cache-resident staging buffer lets each
+// of its bytes be stored to it exactly once, by the append. Store is the fixed copy
+// size that fits every replacement (16 or 32), or 0 when some are longer than a slot.
+template <std::size_t Store>
 void Rewrite(const std::string &In, const RuleTable &t, std::string &Out) {
     constexpr std::size_t Stage = 16384;
-    alignas(64) char buf[Stage + Slot];
+    // A block of 16 symbols writes at most 16 slots past the fill mark, plus the tail
+    // of its last fixed-size store.
+    alignas(64) char buf[Stage + 18 * Slot];
     char *w = buf;
+    auto flush = [&] {
+        Out.append(buf, static_cast<std::size_t>(w - buf));
+        w = buf;
+    };
+    auto put = [&](unsigned char c) {
+        const Replacement &r = t.Rep[c];
+        if (Store == 0 && r.Len > Slot) {
+            flush();
+            Out.append(r.Src, r.Len);
+            return;
+        }
+        std::memcpy(w, r.Src, Store == 0 ? Slot : Store);
+        w += r.Len;
+    };
+
     const unsigned char *p = reinterpret_cast<const unsigned char *>(In.data());
     const unsigned char *end = p + In.size();
-    for (; p < end; ++p) {
-        const Replacement &r = t.Rep[*p];
-        if (!HasLong || r.Len <= Slot) {
-            std::memcpy(w, r.Src, Slot);
-            w += r.Len;
-        } else {
-            Out.append(buf, static_cast<std::size_t>(w - buf));
-            w = buf;
-            Out.append(r.Src, r.Len);
-        }
-        if (w >= buf + Stage) {
-            Out.append(buf, static_cast<std::size_t>(w - buf));
-            w = buf;
+    if (Blocks) {
+        const HeadFilter f(t);
+        // Runs of pass-through bytes go over in 16-byte copies straight from the input;
+        // the copies read up to 32 bytes ahead, so the last stretch is left to the
+        // byte-wise loop below.
+        for (; end - p >= 32; p += 16) {
+            unsigned m = f.Mask(p);
+            unsigned prev = 0;
+            for (; m != 0; m &= m - 1) {
+                const unsigned pos = static_cast<unsigned>(__builtin_ctz(m));
+                std::memcpy(w, p + prev, 16);
+                w += pos - prev;
+                put(p[pos]);
+                prev = pos + 1;
+            }
+            std::memcpy(w, p + prev, 16);
+            w += 16 - prev;
+            if (w >= buf + Stage) flush();
         }
     }
-    Out.append(buf, static_cast<std::size_t>(w - buf));
+    for (; p < end; ++p) {
+        put(*p);
+        if (w >= buf + Stage) flush();
+    }
+    flush();
 }
 
 } // namespace
@@ -189,10 +248,12 @@ void LSys::Process() {
     const RuleTable t(*this);
     std::string Out;
     Out.reserve(OutputLength(CurrentString, t));
-    if (t.HasLong)
-        Rewrite<true>(CurrentString, t, Out);
+    if (t.Longest <= 16)
+        Rewrite<16>(CurrentString, t, Out);
+    else if (t.Longest <= Slot)
+        Rewrite<Slot>(CurrentString, t, Out);
     else
-        Rewrite<false>(CurrentString, t, Out);
+        Rewrite<0>(CurrentString, t, Out);
     CurrentString.swap(Out);
 }
 
