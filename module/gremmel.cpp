@@ -18,12 +18,22 @@ constexpr float TriggerLevel = 0.01f;
 
 // The table interval (NoteTable[j], NoteTable[j + 1]] that holds f, or Keep when none
 // does. f stays in double: rounding it to float first would move it across a bound.
+// Only the rising entries 0 to 127 can bound an interval (the silent ones after them
+// never lie above f), so a binary search over them finds the one a scan of all would.
 int FindNote(double f, int Keep)
 {
-    for (int j = 0; j < NoteTableSize - 1; ++j) {
-        if (NoteTable[j] < f && f <= NoteTable[j + 1]) return j;
+    constexpr int Top = 127;
+    if (!(NoteTable[0] < f && f <= NoteTable[Top])) return Keep;
+    // NoteTable[Low] < f <= NoteTable[High] holds throughout.
+    int Low = 0, High = Top;
+    while (High - Low > 1) {
+        const int Mid = (Low + High) / 2;
+        if (NoteTable[Mid] < f)
+            Low = Mid;
+        else
+            High = Mid;
     }
-    return Keep;
+    return Low;
 }
 
 // "+" and "-" on a pointer a patch may have left at the edge of int: wrap, never overflow.

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <vector>
 
 #include <FL/Fl.H>
 #include <gtest/gtest.h>
@@ -137,7 +139,13 @@ TEST(Player, RisingTriggerTakesTheNoteFromTheTableInterval)
         {JustAbove(NoteTable[0]), 0},
         {-1.0f, -1},
     };
-    for (const Case &c : Cases) {
+    std::vector<Case> All(std::begin(Cases), std::end(Cases));
+    // Both ends of every interval.
+    for (int j = 0; j < 127; ++j) {
+        All.push_back({JustAbove(NoteTable[j]), j});
+        All.push_back({std::nextafter(JustAbove(NoteTable[j + 1]), -2.0f), j});
+    }
+    for (const Case &c : All) {
         ModuleRig r(4);
         r.Module.InNote = -1;
         r.SetNoteIn(c.Signal);
