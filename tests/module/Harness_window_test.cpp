@@ -2,6 +2,7 @@
 // driven with real pointer events. "+" grows the patterns on screen, the drag bar moves the
 // borderless window, "X" ends the program with status 1, and running out of memory in a
 // command is reported while the harness keeps running.
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -10,6 +11,14 @@
 
 #include "support/GuiTest.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define GREMMEL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GREMMEL_ASAN 1
+#endif
+#endif
+
 namespace {
 
 const std::string Harness = GREMMEL_BINARY_DIR "/gremmel";
@@ -17,6 +26,10 @@ const std::string Harness = GREMMEL_BINARY_DIR "/gremmel";
 class HarnessTest : public ::testing::Test {
 protected:
     void Start(unsigned long limitBytes = 0) {
+        // The harness leaves its window to the end of the process on purpose; in a
+        // sanitizer build that must not count as a leak report on stderr.
+        const char *asan = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", ((asan ? std::string(asan) + ":" : std::string()) + "detect_leaks=0").c_str(), 1);
         Child.reset(new guitest::ChildProcess(Harness, limitBytes));
         ASSERT_TRUE(Child->Started());
         ASSERT_TRUE(guitest::FindWindow("PluginGUI", Win)) << Child->StderrText();
@@ -66,6 +79,9 @@ TEST_F(HarnessTest, DraggingTheBarMovesTheWindow) {
 }
 
 TEST_F(HarnessTest, RunningOutOfMemoryInACommandIsReportedAndTheHarnessCarriesOn) {
+#ifdef GREMMEL_ASAN
+    GTEST_SKIP() << "an address-space limit leaves no room for the sanitizer's shadow memory";
+#endif
     // Each push makes the longest default pattern more than twice as long: 128 MB of
     // address space run out after some seventeen pushes. Every push after that fails too.
     Start(128ul << 20);
