@@ -1,10 +1,17 @@
 # Set-up and everyday commands. `make test` installs what is missing (as root), configures,
-# builds and runs every test; `make run` runs the module.
+# builds and runs every test, then the reliability gates: the leak cycles under valgrind,
+# the whole suite built with ASan+UBSan, and a bounded run of each fuzz target.
+# `make run` runs the module; `make fuzz FUZZ_SECONDS=n` fuzzes each target for n seconds.
 BUILD ?= build
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_RUNS ?= 100000
+FUZZ_SECONDS ?= 600
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+export JOBS
 
-.PHONY: all deps configure build test run bench clean
+.PHONY: all deps configure build test run bench clean sanitize fuzz fuzz-bounded valgrind
 
 all: build
 
@@ -19,6 +26,19 @@ build: configure
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+	@$(MAKE) --no-print-directory valgrind sanitize fuzz-bounded
+
+valgrind: build
+	@bash scripts/valgrind.sh $(BUILD)
+
+sanitize: deps
+	@bash scripts/sanitize.sh $(ASAN_BUILD)
+
+fuzz-bounded: deps
+	@bash scripts/fuzz.sh -b $(FUZZ_BUILD) -r $(FUZZ_RUNS)
+
+fuzz: deps
+	@bash scripts/fuzz.sh -b $(FUZZ_BUILD) -t $(FUZZ_SECONDS)
 
 run: build
 	@bash scripts/run.sh $(BUILD)
@@ -27,4 +47,4 @@ bench: build
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
