@@ -1,0 +1,110 @@
+// The host's small parts in process: the library loader's checks, the host-made input
+// signals and the note watcher.
+#include <gtest/gtest.h>
+
+#include "framework/TavrinPlugin.h"
+#include "host/HostError.h"
+#include "host/HostSignals.h"
+#include "host/ModuleLibrary.h"
+#include "host/NoteWatcher.h"
+#include "host/Player.h"
+
+namespace {
+
+TavrinPlugin *NoModule() { return nullptr; }
+const char *const *NoIcon() { return nullptr; }
+int Id7() { return 7; }
+int Id100() { return 100; }
+
+TEST(HostLibrary, OnlyGremmelsTypeIsAccepted) {
+    try {
+        ModuleLibrary Lib("libother.so", NoModule, NoIcon, Id7);
+        ADD_FAILURE();
+    } catch (const HostError &e) {
+        EXPECT_STREQ(e.what(), "libother.so holds module type 7, not gremmel (type 100)");
+    }
+    ModuleLibrary Lib("libnull.so", NoModule, NoIcon, Id100);
+    EXPECT_THROW(Lib.Create(), HostError);
+}
+
+TEST(HostLibrary, TheBuiltLibraryMakesModulesThroughCreateInstance) {
+    ModuleLibrary Lib(std::string(GREMMEL_BINARY_DIR) + "/libgremmel.so");
+    EXPECT_EQ(Lib.ID, 100);
+    EXPECT_STREQ(Lib.GetIcon()[0], "35 36 157 2");
+    std::unique_ptr<TavrinPlugin> m(Lib.Create());
+    EXPECT_EQ(m->Info.Name, "gremmel");
+    EXPECT_EQ(m->Info.NumInputs, 2);
+    EXPECT_EQ(m->Info.NumOutputs, 2);
+}
+
+// At 1000 Hz a 0.0025 s interval is 2.5 samples: pulses start at 0, 3 (2.5 rounds up),
+// 5, 8 (7.5), 10, each high for one sample (half of 2.5, rounded).
+TEST(HostSignals, TheTriggerPulsesAtTheIntervalAcrossBlocks) {
+    HostSignals s(4, 1000);
+    s.SetTrigger(0.0025);
+    std::string Seen;
+    for (int b = 0; b < 3; b++) {
+        s.Fill(b * 4);
+        for (int i = 0; i < 4; i++) Seen += s.Trigger[i] == 1.0f ? '1' : s.Trigger[i] == 0.0f ? '0' : '?';
+    }
+    EXPECT_EQ(Seen, "100101001010");
+
+    HostSignals Square(8, 1000);
+    Square.SetTrigger(0.004);
+    Square.Fill(0);
+    for (int i = 0; i < 8; i++) EXPECT_EQ(Square.Trigger[i], i % 4 < 2 ? 1.0f : 0.0f) << i;
+
+    HostSignals TooFast(8, 1000);
+    EXPECT_THROW(TooFast.SetTrigger(0.0019), HostError);
+}
+
+TEST(HostSignals, TheNoteIsCarriedInThePitchConvention) {
+    HostSignals s(3, 44100);
+    s.SetNote(6500);
+    for (int i = 0; i < 3; i++) EXPECT_NEAR(s.Note[i], 0.0f, 1e-6);  // k = 1/13000 in single precision
+    s.SetNote(0);
+    EXPECT_FLOAT_EQ(s.Note[2], -1.0f);
+}
+
+TEST(HostWatcher, NotesStartAndEndWithTheTriggerAndOnNewFrequencies) {
+    std::vector<NoteEvent> e;
+    NoteWatcher w(3, 100, [&](const NoteEvent &x) { e.push_back(x); });
+    const float A4 = TavrinPlugin::EncodePitch(440), B4 = TavrinPlugin::EncodePitch(493.883f);
+    const float Note[] = {-1, A4, A4, B4, B4, B4, 0.5f, -1};
+    const float Trig[] = {0, 1, 1, 1, 0, 0.0099f, 0.01f, 0};
+    w.Write(Note, Trig, 4);
+    w.Write(Note + 4, Trig + 4, 4);
+    const struct {
+        long long Sample;
+        bool On;
+        double Frequency;
+    } Want[] = {{101, true, 440}, {103, false, 440}, {103, true, 493.883}, {104, false, 493.883},
+                {106, true, 9750}, {107, false, 9750}};
+    ASSERT_EQ(e.size(), 6u);
+    for (int i = 0; i < 6; i++) {
+        EXPECT_EQ(e[i].Sample, Want[i].Sample) << i;
+        EXPECT_EQ(e[i].On, Want[i].On) << i;
+        EXPECT_NEAR(e[i].Frequency, Want[i].Frequency, 0.01) << i;
+        EXPECT_EQ(e[i].Module, 3);
+    }
+}
+
+TEST(HostWatcher, EventLinesAndNoteNames) {
+    const struct {
+        double Hz;
+        const char *Name;
+    } Names[] = {{440, "A4"}, {261.626, "C4"}, {8.176, "C-1"}, {12543.85, "G9"}, {466.164, "A#4"},
+                 {452, "A4"}, {453.5, "A#4"}, {0, "-"}, {7.9, "-"}, {13000, "-"}};
+    for (const auto &n : Names) EXPECT_EQ(NoteWatcher::NoteName(n.Hz), n.Name) << n.Hz;
+    EXPECT_EQ(NoteWatcher::Format(NoteEvent{22050, 1, true, 329.6280212}, 44100), "0.500000 1 on 329.628 E4");
+    EXPECT_EQ(NoteWatcher::Format(NoteEvent{3, 0, false, 0}, 48000), "0.000063 0 off 0.000 -");
+}
+
+TEST(HostPlayer, PlayingTimeIsRoundedUpToWholeBlocks) {
+    EXPECT_EQ(Player::BlocksFor(8, 44100, 256), 1379);
+    EXPECT_EQ(Player::BlocksFor(1, 256, 256), 1);
+    EXPECT_EQ(Player::BlocksFor(0, 44100, 256), 0);
+    EXPECT_EQ(Player::BlocksFor(0.001, 44100, 256), 1);
+}
+
+}  // namespace
