@@ -10,6 +10,7 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -25,9 +26,9 @@ char LeadingDigit(int k) {
     return static_cast<char>('0' + k);
 }
 
-// Reaches the get area of any stream buffer, so long strings are taken in whole
-// buffer-loads rather than one virtual-free call per character. Pointers to the
-// protected members are formed through a derived class, which the language allows.
+// Reaches the get area of any stream buffer, so long strings are taken a whole
+// buffer-load at a time rather than a character per call. Pointers to the protected
+// members are formed through a derived class, which the language allows.
 struct GetArea : std::streambuf {
     static char *Next(std::streambuf *b) { return (b->*(&GetArea::gptr))(); }
     static char *End(std::streambuf *b) { return (b->*(&GetArea::egptr))(); }
@@ -69,7 +70,9 @@ void TakeUpTo(std::istream &in, std::string &Dst, long long Count) {
     }
 }
 
-// Reads "L " and then up to L characters into Dst. False when a read failed.
+// Reads "L " and then up to L characters into Dst. False when a read failed. L is
+// read as a 64-bit number: a string has no length bound, and what StreamOut writes
+// must read back.
 bool ReadCounted(std::istream &in, std::string &Dst) {
     long long Len = 0;
     if (!(in >> Len)) return false;
@@ -83,6 +86,7 @@ void WriteAll(int fd, const std::string &Text) {
     std::size_t left = Text.size();
     while (left > 0) {
         const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
         if (n < 0) return;
         p += n;
         left -= static_cast<std::size_t>(n);
@@ -109,6 +113,7 @@ struct RuleTable {
     unsigned char High = 0;
 
     explicit RuleTable(const LSys &l) {
+        // Zeroed so the fixed-size copies never carry indeterminate bytes.
         std::memset(Pad, 0, sizeof Pad);
         for (int c = 0; c < 256; ++c) {
             Pad[c][0] = static_cast<char>(c);
@@ -131,10 +136,8 @@ struct RuleTable {
     }
 };
 
+// Bit i set where p[i] lies in [Low, High], for 16 bytes at a time.
 #if defined(__SSE2__)
-constexpr bool Blocks = true;
-
-// Bit i set where p[i] lies in [Low, High]: one unsigned range test for 16 bytes.
 struct HeadFilter {
     __m128i Low, Span;
     explicit HeadFilter(const RuleTable &t)
@@ -145,11 +148,15 @@ struct HeadFilter {
     }
 };
 #else
-constexpr bool Blocks = false;
-
 struct HeadFilter {
-    explicit HeadFilter(const RuleTable &) {}
-    unsigned Mask(const unsigned char *) const { return 0xffff; }
+    unsigned char Low, Span;
+    explicit HeadFilter(const RuleTable &t) : Low(t.Low), Span(static_cast<unsigned char>(t.High - t.Low)) {}
+    unsigned Mask(const unsigned char *p) const {
+        unsigned m = 0;
+        for (unsigned i = 0; i < 16; ++i)
+            if (static_cast<unsigned char>(p[i] - Low) <= Span) m |= 1u << i;
+        return m;
+    }
 };
 #endif
 
@@ -159,11 +166,9 @@ std::size_t OutputLength(const std::string &In, const RuleTable &t) {
     std::size_t h[256] = {};
     const unsigned char *p = reinterpret_cast<const unsigned char *>(In.data());
     const unsigned char *end = p + In.size();
-    if (Blocks) {
-        const HeadFilter f(t);
-        for (; end - p >= 16; p += 16)
-            for (unsigned m = f.Mask(p); m != 0; m &= m - 1) ++h[p[__builtin_ctz(m)]];
-    }
+    const HeadFilter f(t);
+    for (; end - p >= 16; p += 16)
+        for (unsigned m = f.Mask(p); m != 0; m &= m - 1) ++h[p[__builtin_ctz(m)]];
     for (; p < end; ++p) ++h[*p];
     std::size_t total = In.size();
     for (int c = t.Low; c <= t.High; ++c) total = total - h[c] + h[c] * t.Rep[c].Len;
@@ -198,25 +203,23 @@ void Rewrite(const std::string &In, const RuleTable &t, std::string &Out) {
 
     const unsigned char *p = reinterpret_cast<const unsigned char *>(In.data());
     const unsigned char *end = p + In.size();
-    if (Blocks) {
-        const HeadFilter f(t);
-        // Runs of pass-through bytes go over in 16-byte copies straight from the input;
-        // the copies read up to 32 bytes ahead, so the last stretch is left to the
-        // byte-wise loop below.
-        for (; end - p >= 32; p += 16) {
-            unsigned m = f.Mask(p);
-            unsigned prev = 0;
-            for (; m != 0; m &= m - 1) {
-                const unsigned pos = static_cast<unsigned>(__builtin_ctz(m));
-                std::memcpy(w, p + prev, 16);
-                w += pos - prev;
-                put(p[pos]);
-                prev = pos + 1;
-            }
+    const HeadFilter f(t);
+    // Runs of pass-through bytes go over in 16-byte copies straight from the input;
+    // the copies read up to 32 bytes ahead, so the last stretch is left to the
+    // byte-wise loop below.
+    for (; end - p >= 32; p += 16) {
+        unsigned m = f.Mask(p);
+        unsigned prev = 0;
+        for (; m != 0; m &= m - 1) {
+            const unsigned pos = static_cast<unsigned>(__builtin_ctz(m));
             std::memcpy(w, p + prev, 16);
-            w += 16 - prev;
-            if (w >= buf + Stage) flush();
+            w += pos - prev;
+            put(p[pos]);
+            prev = pos + 1;
         }
+        std::memcpy(w, p + prev, 16);
+        w += 16 - prev;
+        if (w >= buf + Stage) flush();
     }
     for (; p < end; ++p) {
         put(*p);
