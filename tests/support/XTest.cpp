@@ -122,15 +122,10 @@ static int MaskComponent(unsigned long pixel, unsigned long mask) {
     return max ? int(v * 255 / max) : 0;
 }
 
-Image Grab(Fl_Window *win, int x, int y, int w, int h) {
+static Image GrabDrawable(Window d, int x, int y, int w, int h) {
     Image img;
-    if (x < 0) w += x, x = 0;
-    if (y < 0) h += y, y = 0;
-    if (x + w > win->w()) w = win->w() - x;
-    if (y + h > win->h()) h = win->h() - y;
-    if (w <= 0 || h <= 0 || !win->shown()) return img;
     XSync(fl_display, False);
-    XImage *xi = XGetImage(fl_display, fl_xid(win), x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    XImage *xi = XGetImage(fl_display, d, x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
     if (!xi) return img;
     img.Width = w;
     img.Height = h;
@@ -143,6 +138,26 @@ Image Grab(Fl_Window *win, int x, int y, int w, int h) {
         }
     XDestroyImage(xi);
     return img;
+}
+
+static void CutTo(int W, int H, int &x, int &y, int &w, int &h) {
+    if (x < 0) w += x, x = 0;
+    if (y < 0) h += y, y = 0;
+    if (x + w > W) w = W - x;
+    if (y + h > H) h = H - y;
+}
+
+Image Grab(Fl_Window *win, int x, int y, int w, int h) {
+    CutTo(win->w(), win->h(), x, y, w, h);
+    if (w <= 0 || h <= 0 || !win->shown()) return Image();
+    return GrabDrawable(fl_xid(win), x, y, w, h);
+}
+
+Image GrabScreen(int x, int y, int w, int h) {
+    if (!OpenDisplay()) return Image();
+    CutTo(DisplayWidth(fl_display, fl_screen), DisplayHeight(fl_display, fl_screen), x, y, w, h);
+    if (w <= 0 || h <= 0) return Image();
+    return GrabDrawable(RootWindow(fl_display, fl_screen), x, y, w, h);
 }
 
 Image Grab(Fl_Window *win) { return Grab(win, 0, 0, win->w(), win->h()); }

@@ -80,6 +80,9 @@ void Flush();
 Image Grab(Fl_Window *win, int x, int y, int w, int h);
 Image Grab(Fl_Window *win);
 Rgb PixelAt(Fl_Window *win, int x, int y);
+// Reads back a rectangle of the whole screen, in screen coordinates: what a person sees,
+// whichever window is on top. (A window's own read-back is undefined where it is covered.)
+Image GrabScreen(int x, int y, int w, int h);
 
 // Paints a rectangle straight onto win's on-screen image, behind the toolkit's back: a later
 // read shows whether a repaint touched it. Meant for single-buffered windows.

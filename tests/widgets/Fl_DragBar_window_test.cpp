@@ -266,6 +266,26 @@ TEST(DragBarEvents, DragToTheScreenCornerMovesTheWindowThere) {
     EXPECT_EQ(n.Win->y(), 0);
 }
 
+TEST(DragBarEvents, PressRaisesTheWindow) {
+    Nest n(0, 300, 200);
+    ASSERT_TRUE(xtest::ShowAndWait(n.Win.get()));
+    Fl_Window cover(350, 250, 200, 150);
+    cover.clear_border();
+    cover.color(FL_YELLOW);
+    cover.end();
+    ASSERT_TRUE(xtest::ShowAndWait(&cover));
+    // (400, 300) on the screen lies in both windows; the later one is on top.
+    auto onScreen = [] { return xtest::GrabScreen(400, 300, 1, 1).At(0, 0); };
+    ASSERT_TRUE(xtest::ColorNear(onScreen(), xtest::ToRgb(FL_YELLOW)));
+
+    xtest::SendMouse(n.Bar, FL_PUSH, 60, 45);
+    xtest::SendMouse(n.Bar, FL_RELEASE, 60, 45);
+    EXPECT_TRUE(xtest::WaitUntil([&] {
+        xtest::Flush();
+        return xtest::Near(onScreen(), xtest::ToRgb(FL_RED));
+    })) << "the pressed bar's window did not come to the front";
+}
+
 // Moving a group leaves a hole in what holds it: that must be repainted, both when the
 // window holds the group and when another group does.
 TEST(DragBarEvents, MovingTheGroupRepaintsWhatItUncovered) {
