@@ -149,15 +149,20 @@ void Fl_Knob::draw_cursor(int ox, int oy, int side) {
         fl_circle(0, 0, H);
         fl_end_loop();
     } else {
-        for (int outline = 0; outline < 2; ++outline) {
-            fl_color(outline ? FL_BLACK : selection_color());
-            outline ? fl_begin_loop() : fl_begin_polygon();
+        auto corners = [H] {
             fl_vertex(-1.5, -H);
             fl_vertex(-1.5, H);
             fl_vertex(1.5, H);
             fl_vertex(1.5, -H);
-            outline ? fl_end_loop() : fl_end_polygon();
-        }
+        };
+        fl_color(selection_color());
+        fl_begin_polygon();
+        corners();
+        fl_end_polygon();
+        fl_color(FL_BLACK);
+        fl_begin_loop();
+        corners();
+        fl_end_loop();
     }
     fl_pop_matrix();
 }
