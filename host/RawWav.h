@@ -1,5 +1,6 @@
 // A BlockSink that writes the module's two outputs unchanged as a 2-channel 32-bit float
-// WAV file: channel 1 "note out", channel 2 "trigger out", bit for bit as written.
+// WAV file: channel 1 "note out", channel 2 "trigger out", bit for bit as written. It owns
+// its libsndfile handle and the temporary file that Finish puts in place.
 #pragma once
 
 #include <string>

@@ -1,8 +1,8 @@
 // A BlockSink that plays the module's outputs through a Voice and writes the sound as a
-// mono WAV file (libsndfile), 16-bit or 32-bit float, at the render's sample rate.
+// mono WAV file (libsndfile), 16-bit or 32-bit float, at the render's sample rate. It owns
+// its voice, its libsndfile handle and the temporary file that Finish puts in place.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
