@@ -103,10 +103,14 @@ TavrinPlugin *gremmelGUI::GetPlugin() { return Plugin; }
 void gremmelGUI::SetDisplayText(int n, const std::string &s) {
     if (n < 0 || n > 3) return;
     // One pass into a buffer of the exact final size, the old one released first when it is
-    // too small: patterns grow to many megabytes.
+    // too small: patterns grow to many megabytes. The display is emptied with it, so that
+    // running out of memory leaves both empty rather than the display showing the old text.
     std::string &t = DisplayText[n];
     const std::string::size_type length = s.empty() ? 0 : s.size() + (s.size() - 1) / LineLength;
-    if (t.capacity() < length) std::string().swap(t);
+    if (t.capacity() < length) {
+        std::string().swap(t);
+        PatternDisplay[n]->value("");
+    }
     t.clear();
     t.reserve(length);
     for (std::string::size_type i = 0; i < s.size(); i += LineLength) {
