@@ -12,7 +12,9 @@ TEST(NoteTable, EveryEntryIsTheRoundedEqualTemperedFrequency)
         const long double Scale = n >= 124 ? 100.0L : 1000.0L;
         const float Expected = static_cast<float>(static_cast<double>(std::round(f * Scale) / Scale));
         EXPECT_EQ(NoteTable[n], Expected) << "note " << n;
-        if (n > 0) EXPECT_LT(NoteTable[n - 1], NoteTable[n]) << "note " << n;
+        if (n > 0) {
+            EXPECT_LT(NoteTable[n - 1], NoteTable[n]) << "note " << n;
+        }
     }
     for (int n = 128; n < NoteTableSize; ++n) EXPECT_EQ(NoteTable[n], 0.0f) << n;
 }
