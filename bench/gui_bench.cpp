@@ -64,6 +64,20 @@ void BM_SetDisplayText(benchmark::State &state) {
 }
 BENCHMARK(BM_SetDisplayText)->Arg(1 << 10)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
 
+// The same when the display's old text is too short to be reused, as after every Push.
+void BM_SetDisplayTextGrown(benchmark::State &state) {
+    Window win;
+    const std::string s = Pattern(size_t(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        win.Gui->SetDisplayText(0, "0");
+        std::string().swap(win.Gui->DisplayText[0]);
+        state.ResumeTiming();
+        win.Gui->SetDisplayText(0, s);
+    }
+}
+BENCHMARK(BM_SetDisplayTextGrown)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
+
 void BM_RedrawWindowWithFourPatterns(benchmark::State &state) {
     Window win;
     const std::string s = Pattern(size_t(state.range(0)));
