@@ -27,7 +27,12 @@ RawWav::~RawWav() {
 bool RawWav::Ready(std::string &Error) const { return Out.Ready(Error); }
 
 void RawWav::Write(const float *noteOut, const float *trigOut, int n) {
-    if (!Sound || Finished || n <= 0) return;
+    if (!Sound || Finished || n <= 0 || !Out.Problem.empty()) return;
+    DataBytes += (long long)n * 8;
+    if (DataBytes > DataLimit) {
+        Out.Fail("'" + Out.Path + "' would outgrow the 4 GiB a WAV file can hold");
+        return;
+    }
     if (Interleaved.size() < size_t(2 * n)) Interleaved.resize(2 * n);
     for (int i = 0; i < n; i++) {
         Interleaved[2 * i] = noteOut[i];

@@ -21,5 +21,9 @@ public:
     ExportFile Out;
     void *Sound = nullptr;             // the libsndfile handle (SNDFILE*)
     std::vector<float> Interleaved;    // one block, both channels, grown once
+    // libsndfile would quietly write a broken header past the 32-bit sizes of a WAV
+    // file, so the export fails there instead.
+    long long DataLimit = 0xFFFFFFFFLL - 65536;
+    long long DataBytes = 0;
     bool Finished = false;
 };

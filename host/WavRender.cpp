@@ -3,7 +3,7 @@
 #include <sndfile.h>
 
 WavRender::WavRender(const std::string &Path, int SampleRate, const WavOptions &Options)
-    : Out(Path), Player(SampleRate, Options.Sound) {
+    : Out(Path), Player(SampleRate, Options.Sound), FrameBytes(Options.Format == WavFormat::Float ? 4 : 2) {
     if (SampleRate <= 0) {
         Out.Fail("bad sample rate " + std::to_string(SampleRate) + " for '" + Path + "'");
         return;
@@ -30,7 +30,12 @@ WavRender::~WavRender() {
 bool WavRender::Ready(std::string &Error) const { return Out.Ready(Error); }
 
 void WavRender::Write(const float *noteOut, const float *trigOut, int n) {
-    if (!Sound || Finished || n <= 0) return;
+    if (!Sound || Finished || n <= 0 || !Out.Problem.empty()) return;
+    DataBytes += (long long)n * FrameBytes;
+    if (DataBytes > DataLimit) {
+        Out.Fail("'" + Out.Path + "' would outgrow the 4 GiB a WAV file can hold");
+        return;
+    }
     if (Scratch.size() < size_t(n)) Scratch.resize(n);
     Player.Render(noteOut, trigOut, Scratch.data(), n);
     SNDFILE *File = static_cast<SNDFILE *>(Sound);

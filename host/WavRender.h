@@ -32,5 +32,10 @@ public:
     Voice Player;
     void *Sound = nullptr;          // the libsndfile handle (SNDFILE*)
     std::vector<float> Scratch;     // one block of voice output, grown once
+    int FrameBytes;                 // bytes of one sample in the file
+    // libsndfile would quietly write a broken header past the 32-bit sizes of a WAV
+    // file, so the render fails there instead.
+    long long DataLimit = 0xFFFFFFFFLL - 65536;
+    long long DataBytes = 0;
     bool Finished = false;
 };

@@ -148,4 +148,28 @@ TEST(ExportWavTest, RawFileHoldsBothOutputsBitForBit) {
     EXPECT_EQ(std::memcmp(Frames.data(), Expected.data(), 6000 * sizeof(float)), 0);
 }
 
+TEST(ExportWavTest, RendersTooLongForAWavFileFailInsteadOfBreakingIt) {
+    // The real limit is 4 GiB; a lowered one shows the same path in a few kilobytes.
+    ScratchDir Dir;
+    SynthSignal s = MakeSignal(2000, {{100, 1500, 440.0}});
+    WavRender Wav(Dir / "v.wav", 8000);
+    RawWav Raw(Dir / "r.wav", 8000);
+    Wav.DataLimit = 2 * 1024;  // 1024 16-bit samples
+    Raw.DataLimit = 8 * 1024;  // 1024 frames of two floats
+    Feed(Wav, s, 256);
+    Feed(Raw, s, 256);
+    std::string Error;
+    EXPECT_FALSE(Wav.Finish(Error));
+    EXPECT_EQ(Error, "'" + Dir / "v.wav" + "' would outgrow the 4 GiB a WAV file can hold");
+    EXPECT_FALSE(Raw.Finish(Error));
+    EXPECT_EQ(Error, "'" + Dir / "r.wav" + "' would outgrow the 4 GiB a WAV file can hold");
+    EXPECT_TRUE(Dir.Entries().empty());
+
+    // Exactly at the limit is still fine.
+    WavRender Fits(Dir / "f.wav", 8000);
+    Fits.DataLimit = 2 * 2000;
+    Feed(Fits, s, 256);
+    EXPECT_TRUE(Fits.Finish(Error)) << Error;
+}
+
 }  // namespace
