@@ -5,7 +5,6 @@
 // they agree on every note; the tracker only sees sample values, never the module.
 #pragma once
 
-#include <cmath>
 
 class NoteTracker {
 public:
