@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "PatchProbe.h"
+#include "tests/support/PatchProbe.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
     const std::string fault = PatchProbe::CheckPatternText(Data, Size);

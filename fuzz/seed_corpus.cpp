@@ -7,7 +7,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "PatchProbe.h"
+#include "tests/support/PatchProbe.h"
 #include "lsys/LSys.h"
 #include "module/gremmel.h"
 
