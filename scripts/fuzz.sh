@@ -31,8 +31,9 @@ rm -rf "$build/seeds"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-status=0
-for t in lsys_streamin gremmel_streamin; do
+# Each target runs in its own process, side by side; their reports follow in order.
+run() {
+  local t=$1 corpus limit
   if [ -n "$runs" ]; then
     corpus=$build/corpus/$t
     rm -rf "$corpus"
@@ -42,11 +43,21 @@ for t in lsys_streamin gremmel_streamin; do
     limit=(-max_total_time="$seconds")
   fi
   mkdir -p "$corpus" "$build/artifacts/$t" "fuzz/regressions/$t"
-  log=$build/fuzz-$t.log
+  "$build/fuzz/fuzz_$t" "${limit[@]}" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
+    -dict=fuzz/patch.dict -print_final_stats=1 -artifact_prefix="$build/artifacts/$t/" \
+    "$corpus" "$build/seeds/$t" "fuzz/regressions/$t" >"$build/fuzz-$t.log" 2>&1
+}
+targets=(lsys_streamin gremmel_streamin)
+pids=()
+for t in "${targets[@]}"; do
+  run "$t" &
+  pids+=($!)
+done
+status=0
+for i in "${!targets[@]}"; do
+  t=${targets[$i]} log=$build/fuzz-${targets[$i]}.log
   echo "== fuzz_$t (${runs:+$runs runs}${seconds:+$seconds s})"
-  if "$build/fuzz/fuzz_$t" "${limit[@]}" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
-      -dict=fuzz/patch.dict -print_final_stats=1 -artifact_prefix="$build/artifacts/$t/" \
-      "$corpus" "$build/seeds/$t" "fuzz/regressions/$t" >"$log" 2>&1; then
+  if wait "${pids[$i]}"; then
     grep -E '^#[0-9]+[[:space:]]+(DONE|INITED)' "$log" | tail -n1
     grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "$log"
   else
