@@ -191,6 +191,13 @@ TEST(HostCli, ExportsGetEveryBlockOfTheModulesOutputs) {
                        1, "there is no module 1");
 }
 
+TEST(HostCli, RunningOutOfMemoryIsOneLineAndStatus1) {
+    // A thousand instances with two 256 KiB outputs each outgrow a 256 MiB address space.
+    HostProcess p = HostProcess::Run(HostProcess::Host(), {"play", "--block", "65536", "--instances", "1000",
+                                                           "--seconds", "0"}, "", 1LL << 28);
+    ExpectOneLineError(p, 1, "out of memory while running 'play'");
+}
+
 TEST(HostCli, MakeRunPlaysHeadlessWithoutADisplay) {
     HostProcess p = HostProcess::Run("/usr/bin/env", {"-u", "DISPLAY", "bash", std::string(GREMMEL_SOURCE_DIR) +
                                                                                    "/scripts/run.sh", GREMMEL_BINARY_DIR});

@@ -134,6 +134,16 @@ TEST(Shape, FailedStepsStopTheScriptUnlessToldToGoOn) {
     EXPECT_EQ(Bad.Err, "gremmel-shape: step 2 (select 9): select must lie between 0 and 3, not 9\n");
 }
 
+TEST(Shape, HelpListsTheStepsAndThePlayOptions) {
+    HostProcess p = HostProcess::Run(HostProcess::Shape(), {"--help"});
+    EXPECT_EQ(p.Status, 0);
+    for (const char *s : {"seed N", "load FILE", "clear", "push [N]", "breed", "select N", "speed X", "step T",
+                          "mutation X", "notecut on|off", "patterns", "play [S [s]]", "save FILE", "--keep-going",
+                          "--midi FILE", "TIME MODULE on|off FREQUENCY NOTE"})
+        EXPECT_NE(p.Out.find(s), std::string::npos) << s;
+    EXPECT_EQ(HostProcess::Run(HostProcess::Shape(), {}).Status, 2);
+}
+
 TEST(Shape, StepsComeFromAFileOrStandardInput) {
     std::string Script = "# two lines\nseed 4\nclear; show\n";
     std::string File = HostProcess::Scratch("script.txt");
