@@ -1,5 +1,6 @@
 #include "host/HostSignals.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/TavrinPlugin.h"
@@ -51,6 +52,7 @@ void HostSignals::Detach() {
 void HostSignals::Fill(long long First) {
     if (!HasTrigger) return;
     long long Width = std::max<long long>(1, std::llround(Period / 2));
+    // A run that starts again from an earlier sample starts counting pulses again.
     if (PulseStart(Pulse, Period) > First) Pulse = 0;
     for (int i = 0; i < Trigger.GetLength(); i++) {
         long long s = First + i;

@@ -1,5 +1,6 @@
 #include "host/Rack.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
