@@ -10,6 +10,14 @@
 #include "support/HostFixtures.h"
 #include "support/HostProcess.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define GREMMEL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GREMMEL_ASAN 1
+#endif
+#endif
+
 namespace {
 
 struct Event {
@@ -192,6 +200,9 @@ TEST(HostCli, ExportsGetEveryBlockOfTheModulesOutputs) {
 }
 
 TEST(HostCli, RunningOutOfMemoryIsOneLineAndStatus1) {
+#ifdef GREMMEL_ASAN
+    GTEST_SKIP() << "an address-space limit leaves no room for the sanitizer's shadow memory";
+#endif
     // A thousand instances with two 256 KiB outputs each outgrow a 256 MiB address space.
     HostProcess p = HostProcess::Run(HostProcess::Host(), {"play", "--block", "65536", "--instances", "1000",
                                                            "--seconds", "0"}, "", 1LL << 28);

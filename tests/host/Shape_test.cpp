@@ -9,6 +9,14 @@
 #include "support/HostFixtures.h"
 #include "support/HostProcess.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define GREMMEL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GREMMEL_ASAN 1
+#endif
+#endif
+
 namespace {
 
 using K = ShapeScript::Kind;
@@ -159,6 +167,9 @@ TEST(Shape, StepsComeFromAFileOrStandardInput) {
 // A pattern whose rule doubles it on every push outgrows any memory; the step reports it
 // in one line and, with --keep-going, the module stays usable for the next steps.
 TEST(Shape, RunningOutOfMemoryIsReportedAndSurvived) {
+#ifdef GREMMEL_ASAN
+    GTEST_SKIP() << "an address-space limit leaves no room for the sanitizer's shadow memory";
+#endif
     std::string Doubling = "2  0.5 0 0 0 0 1 2 0 0 64 64\n";
     for (int i = 0; i < 4; i++) Doubling += "1 1 01\n0 2 00\n\n";
     std::string Path = HostProcess::Scratch("doubling.patch");
