@@ -68,11 +68,18 @@ TEST_F(HarnessTest, PlusGrowsDisplayZeroAndXEndsWithStatusOne) {
 TEST_F(HarnessTest, DraggingTheBarMovesTheWindow) {
     Start();
     const int x = Win.X, y = Win.Y;
+    // The toolkit folds pointer motion that arrives in one batch into one event, so each
+    // step waits until the window has followed before the next one is sent.
+    const auto MovedBy = [&](int d) {
+        return xtest::WaitUntil([&] { return guitest::Locate(Win) && Win.X == x + d && Win.Y == y + d; });
+    };
     guitest::Xdo("mousemove %d %d mousedown 1", x + 150, y + 10);
     guitest::Xdo("mousemove %d %d", x + 170, y + 30);
-    guitest::Xdo("mousemove %d %d mouseup 1", x + 190, y + 50);
-    EXPECT_TRUE(xtest::WaitUntil([&] { return guitest::Locate(Win) && Win.X == x + 40 && Win.Y == y + 40; }))
-        << "window at " << Win.X << "," << Win.Y;
+    EXPECT_TRUE(MovedBy(20)) << "window at " << Win.X << "," << Win.Y;
+    guitest::Xdo("mousemove %d %d", x + 190, y + 50);
+    EXPECT_TRUE(MovedBy(40)) << "window at " << Win.X << "," << Win.Y;
+    guitest::Xdo("mouseup 1");
+    EXPECT_TRUE(MovedBy(40)) << "window at " << Win.X << "," << Win.Y;
     EXPECT_EQ(Win.W, 223);
     EXPECT_EQ(Win.H, 242);
     CloseAndExpectStatusOne();
