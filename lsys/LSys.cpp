@@ -248,6 +248,12 @@ void LSys::Kill() {
 
 void LSys::Process() {
     if (NumRules == 0 || CurrentString.empty()) return;
+    std::string Out = Rewritten();
+    CurrentString.swap(Out);
+}
+
+std::string LSys::Rewritten() const {
+    if (NumRules == 0 || CurrentString.empty()) return CurrentString;
     const RuleTable t(*this);
     std::string Out;
     Out.reserve(OutputLength(CurrentString, t));
@@ -257,7 +263,7 @@ void LSys::Process() {
         Rewrite<Slot>(CurrentString, t, Out);
     else
         Rewrite<0>(CurrentString, t, Out);
-    CurrentString.swap(Out);
+    return Out;
 }
 
 std::string LSys::GetBranch(std::string Text) {

@@ -21,6 +21,9 @@ public:
     void Kill();
     // One rewriting step: every symbol replaced by the body of the last rule it heads.
     void Process();
+    // The string one rewriting step would make, leaving the pattern as it is (so a
+    // caller can grow several patterns all or nothing).
+    std::string Rewritten() const;
     std::string GetBranch(std::string Text);
 
     // Random side: every draw is rand() % N, in a fixed order; nothing seeds rand().

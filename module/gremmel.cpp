@@ -222,11 +222,13 @@ void gremmel::Clear()
 
 void gremmel::Push()
 {
-    for (int i = 0; i < 4; ++i) {
-        Patterns[i].Process();
-        RefreshDisplay(i);
-    }
+    // All four new strings exist before any pattern changes, so running out of memory
+    // part-way leaves the patterns and Generations as they were.
+    std::string Grown[4];
+    for (int i = 0; i < 4; ++i) Grown[i] = Patterns[i].Rewritten();
+    for (int i = 0; i < 4; ++i) Patterns[i].CurrentString.swap(Grown[i]);
     ++Generations;
+    for (int i = 0; i < 4; ++i) RefreshDisplay(i);
 }
 
 void gremmel::StreamOut(std::ostream &s)

@@ -89,8 +89,8 @@ TEST(OutOfMemory, FailedPushLeavesPatternsAndGenerationsAsTheyWere) {
         ASSERT_EQ(before, PatchProbe::TextOf(f.M)) << "after allocation " << k << " of Push failed";
     });
     EXPECT_GT(failures, 0);
-    // The Push that got through grew every pattern once.
-    EXPECT_EQ(3, f.M.Generations);
+    // Clear and two Pushes made 3 generations; the Push that got through adds one.
+    EXPECT_EQ(4, f.M.Generations);
 }
 
 TEST(OutOfMemory, OtherOperationsLeaveAUsableModule) {
