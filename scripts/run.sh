@@ -6,8 +6,7 @@ build=${1:-build}
 if [ -n "${DISPLAY:-}" ] && [ -x "$build/gremmel" ]; then
   exec "$build/gremmel"
 fi
-# A fresh module's patterns are the bare start symbol, which plays no notes; say so, so
-# that an empty listing does not look like a fault.
-echo "No display: playing a fresh gremmel headless for 8 s; note events follow, if any." >&2
-echo "(Fresh patterns play nothing until grown: try $build/gremmel-shape seed 7, clear, push 4, play 8 s)" >&2
-exec "$build/gremmel-host" play --seconds 8
+# A fresh module's patterns are the bare start symbol "0", which plays nothing, so the
+# headless run grows them first, as pressing "+" five times in the window would.
+echo "No display: the default module, grown five generations, played headless for 8 s:" >&2
+exec "$build/gremmel-shape" push 5, speed 0.8, play 8 s

@@ -213,6 +213,7 @@ TEST(HostCli, MakeRunPlaysHeadlessWithoutADisplay) {
     HostProcess p = HostProcess::Run("/usr/bin/env", {"-u", "DISPLAY", "bash", std::string(GREMMEL_SOURCE_DIR) +
                                                                                    "/scripts/run.sh", GREMMEL_BINARY_DIR});
     EXPECT_EQ(p.Status, 0) << p.Err;
+    EXPECT_NE(p.Out.find(" on "), std::string::npos) << "no note events:\n" << p.Out;
 }
 
 }  // namespace
