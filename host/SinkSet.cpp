@@ -41,7 +41,10 @@ SinkSet::SinkSet(const PlayOptions &o, int Rate, long long Total, const std::arr
         if (Patterns) s->SetPatterns(*Patterns);
         Sinks.push_back(std::move(s));
     }
-    if (o.Progress) Sinks.push_back(std::make_unique<Progress>(Total, Rate));
+    // A render shows its progress on a terminal by itself; the bar stays away from
+    // pipes and files, and from renders shorter than a second.
+    const bool Render = !o.Wav.empty() || !o.RawWav.empty() || !o.Midi.empty() || !o.Png.empty();
+    if (o.Progress || Render) Sinks.push_back(std::make_unique<Progress>(Total, Rate));
 }
 
 void SinkSet::Finish() {

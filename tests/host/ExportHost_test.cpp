@@ -125,4 +125,17 @@ TEST(ExportHostTest, AFailedRunLeavesNoFiles) {
     }
 }
 
+// A long render draws its bar on a terminal without being asked, and never into a pipe.
+TEST(ExportHostTest, LongRenderShowsItsProgressOnATerminalOnly) {
+    const std::string Midi = HostProcess::Scratch("long.mid");
+    const std::string Play = HostProcess::Host() + " play --seconds 12000 --quiet --midi " + Midi;
+    HostProcess OnTerminal = HostProcess::Run("/usr/bin/script", {"-qec", Play, "/dev/null"});
+    ASSERT_EQ(OnTerminal.Status, 0) << OnTerminal.Err;
+    EXPECT_NE(OnTerminal.Out.find("\rrendering ["), std::string::npos) << OnTerminal.Out;
+
+    HostProcess Piped = HostProcess::Run(HostProcess::Host(), {"play", "--seconds", "12000", "--quiet", "--midi", Midi});
+    ASSERT_EQ(Piped.Status, 0) << Piped.Err;
+    EXPECT_EQ(Piped.Err, "");
+}
+
 }  // namespace
