@@ -154,8 +154,8 @@ TEST(ExportWavTest, RendersTooLongForAWavFileFailInsteadOfBreakingIt) {
     SynthSignal s = MakeSignal(2000, {{100, 1500, 440.0}});
     WavRender Wav(Dir / "v.wav", 8000);
     RawWav Raw(Dir / "r.wav", 8000);
-    Wav.DataLimit = 2 * 1024;  // 1024 16-bit samples
-    Raw.DataLimit = 8 * 1024;  // 1024 frames of two floats
+    Wav.File.DataLimit = 2 * 1024;  // 1024 16-bit samples
+    Raw.File.DataLimit = 8 * 1024;  // 1024 frames of two floats
     Feed(Wav, s, 256);
     Feed(Raw, s, 256);
     std::string Error;
@@ -167,7 +167,7 @@ TEST(ExportWavTest, RendersTooLongForAWavFileFailInsteadOfBreakingIt) {
 
     // Exactly at the limit is still fine.
     WavRender Fits(Dir / "f.wav", 8000);
-    Fits.DataLimit = 2 * 2000;
+    Fits.File.DataLimit = 2 * 2000;
     Feed(Fits, s, 256);
     EXPECT_TRUE(Fits.Finish(Error)) << Error;
 }

@@ -9,14 +9,6 @@
 #include "support/HostFixtures.h"
 #include "support/HostProcess.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define GREMMEL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GREMMEL_ASAN 1
-#endif
-#endif
-
 namespace {
 
 using K = ShapeScript::Kind;

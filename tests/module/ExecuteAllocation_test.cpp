@@ -10,15 +10,6 @@
 
 #include "support/ModuleRig.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GREMMEL_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define GREMMEL_ASAN 1
-#endif
-
 namespace {
 
 bool Counting = false;

@@ -11,14 +11,6 @@
 
 #include "support/GuiTest.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define GREMMEL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GREMMEL_ASAN 1
-#endif
-#endif
-
 namespace {
 
 const std::string Harness = GREMMEL_BINARY_DIR "/gremmel";
