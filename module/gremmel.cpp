@@ -201,13 +201,23 @@ void gremmel::RefreshDisplay(int i)
 
 void gremmel::Breed()
 {
+    // The offspring are grown apart and take their places together, so running out of
+    // memory part-way leaves every pattern as it was.
+    LSys Offspring[4];
     for (int i = 0; i < 4; ++i) {
-        if (i != Current) {
-            Patterns[i] = Patterns[Current].Mutate(Mutation);
-            for (int g = 0; g < Generations; ++g) Patterns[i].Process();
+        if (i == Current) continue;
+        Offspring[i] = Patterns[Current].Mutate(Mutation);
+        for (int g = 0; g < Generations; ++g) {
+            std::string Next = Offspring[i].Rewritten();
+            // A step that changes nothing changes nothing ever after: stop there, so a
+            // generation count loaded from a damaged patch cannot stall the module.
+            if (Next == Offspring[i].CurrentString) break;
+            Offspring[i].CurrentString.swap(Next);
         }
-        RefreshDisplay(i);
     }
+    for (int i = 0; i < 4; ++i)
+        if (i != Current) Patterns[i] = std::move(Offspring[i]);
+    for (int i = 0; i < 4; ++i) RefreshDisplay(i);
 }
 
 void gremmel::Clear()

@@ -186,3 +186,18 @@ TEST(Commands, BreedOnAFreshModuleLeavesUngrownOffspring)
     for (int i : {0, 2, 3}) EXPECT_EQ(m.Patterns[i].CurrentString, "0") << i;
     EXPECT_EQ(m.Generations, 0);
 }
+
+TEST(Commands, BreedStopsGrowingOnceAStepChangesNothing)
+{
+    // A generation count from a damaged patch must not stall Breed when the offspring has
+    // stopped growing: here rule 0 makes a string without heads after one step.
+    gremmel m;
+    m.Mutation = 0;
+    m.Patterns[0].Kill();
+    m.Patterns[0].AddRule('0', "+O.o");
+    m.Patterns[0].CurrentString = "+O.o";
+    m.Generations = 2000000000;
+    m.Breed();
+    for (const LSys &p : m.Patterns) EXPECT_EQ(p.CurrentString, "+O.o");
+    EXPECT_EQ(m.Generations, 2000000000);
+}

@@ -93,6 +93,16 @@ TEST(OutOfMemory, FailedPushLeavesPatternsAndGenerationsAsTheyWere) {
     EXPECT_EQ(4, f.M.Generations);
 }
 
+TEST(OutOfMemory, FailedBreedLeavesEveryPatternAsItWas) {
+    Fixture f;
+    f.M.Current = 1;
+    const std::string before = PatchProbe::TextOf(f.M);
+    const int failures = FailEachAllocation([&] { f.M.Breed(); }, [&](long k) {
+        ASSERT_EQ(before, PatchProbe::TextOf(f.M)) << "after allocation " << k << " of Breed failed";
+    });
+    EXPECT_GT(failures, 0);
+}
+
 TEST(OutOfMemory, OtherOperationsLeaveAUsableModule) {
     std::stringstream text;
     {
