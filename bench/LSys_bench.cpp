@@ -3,6 +3,7 @@
 // allocated memory (each step's output is new memory, so that is the limit) and the
 // rewriting step done as a literal scan of the rule list for every symbol.
 #include "lsys/LSys.h"
+#include "tests/support/LSysRules.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +23,7 @@ constexpr long MB64 = 64L << 20;
 
 // A rule set like the random ones: digit heads, bodies of 5 to 14 symbols of the
 // pattern alphabet with a digit or two in each.
-LSys Rules() {
+LSys BenchRules() {
     LSys l;
     l.AddRule('0', "0+.1.O-.");
     l.AddRule('1', ".2o!+.0-..");
@@ -38,7 +39,7 @@ const LSys &Grown(long Target) {
     static std::map<long, LSys> cache;
     auto it = cache.find(Target);
     if (it != cache.end()) return it->second;
-    LSys l = Rules();
+    LSys l = BenchRules();
     l.CurrentString = "0";
     for (;;) {
         LSys next = l;
@@ -57,17 +58,6 @@ std::size_t OutputSize(const LSys &l) {
     LSys copy = l;
     copy.Process();
     return copy.CurrentString.size();
-}
-
-std::string LiteralScan(const LSys &l) {
-    std::string out;
-    for (const char s : l.CurrentString) {
-        std::string rep(1, s);
-        for (int i = 0; i < l.NumRules; ++i)
-            if (l.RuleHeads[i] == s) rep = l.RuleBodies[i];
-        out += rep;
-    }
-    return out;
 }
 
 void BM_Process(benchmark::State &state) {

@@ -1,5 +1,6 @@
 // The text form of a pattern and the rule log.
 #include "lsys/LSys.h"
+#include "support/LSysRules.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +22,6 @@
 #include <vector>
 
 namespace {
-
-using Rules = std::vector<std::pair<char, std::string>>;
-
-LSys Make(const Rules &rules, std::string current) {
-    LSys l;
-    for (const auto &r : rules) l.AddRule(r.first, r.second);
-    l.CurrentString = std::move(current);
-    return l;
-}
 
 Rules RulesOf(const LSys &l) {
     Rules r;

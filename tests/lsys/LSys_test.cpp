@@ -1,5 +1,6 @@
 // Rule lists, the rewriting step, copying and the bracket extractor.
 #include "lsys/LSys.h"
+#include "support/LSysRules.h"
 
 #include <gtest/gtest.h>
 
@@ -9,28 +10,6 @@
 #include <vector>
 
 namespace {
-
-using Rules = std::vector<std::pair<char, std::string>>;
-
-LSys Make(const Rules &rules, std::string current) {
-    LSys l;
-    for (const auto &r : rules) l.AddRule(r.first, r.second);
-    l.CurrentString = std::move(current);
-    return l;
-}
-
-// The rewriting step exactly as the rules read: every rule is scanned for every
-// symbol and the last match wins.
-std::string LiteralScan(const LSys &l) {
-    std::string out;
-    for (const char s : l.CurrentString) {
-        std::string rep(1, s);
-        for (int i = 0; i < l.NumRules; ++i)
-            if (l.RuleHeads[i] == s) rep = l.RuleBodies[i];
-        out += rep;
-    }
-    return out;
-}
 
 TEST(LSysRules, NewPatternIsEmpty) {
     LSys l;
