@@ -16,6 +16,22 @@ std::string Describe(const char *What, const std::string &Detail) {
     return std::string(What) + ": " + Detail;
 }
 
+// One rewriting step the plain way: every symbol becomes the body of the last rule it
+// heads, or stays itself.
+std::string PlainStep(const LSys &p) {
+    std::string out;
+    for (char s : p.CurrentString) {
+        const std::string *body = nullptr;
+        for (int i = 0; i < p.NumRules; ++i)
+            if (p.RuleHeads[i] == s) body = &p.RuleBodies[i];
+        if (body)
+            out += *body;
+        else
+            out += s;
+    }
+    return out;
+}
+
 }  // namespace
 
 HostInfo PatchProbe::ProbeHost() {
@@ -119,6 +135,16 @@ std::string PatchProbe::CheckPatternText(const uint8_t *Data, size_t Size) {
     e = Consistency(again);
     if (!e.empty()) return Describe("after reading the written text", e);
     if (TextOf(again) != text) return "the written text does not read back to itself: \"" + text + "\"";
+
+    // The loaded rules grow the string as the plain rewriting does, for a few steps while
+    // it stays small enough to be quick.
+    for (int step = 0; step < 3 && p.CurrentString.size() <= (1u << 16); ++step) {
+        const std::string want = PlainStep(p);
+        p.Process();
+        if (p.CurrentString != want)
+            return "step " + std::to_string(step + 1) + " of the rules of \"" + text + "\" gives \"" +
+                   p.CurrentString.substr(0, 200) + "\", not \"" + want.substr(0, 200) + "\"";
+    }
 
     const HostInfo host = ProbeHost();
     gremmel m;

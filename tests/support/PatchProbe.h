@@ -21,8 +21,9 @@ public:
     static constexpr int Rate = 44100;
 
     // A pattern reads the text; then it must be consistent, write a text that reads back
-    // to the same text, and play 64 blocks (as the selected pattern of a module stepping on
-    // every sample) with finite outputs inside the note table's pitch range.
+    // to the same text, grow as the plain rewriting step says for up to three steps, and
+    // play 64 blocks (as the selected pattern of a module stepping on every sample) with
+    // finite outputs inside the note table's pitch range.
     static std::string CheckPatternText(const uint8_t *Data, size_t Size);
 
     // Two modules in different states read the text; each must be consistent (rules in
