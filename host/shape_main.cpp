@@ -32,7 +32,9 @@ const char *Usage =
     "\n"
     "Options:\n"
     "  -f FILE           read the steps from FILE\n"
-    "  -k, --keep-going  after a failed step, report it and run the rest (exit status 1)\n"
+    "  -k, --keep-going  after a failed step, report it and run the rest (exit status 1);\n"
+    "                    a step that runs out of memory leaves the module as it was and\n"
+    "                    the rest always runs\n"
     "  --rate HZ         sample rate given to the module (default 44100)\n"
     "  --block N         block size in samples (default 256)\n"
     "  --seed N          the same as a first step \"seed N\"\n"
@@ -182,18 +184,22 @@ int main(int argc, char **argv) {
     Shaper Shape(Host);
     for (std::size_t i = 0; i < Steps.size(); i++) {
         std::string Failure;
+        // A command that runs out of memory leaves the module as it was, so the script
+        // goes on from there; other failures stop it unless told to go on.
+        bool GoOn = KeepGoing;
         try {
             Shape.Run(Steps[i]);
         } catch (const HostError &e) {
             Failure = e.what();
         } catch (const std::bad_alloc &) {
             Failure = "out of memory";
+            GoOn = true;
         }
         if (Failure.empty()) continue;
         std::cout.flush();
         std::fprintf(stderr, "gremmel-shape: step %zu (%s): %s\n", i + 1, Steps[i].Text.c_str(), Failure.c_str());
         Status = 1;
-        if (!KeepGoing) break;
+        if (!GoOn) break;
     }
     std::cout.flush();
     return Status == 0 && !std::cout ? 1 : Status;

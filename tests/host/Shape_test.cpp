@@ -166,7 +166,7 @@ TEST(Shape, RunningOutOfMemoryIsReportedAndSurvived) {
     for (int i = 0; i < 4; i++) Doubling += "1 1 01\n0 2 00\n\n";
     std::string Path = HostProcess::Scratch("doubling.patch");
     std::ofstream(Path, std::ios::binary) << HostFixtures::Patch({Doubling});
-    HostProcess p = HostProcess::Run(HostProcess::Shape(), {"-k", "load", Path, ", push 40, show"}, "",
+    HostProcess p = HostProcess::Run(HostProcess::Shape(), {"load", Path, ", push 40, show"}, "",
                                      1LL << 28);
     EXPECT_EQ(p.Status, 1);
     EXPECT_EQ(p.Err, "gremmel-shape: step 2 (push 40): out of memory\n");
