@@ -12,7 +12,7 @@
 
 #include "module/gremmel.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef GREMMEL_ASAN
 #include <sanitizer/lsan_interface.h>
 #define GREMMEL_LSAN 1
 #endif

@@ -135,7 +135,7 @@ TEST(OutOfMemory, FailedConstructionGivesEverythingBack) {
     EXPECT_GT(failures, 0);
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#ifndef GREMMEL_ASAN
 // The sanitizer runtime reserves far more address space than any limit this could set.
 TEST(OutOfMemory, PushAgainstAnAddressSpaceLimit) {
     const pid_t child = fork();

@@ -117,7 +117,7 @@ TEST(RealTime, CountersSeeAllocationsLocksAndSleeps) {
     pthread_mutex_unlock(&mu);
     const timespec zero = {0, 0};
     nanosleep(&zero, nullptr);
-#if !defined(__SANITIZE_ADDRESS__)
+#ifndef GREMMEL_ASAN
     void *volatile block = std::malloc(16);
     std::free(block);
 #endif

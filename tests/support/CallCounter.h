@@ -127,7 +127,7 @@ void operator delete[](void *p, std::size_t) noexcept { CallCounter::Put(p); }
 
 extern "C" {
 
-#if !defined(__SANITIZE_ADDRESS__)
+#ifndef GREMMEL_ASAN
 void *__libc_malloc(size_t);
 void *__libc_calloc(size_t, size_t);
 void *__libc_realloc(void *, size_t);
