@@ -1,187 +1,16 @@
 #include "module/gremmel.h"
 
-#include <climits>
-#include <istream>
-#include <ostream>
-#include <string>
-#include <utility>
-
 #include <FL/Fl.H>
 
-#include "lsys/ClassicFormat.h"
-#include "module/NoteTable.h"
 #include "module/gremmelGUI.h"
 
-namespace {
-
-constexpr float TriggerLevel = 0.01f;
-
-// The table interval (NoteTable[j], NoteTable[j + 1]] that holds f, or Keep when none
-// does. f stays in double: rounding it to float first would move it across a bound.
-// Only the rising entries 0 to 127 can bound an interval (the silent ones after them
-// never lie above f), so a binary search over them finds the one a scan of all would.
-int FindNote(double f, int Keep)
-{
-    constexpr int Top = 127;
-    if (!(NoteTable[0] < f && f <= NoteTable[Top])) return Keep;
-    // NoteTable[Low] < f <= NoteTable[High] holds throughout.
-    int Low = 0, High = Top;
-    while (High - Low > 1) {
-        const int Mid = (Low + High) / 2;
-        if (NoteTable[Mid] < f)
-            Low = Mid;
-        else
-            High = Mid;
-    }
-    return Low;
-}
-
-// "+" and "-" on a pointer a patch may have left at the edge of int: wrap, never overflow.
-int Nudge(int Pointer, int By)
-{
-    return static_cast<int>(static_cast<unsigned>(Pointer) + static_cast<unsigned>(By));
-}
-
-}  // namespace
-
-gremmel::gremmel()
-    : SamplePeriod(1.0f), StepTime(0.5f), Clock(0.0f), Position(0), NoteCut(false), Current(0),
-      Generations(0), Mutation(2), OutFrequency(0.0f), OutTrigger(0.0f), Triggered(false),
-      NotePointer(64), InNote(64)
-{
-    Info.Name = "gremmel";
-    Info.Width = 223;
-    Info.Height = 242;
-    Info.NumInputs = 2;
-    Info.NumOutputs = 2;
-    Info.PortTips.push_back("note in");
-    Info.PortTips.push_back("trigger in");
-    Info.PortTips.push_back("note out");
-    Info.PortTips.push_back("trigger out");
-    for (LSys &p : Patterns) p.RandomiseRules();
-    Version = 2;
-}
+gremmel::gremmel() = default;
 
 gremmel::~gremmel() = default;
 
-PluginInfo &gremmel::Initialise(const HostInfo *h)
-{
-    PluginInfo &Result = TavrinPlugin::Initialise(h);
-    SamplePeriod = static_cast<float>(1.0 / static_cast<double>(h->SampleRate));
-    return Result;
-}
-
-void gremmel::SetMutation(float m)
-{
-    Mutation = static_cast<int>(static_cast<double>(m) * 100.0);
-}
-
-float gremmel::GetMutation()
-{
-    return static_cast<float>(Mutation) * 0.01f;
-}
-
 void gremmel::Execute()
 {
-    // Patterns change only inside the event-loop pass below, so the played string, the
-    // port buffers and the player's state are taken once and the state written back
-    // once: the sample loop reads and writes nothing but locals and the port arrays,
-    // and allocates nothing.
-    const std::string &Pattern = Patterns[Current].CurrentString;
-    const char *const Symbols = Pattern.data();
-    const int Length = Pattern.size() > static_cast<std::string::size_type>(INT_MAX)
-                           ? INT_MAX
-                           : static_cast<int>(Pattern.size());
-    const int Count = Host->BufferSize;
-
-    Sample *NoteOut = Outputs[0];
-    Sample *TriggerOut = Outputs[1];
-    const Sample *NoteIn = Inputs[0];
-    const Sample *TriggerIn = Inputs[1];
-    float *const NoteOutData = NoteOut ? NoteOut->Data : nullptr;
-    float *const TriggerOutData = TriggerOut ? TriggerOut->Data : nullptr;
-    const float *const NoteInData = NoteIn ? NoteIn->Data : nullptr;
-    const float *const TriggerInData = TriggerIn ? TriggerIn->Data : nullptr;
-    if (Count > 0) {
-        if (NoteOut) NoteOut->IsEmpty = false;
-        if (TriggerOut) TriggerOut->IsEmpty = false;
-    }
-
-    const float Period = SamplePeriod;
-    const float Step = StepTime;
-    const bool Cut = NoteCut;
-    float Time = Clock;
-    int Pos = Position;
-    float Frequency = OutFrequency;
-    float Trigger = OutTrigger;
-    bool High = Triggered;
-    int Pointer = NotePointer;
-    int Note = InNote;
-    // The encoded note changes only with the frequency, so it is formed there.
-    float Pitch = EncodePitch(Frequency);
-
-    for (int i = 0; i < Count; ++i) {
-        Time = Time + Period;
-        if (NoteOutData) NoteOutData[i] = Pitch;
-        if (TriggerOutData) TriggerOutData[i] = Trigger;
-
-        const float t = TriggerInData ? TriggerInData[i] : 0.0f;
-        if (t < TriggerLevel) {
-            High = false;
-        } else if (t >= TriggerLevel && !High) {
-            Note = FindNote(NoteInData ? DecodePitch(NoteInData[i]) : 0.0, Note);
-            Pos = -1;
-            Time = Step;
-            High = true;
-        }
-
-        if (!(Time < Step)) {
-            Time = 0.0f;
-            // Same as "up by one, then 0 if beyond the end or negative", without
-            // overflowing a position loaded from a patch.
-            Pos = (Pos < -1 || Pos >= Length) ? 0 : Pos + 1;
-            if (Pos < Length) {
-                switch (Symbols[Pos]) {
-                case '!':
-                    Pointer = Note;
-                    break;
-                case '+':
-                    Pointer = Nudge(Pointer, 1);
-                    break;
-                case '-':
-                    Pointer = Nudge(Pointer, -1);
-                    break;
-                case 'O': {
-                    // The true remainder, so a pointer driven below 0 still plays a note.
-                    int Index = Pointer % NoteTableSize;
-                    if (Index < 0) Index += NoteTableSize;
-                    Frequency = NoteTable[Index];
-                    Pitch = EncodePitch(Frequency);
-                    Trigger = 1.0f;
-                    break;
-                }
-                case 'o':
-                    if (Cut) {
-                        Frequency = 0.0f;
-                        Pitch = EncodePitch(Frequency);
-                    }
-                    Trigger = 0.0f;
-                    break;
-                default:
-                    break;
-                }
-            }
-        }
-    }
-
-    Clock = Time;
-    Position = Pos;
-    OutFrequency = Frequency;
-    OutTrigger = Trigger;
-    Triggered = High;
-    NotePointer = Pointer;
-    InNote = Note;
-
+    Run();
     Fl::check();
 }
 
@@ -190,112 +19,16 @@ TavrinPluginGUI *gremmel::CreateGUI()
     gremmelGUI *Window = new gremmelGUI(Info.Width, Info.Height, this, Host);
     GUI = Window;
     Window->hide();
-    for (int i = 0; i < 4; ++i) RefreshDisplay(i);
+    for (int i = 0; i < 4; ++i) ShowPattern(i);
     return Window;
 }
 
-void gremmel::RefreshDisplay(int i)
+void gremmel::ShowPattern(int i)
 {
     if (GUI) static_cast<gremmelGUI *>(GUI)->SetDisplayText(i, Patterns[i].CurrentString);
 }
 
-void gremmel::Breed()
+void gremmel::ShowValues()
 {
-    // The offspring are grown apart and take their places together, so running out of
-    // memory part-way leaves every pattern as it was.
-    LSys Offspring[4];
-    for (int i = 0; i < 4; ++i) {
-        if (i == Current) continue;
-        Offspring[i] = Patterns[Current].Mutate(Mutation);
-        for (int g = 0; g < Generations; ++g) {
-            std::string Next = Offspring[i].Rewritten();
-            // A step that changes nothing changes nothing ever after: stop there, so a
-            // generation count loaded from a damaged patch cannot stall the module.
-            if (Next == Offspring[i].CurrentString) break;
-            Offspring[i].CurrentString.swap(Next);
-        }
-    }
-    for (int i = 0; i < 4; ++i)
-        if (i != Current) Patterns[i] = std::move(Offspring[i]);
-    for (int i = 0; i < 4; ++i) RefreshDisplay(i);
-}
-
-void gremmel::Clear()
-{
-    for (int i = 0; i < 4; ++i) {
-        Patterns[i].RandomiseRules();
-        Patterns[i].Process();
-        RefreshDisplay(i);
-    }
-    Generations = 1;
-}
-
-void gremmel::Push()
-{
-    // All four new strings exist before any pattern changes, so running out of memory
-    // part-way leaves the patterns and Generations as they were.
-    std::string Grown[4];
-    for (int i = 0; i < 4; ++i) Grown[i] = Patterns[i].Rewritten();
-    for (int i = 0; i < 4; ++i) Patterns[i].CurrentString.swap(Grown[i]);
-    ++Generations;
-    for (int i = 0; i < 4; ++i) RefreshDisplay(i);
-}
-
-void gremmel::StreamOut(std::ostream &s)
-{
-    // The classic format keeps the text the same bytes whatever locale and flags the
-    // host's stream carries; the stream gets its own settings back at the end.
-    ClassicFormat Format(s);
-    s << Version << ' ';
-    if (Version > 1) {
-        s << ' ' << static_cast<double>(StepTime) << ' ' << static_cast<double>(Clock) << ' '
-          << Position << ' ' << (NoteCut ? 1 : 0) << ' ' << Current << ' ' << Generations << ' '
-          << Mutation << ' ' << static_cast<double>(OutFrequency) << ' '
-          << static_cast<double>(OutTrigger) << ' ' << NotePointer << ' ' << InNote << '\n'
-          << std::flush;
-        for (LSys &p : Patterns) p.StreamOut(s);
-    }
-}
-
-void gremmel::StreamIn(std::istream &s)
-{
-    ClassicFormat Format(s);
-    int v = 0;
-    s >> v;
-    if (v > 1) {
-        // Everything is read into temporaries and applied only when the whole text read
-        // cleanly, so a truncated or damaged patch leaves the module as it was. A selected
-        // pattern outside the four is refused the same way: the player and Breed index
-        // the patterns with it.
-        float LoadStepTime = 0.0f, LoadClock = 0.0f, LoadFrequency = 0.0f, LoadTrigger = 0.0f;
-        int LoadPosition = 0, LoadCurrent = 0, LoadGenerations = 0, LoadMutation = 0;
-        int LoadPointer = 0, LoadNote = 0;
-        bool LoadNoteCut = false;
-        s >> LoadStepTime >> LoadClock >> LoadPosition >> LoadNoteCut >> LoadCurrent >>
-            LoadGenerations >> LoadMutation >> LoadFrequency >> LoadTrigger >> LoadPointer >>
-            LoadNote;
-        LSys Loaded[4];
-        for (LSys &p : Loaded) {
-            if (!s) break;
-            p.StreamIn(s);
-        }
-        if (!s.fail() && LoadCurrent >= 0 && LoadCurrent <= 3) {
-            StepTime = LoadStepTime;
-            Clock = LoadClock;
-            Position = LoadPosition;
-            NoteCut = LoadNoteCut;
-            Current = LoadCurrent;
-            Generations = LoadGenerations;
-            Mutation = LoadMutation;
-            OutFrequency = LoadFrequency;
-            OutTrigger = LoadTrigger;
-            NotePointer = LoadPointer;
-            InNote = LoadNote;
-            for (int i = 0; i < 4; ++i) {
-                Patterns[i] = std::move(Loaded[i]);
-                RefreshDisplay(i);
-            }
-        }
-    }
     if (GUI) GUI->UpdateValues();
 }

@@ -32,6 +32,10 @@ std::vector<fs::path> CoreSources(const fs::path &Root) {
     }
     for (const auto &E : fs::directory_iterator(Root / "framework"))
         if (E.is_regular_file() && E.path().stem() == "TavrinPlugin" && IsSource(E.path())) Files.push_back(E.path());
+    // The module's engine, which the LV2 plug-ins link without any toolkit.
+    for (const char *Stem : {"gremmelEngine", "NoteTable"})
+        for (const char *Ext : {".h", ".cpp"})
+            if (fs::exists(Root / "module" / (std::string(Stem) + Ext))) Files.push_back(Root / "module" / (std::string(Stem) + Ext));
     return Files;
 }
 
@@ -95,8 +99,12 @@ TEST(CoreIsolation, NoCoreSourceReachesAToolkitHeader) {
     for (const std::string &O : Scan.Offences) ADD_FAILURE() << O;
 }
 
-TEST(CoreIsolation, CoreArchiveHasNoToolkitSymbol) {
-    const std::string Archive = std::string(GREMMEL_BINARY_DIR) + "/libgremmel_core.a";
+// Both toolkit-free archives: the core, and the module's engine built on it.
+class ToolkitFreeArchive : public ::testing::TestWithParam<std::pair<const char *, const char *>> {};
+
+TEST_P(ToolkitFreeArchive, HasNoToolkitSymbol) {
+    const std::string Archive = std::string(GREMMEL_BINARY_DIR) + "/" + GetParam().first;
+    const std::string OwnSymbol = GetParam().second;
     ASSERT_TRUE(fs::exists(Archive)) << Archive;
     FILE *Pipe = popen(("nm -C '" + Archive + "' 2>&1").c_str(), "r");
     ASSERT_NE(Pipe, nullptr);
@@ -106,11 +114,15 @@ TEST(CoreIsolation, CoreArchiveHasNoToolkitSymbol) {
     char Buf[4096];
     while (fgets(Buf, sizeof Buf, Pipe)) {
         const std::string Line = Buf;
-        if (Line.find("Sample::Insert") != std::string::npos) SawOwnSymbol = true;
+        if (Line.find(OwnSymbol) != std::string::npos) SawOwnSymbol = true;
         EXPECT_FALSE(std::regex_search(Line, Toolkit)) << Line;
     }
     EXPECT_EQ(pclose(Pipe), 0) << "nm failed";
-    EXPECT_TRUE(SawOwnSymbol) << "the symbol listing does not show the core's own code";
+    EXPECT_TRUE(SawOwnSymbol) << "the symbol listing does not show the archive's own code";
 }
+
+INSTANTIATE_TEST_SUITE_P(CoreIsolation, ToolkitFreeArchive,
+                         ::testing::Values(std::make_pair("libgremmel_core.a", "Sample::Insert"),
+                                           std::make_pair("libgremmel_engine.a", "gremmelEngine::Run")));
 
 }  // namespace

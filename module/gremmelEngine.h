@@ -1,0 +1,63 @@
+// Everything of the module that needs no window: the four patterns, the per-sample player,
+// the pattern commands and the patch text. `gremmel` adds the window and the toolkit pass;
+// the LV2 plug-ins drive this class alone, so their binary carries no toolkit.
+// Owns its patterns by value. The two hooks tell a window (if a subclass has one) what to
+// show again; here they do nothing.
+#pragma once
+
+#include <iosfwd>
+
+#include "framework/TavrinPlugin.h"
+#include "lsys/LSys.h"
+
+class gremmelEngine : public TavrinPlugin {
+public:
+    gremmelEngine();
+    ~gremmelEngine() override;
+
+    PluginInfo &Initialise(const HostInfo *h) override;
+    // The sample loop alone; the window's subclass adds its event-loop pass.
+    void Execute() override { Run(); }
+    TavrinPluginGUI *CreateGUI() override { return nullptr; }
+    void StreamOut(std::ostream &s) override;
+    void StreamIn(std::istream &s) override { Load(s); }
+    // StreamIn that tells whether the text was taken; a refused text changes nothing.
+    bool Load(std::istream &s);
+
+    // One block of Host->BufferSize samples through the player.
+    void Run();
+
+    void SetNoteCut(bool b) { NoteCut = b; }
+    bool GetNoteCut() { return NoteCut; }
+    void SetStepTime(float t) { StepTime = t * 0.5f; }
+    float GetStepTime() { return StepTime * 2.0f; }
+    void SetMutation(float m);
+    float GetMutation();
+    void SetCurrent(int n) { Current = n; }
+    int GetCurrent() { return Current; }
+
+    void Breed();
+    void Clear();
+    void Push();
+
+    float SamplePeriod;
+    float StepTime;
+    float Clock;
+    int Position;
+    bool NoteCut;
+    int Current;
+    int Generations;
+    int Mutation;
+    LSys Patterns[4];
+    float OutFrequency;
+    float OutTrigger;
+    bool Triggered;
+    int NotePointer;
+    int InNote;
+
+protected:
+    // Pattern i has a new string.
+    virtual void ShowPattern(int) {}
+    // The settings may have changed under the window's controls.
+    virtual void ShowValues() {}
+};
