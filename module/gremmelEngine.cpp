@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <istream>
+#include <new>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -80,28 +81,30 @@ float gremmelEngine::GetMutation()
 
 void gremmelEngine::Run()
 {
-    // Patterns change only between blocks, so the played string, the port buffers and
-    // the player's state are taken once and the state written back once: the sample loop
-    // reads and writes nothing but locals and the port arrays, and allocates nothing.
+    Sample *NoteOut = Outputs[0];
+    Sample *TriggerOut = Outputs[1];
+    const Sample *NoteIn = Inputs[0];
+    const Sample *TriggerIn = Inputs[1];
+    const int Count = Host->BufferSize;
+    if (Count > 0) {
+        if (NoteOut) NoteOut->IsEmpty = false;
+        if (TriggerOut) TriggerOut->IsEmpty = false;
+    }
+    Run(NoteIn ? NoteIn->Data : nullptr, TriggerIn ? TriggerIn->Data : nullptr,
+        NoteOut ? NoteOut->Data : nullptr, TriggerOut ? TriggerOut->Data : nullptr, Count);
+}
+
+void gremmelEngine::Run(const float *NoteInData, const float *TriggerInData, float *NoteOutData,
+                        float *TriggerOutData, int Count)
+{
+    // Patterns change only between blocks, so the played string and the player's state
+    // are taken once and the state written back once: the sample loop reads and writes
+    // nothing but locals and the arrays, and allocates nothing.
     const std::string &Pattern = Patterns[Current].CurrentString;
     const char *const Symbols = Pattern.data();
     const int Length = Pattern.size() > static_cast<std::string::size_type>(INT_MAX)
                            ? INT_MAX
                            : static_cast<int>(Pattern.size());
-    const int Count = Host->BufferSize;
-
-    Sample *NoteOut = Outputs[0];
-    Sample *TriggerOut = Outputs[1];
-    const Sample *NoteIn = Inputs[0];
-    const Sample *TriggerIn = Inputs[1];
-    float *const NoteOutData = NoteOut ? NoteOut->Data : nullptr;
-    float *const TriggerOutData = TriggerOut ? TriggerOut->Data : nullptr;
-    const float *const NoteInData = NoteIn ? NoteIn->Data : nullptr;
-    const float *const TriggerInData = TriggerIn ? TriggerIn->Data : nullptr;
-    if (Count > 0) {
-        if (NoteOut) NoteOut->IsEmpty = false;
-        if (TriggerOut) TriggerOut->IsEmpty = false;
-    }
 
     const float Period = SamplePeriod;
     const float Step = StepTime;
@@ -195,19 +198,39 @@ void gremmelEngine::Breed()
             Offspring[i].CurrentString.swap(Next);
         }
     }
-    for (int i = 0; i < 4; ++i)
-        if (i != Current) Patterns[i] = std::move(Offspring[i]);
+    // The replaced patterns move into the state before; only the parent, which stays,
+    // is copied. Without room for that copy the state is not kept and Breed goes on.
+    PatternHistory::State Before;
+    bool Taken = true;
+    try {
+        Before.Patterns[Current] = Patterns[Current];
+    } catch (const std::bad_alloc &) {
+        Taken = false;
+    }
+    Before.Generations = Generations;
+    for (int i = 0; i < 4; ++i) {
+        if (i == Current) continue;
+        std::swap(Patterns[i], Offspring[i]);
+        std::swap(Before.Patterns[i], Offspring[i]);
+    }
+    Keep(std::move(Before), Taken);
     for (int i = 0; i < 4; ++i) ShowPattern(i);
 }
 
 void gremmelEngine::Clear()
 {
-    for (int i = 0; i < 4; ++i) {
-        Patterns[i].RandomiseRules();
-        Patterns[i].Process();
-        ShowPattern(i);
+    // Drawn apart in the same order as in place, and placed together, so running out of
+    // memory part-way leaves every pattern as it was. The old ones become the state before.
+    PatternHistory::State Before;
+    for (LSys &p : Before.Patterns) {
+        p.RandomiseRules();
+        p.Process();
     }
+    for (int i = 0; i < 4; ++i) std::swap(Patterns[i], Before.Patterns[i]);
+    Before.Generations = Generations;
     Generations = 1;
+    Keep(std::move(Before), true);
+    for (int i = 0; i < 4; ++i) ShowPattern(i);
 }
 
 void gremmelEngine::Push()
@@ -216,9 +239,49 @@ void gremmelEngine::Push()
     // part-way leaves the patterns and Generations as they were.
     std::string Grown[4];
     for (int i = 0; i < 4; ++i) Grown[i] = Patterns[i].Rewritten();
-    for (int i = 0; i < 4; ++i) Patterns[i].CurrentString.swap(Grown[i]);
+    // The state before takes the old strings themselves and copies of the rules, which
+    // Push leaves alone. Without room for the copies it is not kept and Push goes on.
+    PatternHistory::State Before;
+    bool Taken = true;
+    try {
+        for (int i = 0; i < 4; ++i) {
+            Before.Patterns[i].RuleHeads = Patterns[i].RuleHeads;
+            Before.Patterns[i].RuleBodies = Patterns[i].RuleBodies;
+            Before.Patterns[i].NumRules = Patterns[i].NumRules;
+        }
+    } catch (const std::bad_alloc &) {
+        Taken = false;
+    }
+    Before.Generations = Generations;
+    for (int i = 0; i < 4; ++i) {
+        Patterns[i].CurrentString.swap(Grown[i]);
+        Before.Patterns[i].CurrentString.swap(Grown[i]);
+    }
     ++Generations;
+    Keep(std::move(Before), Taken);
     for (int i = 0; i < 4; ++i) ShowPattern(i);
+}
+
+bool gremmelEngine::Undo()
+{
+    if (!History.Undo(Patterns, Generations)) return false;
+    for (int i = 0; i < 4; ++i) ShowPattern(i);
+    return true;
+}
+
+bool gremmelEngine::Redo()
+{
+    if (!History.Redo(Patterns, Generations)) return false;
+    for (int i = 0; i < 4; ++i) ShowPattern(i);
+    return true;
+}
+
+void gremmelEngine::Keep(PatternHistory::State &&Before, bool Taken) noexcept
+{
+    if (Taken)
+        History.Record(std::move(Before));
+    else
+        History.DropRedo();
 }
 
 void gremmelEngine::StreamOut(std::ostream &s)

@@ -1,14 +1,15 @@
 // Everything of the module that needs no window: the four patterns, the per-sample player,
 // the pattern commands and the patch text. `gremmel` adds the window and the toolkit pass;
 // the LV2 plug-ins drive this class alone, so their binary carries no toolkit.
-// Owns its patterns by value. The two hooks tell a window (if a subclass has one) what to
-// show again; here they do nothing.
+// Owns its patterns and their history by value. The two hooks tell a window (if a
+// subclass has one) what to show again; here they do nothing.
 #pragma once
 
 #include <iosfwd>
 
 #include "framework/TavrinPlugin.h"
 #include "lsys/LSys.h"
+#include "module/PatternHistory.h"
 
 class gremmelEngine : public TavrinPlugin {
 public:
@@ -24,8 +25,11 @@ public:
     // StreamIn that tells whether the text was taken; a refused text changes nothing.
     bool Load(std::istream &s);
 
-    // One block of Host->BufferSize samples through the player.
+    // One block of Host->BufferSize samples through the player, on the port buffers.
     void Run();
+    // The player on raw arrays of n samples: what Run() does to its port buffers. A null
+    // input reads as 0.0 and a null output is not written, as for a missing port.
+    void Run(const float *NoteIn, const float *TriggerIn, float *NoteOut, float *TriggerOut, int n);
 
     void SetNoteCut(bool b) { NoteCut = b; }
     bool GetNoteCut() { return NoteCut; }
@@ -36,9 +40,15 @@ public:
     void SetCurrent(int n) { Current = n; }
     int GetCurrent() { return Current; }
 
+    // The pattern commands. Each keeps the state it replaces in History.
     void Breed();
     void Clear();
     void Push();
+    // Back to the patterns and Generations before the last command, and forward again;
+    // the player, Current, Mutation, speed and NoteCut stay as they are. False when there
+    // is nothing to undo (redo). The history is not part of the patch text.
+    bool Undo();
+    bool Redo();
 
     float SamplePeriod;
     float StepTime;
@@ -54,10 +64,15 @@ public:
     bool Triggered;
     int NotePointer;
     int InNote;
+    PatternHistory History;
 
 protected:
     // Pattern i has a new string.
     virtual void ShowPattern(int) {}
     // The settings may have changed under the window's controls.
     virtual void ShowValues() {}
+
+private:
+    // Records Before when it was Taken whole; either way the redo side is gone.
+    void Keep(PatternHistory::State &&Before, bool Taken) noexcept;
 };
