@@ -121,9 +121,11 @@ const char *CommandLine::PlayHelp() {
            "  --wav FILE        the notes played through a small voice, mono WAV\n"
            "    --16bit | --float   its sample format (default 16-bit)\n"
            "  --raw-wav FILE    both outputs unchanged, two-channel 32-bit float WAV\n"
-           "  --midi FILE       a Standard MIDI File of the notes\n"
+           "  --midi FILE       a Standard MIDI File of the notes; notes of 0 Hz and outside\n"
+           "                    MIDI notes 0 to 127 are left out (the event lines keep them)\n"
            "    --ppq N --bpm B     ticks per quarter note (default 480), tempo (default 120)\n"
-           "  --png FILE        a piano roll picture with the four pattern strings\n"
+           "  --png FILE        a piano roll picture of the same notes as the MIDI file, with\n"
+           "                    the four pattern strings\n"
            "    --png-size WxH      its size in pixels (default 1200x480)\n"
            "  --progress        a progress bar on the terminal (stderr) also without exports;\n"
            "                    a render to a file shows one by itself when it runs long\n"
@@ -136,5 +138,6 @@ const char *CommandLine::PlayHelp() {
            "outside MIDI notes 0 to 127). A note starts where \"trigger out\" rises to 0.01 or\n"
            "more and ends where it falls below; a new frequency while it stays high ends the\n"
            "old note and starts the new one at the same time. An off line carries the\n"
-           "frequency of the note it ends. Example:  0.500000 0 on 329.628 E4\n";
+           "frequency of the note it ends; a note still sounding at the end has no off line.\n"
+           "The exports read notes the same way. Example:  0.500000 0 on 329.628 E4\n";
 }

@@ -35,6 +35,7 @@ uint64_t MidiExport::TickAt(uint64_t Sample, int Ppq, int Bpm, int SampleRate) {
 
 MidiExport::MidiExport(const std::string &Path, int Rate, const MidiOptions &o)
     : Out(Path), SampleRate(Rate), Options(o) {
+    Notes.KeepSilent = false;
     if (Options.Ppq < 1 || Options.Ppq > 32767) {
         Out.Fail("bad MIDI resolution " + std::to_string(Options.Ppq) + " (1 to 32767 ticks per quarter note)");
         return;
@@ -87,26 +88,20 @@ void MidiExport::Event(uint64_t Sample, const uint8_t *Bytes, int Count) {
     TrackBytes += n + Count;
 }
 
-void MidiExport::Change(long long Sample, int From, int To) {
-    if (From != NoteTracker::None) {
-        uint8_t Off[3] = {uint8_t(0x80 | Channel), uint8_t(From), 64};
-        Event(uint64_t(Sample), Off, 3);
-    }
-    if (To != NoteTracker::None) {
-        uint8_t On[3] = {uint8_t(0x90 | Channel), uint8_t(To), Velocity};
-        Event(uint64_t(Sample), On, 3);
-    }
+void MidiExport::Change(const NoteChange &c) {
+    const uint8_t Note[3] = {uint8_t((c.On ? 0x90 : 0x80) | Channel), uint8_t(c.Note), c.On ? Velocity : uint8_t(64)};
+    Event(uint64_t(c.Sample), Note, 3);
 }
 
 void MidiExport::Write(const float *noteOut, const float *trigOut, int n) {
     if (Finished || !Out.File || n <= 0) return;
-    Notes.Scan(noteOut, trigOut, n, [this](long long s, int From, int To) { Change(s, From, To); });
+    Notes.Scan(noteOut, trigOut, n, [this](const NoteChange &c) { Change(c); });
 }
 
 bool MidiExport::Finish(std::string &Error) {
     if (!Finished && Out.File) {
         Finished = true;
-        Notes.End([this](long long s, int From, int To) { Change(s, From, To); });
+        Notes.End([this](const NoteChange &c) { Change(c); });
         static const uint8_t EndOfTrack[] = {0xFF, 0x2F, 0x00};
         Event(uint64_t(Notes.Position), EndOfTrack, sizeof EndOfTrack);
         uint8_t Length[4];

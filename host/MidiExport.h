@@ -1,8 +1,8 @@
 // A BlockSink that writes the notes of a render as a Standard MIDI File: format 0, one
-// track, a tempo event, Ppq ticks per quarter note. A note starts where "trigger out"
-// rises (or where its pitch changes while it stays high) and ends where it falls; 0 Hz
-// notes are left out (NoteTracker). Events go straight to the temporary file, so a long,
-// busy render costs no memory; the track length is filled in by Finish.
+// track, a tempo event, Ppq ticks per quarter note, one note for each note the
+// NoteDetector reads, 0 Hz notes and those outside MIDI left out. Events go straight to
+// the temporary file, so a long, busy render costs no memory; the track length is filled
+// in by Finish.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 #include "host/BlockSink.h"
 #include "host/ExportFile.h"
-#include "host/NoteTracker.h"
+#include "host/NoteDetector.h"
 
 struct MidiOptions {
     int Ppq = 480;  // ticks per quarter note, 1..32767
@@ -33,12 +33,12 @@ public:
     ExportFile Out;
     int SampleRate;
     MidiOptions Options;
-    NoteTracker Notes;
+    NoteDetector Notes;  // drops silent notes
     uint64_t LastTick = 0;      // tick of the last event written
     uint32_t TrackBytes = 0;    // bytes of track data written so far
     bool Finished = false;
 
 private:
     void Event(uint64_t Sample, const uint8_t *Bytes, int Count);
-    void Change(long long Sample, int From, int To);
+    void Change(const NoteChange &c);
 };

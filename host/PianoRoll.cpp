@@ -235,6 +235,7 @@ std::string PianoRoll::Fit(const std::string &s, int Room, bool &Cut) {
 
 PianoRoll::PianoRoll(const std::string &Path, int Rate, const PianoRollOptions &o)
     : Out(Path), SampleRate(Rate), Options(o) {
+    Notes.KeepSilent = false;
     if (Options.Width < MinWidth() || Options.Height < MinHeight() || Options.Width > 16384 ||
         Options.Height > 16384) {
         Problem = "bad picture size " + std::to_string(Options.Width) + "x" + std::to_string(Options.Height) +
@@ -278,19 +279,19 @@ void PianoRoll::Grow(long long Samples) {
     Grid.resize(size_t((Samples + Span - 1) / Span));
 }
 
-void PianoRoll::Change(long long Sample, int From, int To) {
-    if (From != NoteTracker::None)
-        for (long long c = NoteStart / Span; c <= (Sample - 1) / Span; c++) Add(Grid[c].Sounding, From);
-    if (To != NoteTracker::None) {
-        NoteStart = Sample;
-        Add(Grid[Sample / Span].Onsets, To);
+void PianoRoll::Change(const NoteChange &n) {
+    if (n.On) {
+        NoteStart = n.Sample;
+        Add(Grid[n.Sample / Span].Onsets, n.Note);
+    } else {
+        for (long long c = NoteStart / Span; c <= (n.Sample - 1) / Span; c++) Add(Grid[c].Sounding, n.Note);
     }
 }
 
 void PianoRoll::Write(const float *noteOut, const float *trigOut, int n) {
     if (Finished || !Problem.empty() || n <= 0) return;
     Grow(Notes.Position + n);
-    Notes.Scan(noteOut, trigOut, n, [this](long long s, int From, int To) { Change(s, From, To); });
+    Notes.Scan(noteOut, trigOut, n, [this](const NoteChange &c) { Change(c); });
 }
 
 bool PianoRoll::Finish(std::string &Error) {
@@ -300,7 +301,7 @@ bool PianoRoll::Finish(std::string &Error) {
         return Out.Commit(Error);
     }
     Finished = true;
-    Notes.End([this](long long s, int From, int To) { Change(s, From, To); });
+    Notes.End([this](const NoteChange &c) { Change(c); });
 
     const int W = Options.Width, H = Options.Height;
     Layout l(W, H);

@@ -1,5 +1,5 @@
 // A BlockSink that draws a render as a PNG piano roll: time across, pitch up, one bar per
-// note (NoteTracker), and the four pattern strings written underneath, cut short with an
+// note (NoteDetector, silent notes dropped), and the four pattern strings written underneath, cut short with an
 // ellipsis where they don't fit. Memory stays bounded however long the render: notes are
 // kept as a grid of at most twice the picture's width in columns, each column a set of
 // sounding notes, and the columns are merged in pairs whenever the render outgrows them.
@@ -12,7 +12,7 @@
 
 #include "host/BlockSink.h"
 #include "host/ExportFile.h"
-#include "host/NoteTracker.h"
+#include "host/NoteDetector.h"
 
 struct PianoRollOptions {
     int Width = 1200;
@@ -47,7 +47,7 @@ public:
     int SampleRate;
     PianoRollOptions Options;
     std::array<std::string, 4> Patterns;
-    NoteTracker Notes;
+    NoteDetector Notes;
     std::vector<Column> Grid;    // Grid[c] covers samples [c * Span, (c + 1) * Span)
     long long Span = 1;
     long long NoteStart = 0;     // where the sounding note began
@@ -55,6 +55,6 @@ public:
     bool Finished = false;
 
 private:
-    void Change(long long Sample, int From, int To);
+    void Change(const NoteChange &c);
     void Grow(long long Samples);
 };

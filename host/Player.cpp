@@ -8,7 +8,8 @@
 
 #include "host/HostError.h"
 #include "host/HostSignals.h"
-#include "host/NoteWatcher.h"
+#include "host/NoteDetector.h"
+#include "host/NoteEvent.h"
 #include "host/PatchFile.h"
 #include "host/Rack.h"
 #include "host/SinkSet.h"
@@ -42,23 +43,24 @@ void Player::Play(Rack &R, const PlayOptions &o, std::ostream &Out, const Patter
 
     // Events of one block are gathered from every module, then printed in time order.
     std::vector<NoteEvent> Pending;
-    std::vector<NoteWatcher> Watchers;
-    if (o.Events)
-        for (int m = 0; m < R.Size(); m++)
-            Watchers.emplace_back(m, R.SamplesRun, [&Pending](const NoteEvent &e) { Pending.push_back(e); });
+    std::vector<NoteDetector> Detectors(o.Events ? size_t(R.Size()) : 0);
+    for (NoteDetector &d : Detectors) d.Position = R.SamplesRun;
 
     for (long long b = 0; b < Blocks; b++) {
         Signals.Fill(b * Block);
         R.Run();
-        for (NoteWatcher &w : Watchers) {
-            const float *Note = R.OutputData(w.Module, 0), *Trig = R.OutputData(w.Module, 1);
-            if (Note && Trig) w.Write(Note, Trig, Block);
-            else w.Position += Block;
+        for (int m = 0; m < int(Detectors.size()); m++) {
+            const float *Note = R.OutputData(m, 0), *Trig = R.OutputData(m, 1);
+            if (Note && Trig)
+                Detectors[m].Scan(Note, Trig, Block, [&Pending, m](const NoteChange &c) {
+                    Pending.push_back(NoteEvent{c.Sample, m, c.On, c.Frequency});
+                });
+            else Detectors[m].Position += Block;
         }
         if (!Pending.empty()) {
             std::stable_sort(Pending.begin(), Pending.end(),
                              [](const NoteEvent &a, const NoteEvent &b) { return a.Sample < b.Sample; });
-            for (const NoteEvent &e : Pending) Out << NoteWatcher::Format(e, Rate) << '\n';
+            for (const NoteEvent &e : Pending) Out << e.Line(Rate) << '\n';
             Pending.clear();
         }
         if (Sinks) Sinks->Write(R.OutputData(o.ExportModule, 0), R.OutputData(o.ExportModule, 1), Block);

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "host/NoteTracker.h"
+#include "framework/TavrinPlugin.h"
+#include "host/NoteDetector.h"
 
 namespace {
 
@@ -39,12 +40,12 @@ void Voice::Render(const float *noteOut, const float *trigOut, float *Out, int n
         // The frequency changes only at note edges: decode it only then.
         if (noteOut[i] != LastRaw) {
             LastRaw = noteOut[i];
-            double f = NoteTracker::Frequency(LastRaw);
+            double f = TavrinPlugin::DecodePitch(LastRaw);
             Audible = f > 0.0;
             // Keep the old pitch through 0 Hz, so a cut note releases where it was.
             if (Audible) Increment = uint32_t(std::fmod(f / SampleRate, 1.0) * 4294967296.0);
         }
-        if (Audible && trigOut[i] >= NoteTracker::GateThreshold) {
+        if (Audible && trigOut[i] >= NoteDetector::Threshold) {
             Envelope += AttackStep;
             if (Envelope > 1.0f) Envelope = 1.0f;
         } else {

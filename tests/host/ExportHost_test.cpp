@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "host/MidiExport.h"
+#include "host/NoteDetector.h"
 #include "support/ExportSignal.h"
 #include "support/HostFixtures.h"
 #include "support/HostProcess.h"
@@ -49,8 +50,8 @@ TEST(ExportHostTest, FilesAgreeWithThePrintedNotesAndTheRawOutputs) {
         int Module;
         std::string Kind;
         s >> Time >> Module >> Kind >> Hz;
-        int Note = NoteTracker::NearestNote(Hz);
-        if (Note == NoteTracker::None) continue;
+        int Note = NoteDetector::NearestNote(Hz);
+        if (Note == NoteDetector::None) continue;
         uint64_t Sample = uint64_t(std::llround(Time * Rate));
         Printed.push_back({MidiExport::TickAt(Sample, Ppq, Bpm, Rate), Kind == "on", Note});
     }

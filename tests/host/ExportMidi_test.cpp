@@ -68,23 +68,6 @@ TEST(ExportMidiTest, TickIsTheRoundedExactSamplePosition) {
             << c.Sample << " samples at " << c.Rate << " Hz, ppq " << c.Ppq << ", " << c.Bpm << " bpm";
 }
 
-TEST(ExportMidiTest, NearestNote) {
-    struct Case {
-        double Hz;
-        int Note;
-    } Cases[] = {
-        {440.0, 69},   {261.626, 60}, {8.176, 0},  {12543.85, 127}, {452.8, 69}, {453.0, 70},
-        {0.0, NoteTracker::None},    {-5.0, NoteTracker::None},    {6.0, NoteTracker::None},
-        {13000.0, NoteTracker::None}, {std::nan(""), NoteTracker::None},
-    };
-    for (const Case &c : Cases) EXPECT_EQ(NoteTracker::NearestNote(c.Hz), c.Note) << c.Hz << " Hz";
-    // Through the module's encoding: decoding must land on the same note.
-    for (int n : {0, 21, 60, 69, 108, 127}) {
-        double Hz = 440.0 * std::pow(2.0, (n - 69) / 12.0);
-        EXPECT_EQ(NoteTracker::NearestNote(NoteTracker::Frequency(EncodePitch(Hz))), n);
-    }
-}
-
 TEST(ExportMidiTest, NotesLandOnTheirTicks) {
     ScratchDir Dir;
     const int Rate = 8000;

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "host/NoteWatcher.h"
+#include "host/NoteDetector.h"
 #include "host/Rack.h"
 #include "module/NoteTable.h"
 #include "module/gremmel.h"
@@ -34,13 +34,14 @@ TEST(HostChain, BRestartsAndTakesAsNoteOnEachOfAsNoteOns) {
     // reach 0.003 s), and one more since outputs show the state of the sample before.
     const long long BDelay = 134;
 
-    std::vector<NoteEvent> Events[2];
-    NoteWatcher Watch[2] = {{0, 0, [&](const NoteEvent &e) { Events[0].push_back(e); }},
-                            {1, 0, [&](const NoteEvent &e) { Events[1].push_back(e); }}};
+    std::vector<NoteChange> Events[2];
+    NoteDetector Notes[2];
     std::size_t Checked = 0;
     for (int b = 0; b < 172; b++) {  // about one second
         R.Run();
-        for (int m = 0; m < 2; m++) Watch[m].Write(R.OutputData(m, 0), R.OutputData(m, 1), 256);
+        for (int m = 0; m < 2; m++)
+            Notes[m].Scan(R.OutputData(m, 0), R.OutputData(m, 1), 256,
+                          [&Events, m](const NoteChange &c) { Events[m].push_back(c); });
         // Once B has answered A's latest note, its note input state must match it.
         if (!Events[0].empty() && Events[0].back().On && Events[0].size() > Checked &&
             R.SamplesRun > Events[0].back().Sample + BDelay) {
@@ -54,11 +55,11 @@ TEST(HostChain, BRestartsAndTakesAsNoteOnEachOfAsNoteOns) {
     }
 
     int Ons = 0;
-    for (const NoteEvent &a : Events[0]) {
+    for (const NoteChange &a : Events[0]) {
         if (!a.On) continue;
         ++Ons;
         bool Answered = false;
-        for (const NoteEvent &b : Events[1])
+        for (const NoteChange &b : Events[1])
             if (b.On && b.Sample == a.Sample + BDelay) {
                 Answered = true;
                 // The table note at or just below A's: B took A's note.

@@ -76,7 +76,7 @@ TEST(HostCli, HelpDocumentsCommandsOptionsAndTheEventFormat) {
     EXPECT_EQ(p.Status, 0);
     for (const char *s : {"play", "--lib", "--rate", "--block", "--patch", "--trigger", "--note", "--wav", "--float",
                           "--16bit", "--raw-wav", "--midi", "--ppq", "--bpm", "--png", "--png-size",
-                          "TIME MODULE on|off FREQUENCY NOTE"})
+                          "TIME MODULE on|off FREQUENCY NOTE", "notes of 0 Hz and outside"})
         EXPECT_NE(p.Out.find(s), std::string::npos) << s;
 }
 

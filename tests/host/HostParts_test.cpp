@@ -1,5 +1,5 @@
 // The host's small parts in process: the library loader's checks, the host-made input
-// signals and the note watcher.
+// signals and the printed note events.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -9,7 +9,7 @@
 #include "host/HostError.h"
 #include "host/HostSignals.h"
 #include "host/ModuleLibrary.h"
-#include "host/NoteWatcher.h"
+#include "host/NoteEvent.h"
 #include "host/Player.h"
 #include "module/gremmel.h"
 
@@ -70,38 +70,15 @@ TEST(HostSignals, TheNoteIsCarriedInThePitchConvention) {
     EXPECT_FLOAT_EQ(s.Note[2], -1.0f);
 }
 
-TEST(HostWatcher, NotesStartAndEndWithTheTriggerAndOnNewFrequencies) {
-    std::vector<NoteEvent> e;
-    NoteWatcher w(3, 100, [&](const NoteEvent &x) { e.push_back(x); });
-    const float A4 = TavrinPlugin::EncodePitch(440), B4 = TavrinPlugin::EncodePitch(493.883f);
-    const float Note[] = {-1, A4, A4, B4, B4, B4, 0.5f, -1};
-    const float Trig[] = {0, 1, 1, 1, 0, 0.0099f, 0.01f, 0};
-    w.Write(Note, Trig, 4);
-    w.Write(Note + 4, Trig + 4, 4);
-    const struct {
-        long long Sample;
-        bool On;
-        double Frequency;
-    } Want[] = {{101, true, 440}, {103, false, 440}, {103, true, 493.883}, {104, false, 493.883},
-                {106, true, 9750}, {107, false, 9750}};
-    ASSERT_EQ(e.size(), 6u);
-    for (int i = 0; i < 6; i++) {
-        EXPECT_EQ(e[i].Sample, Want[i].Sample) << i;
-        EXPECT_EQ(e[i].On, Want[i].On) << i;
-        EXPECT_NEAR(e[i].Frequency, Want[i].Frequency, 0.01) << i;
-        EXPECT_EQ(e[i].Module, 3);
-    }
-}
-
-TEST(HostWatcher, EventLinesAndNoteNames) {
+TEST(HostEvents, EventLinesAndNoteNames) {
     const struct {
         double Hz;
         const char *Name;
     } Names[] = {{440, "A4"}, {261.626, "C4"}, {8.176, "C-1"}, {12543.85, "G9"}, {466.164, "A#4"},
                  {452, "A4"}, {453.5, "A#4"}, {0, "-"}, {7.9, "-"}, {13000, "-"}};
-    for (const auto &n : Names) EXPECT_EQ(NoteWatcher::NoteName(n.Hz), n.Name) << n.Hz;
-    EXPECT_EQ(NoteWatcher::Format(NoteEvent{22050, 1, true, 329.6280212}, 44100), "0.500000 1 on 329.628 E4");
-    EXPECT_EQ(NoteWatcher::Format(NoteEvent{3, 0, false, 0}, 48000), "0.000063 0 off 0.000 -");
+    for (const auto &n : Names) EXPECT_EQ(NoteEvent::NoteName(n.Hz), n.Name) << n.Hz;
+    EXPECT_EQ((NoteEvent{22050, 1, true, 329.6280212}).Line(44100), "0.500000 1 on 329.628 E4");
+    EXPECT_EQ((NoteEvent{3, 0, false, 0}).Line(48000), "0.000063 0 off 0.000 -");
 }
 
 // The piano roll's strings come out of the module's own text: strings that end in digits
