@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <FL/Fl.H>
+#include <FL/x.H>
+
 #include "module/gremmel.h"
 
 int gremmelGUI::Numbers[4] = {0, 1, 2, 3};
@@ -43,6 +46,33 @@ Fl_Slider *MakeSlider(int x, int y, const char *label, Fl_Callback *cb) {
     s->value(0.2);
     s->callback(cb);
     return s;
+}
+
+// Windows alive, so the key hook is in place exactly while there is one: a host may unload
+// the module's library once the last window is gone.
+int LiveWindows = 0;
+
+// Sees every X event before the toolkit does. Undo and redo keys are taken here rather than
+// in the window's handle(), because a focused pattern display would take Ctrl+Z as its own
+// (read-only) undo and stop it there. The keysym is the key's own, without Shift.
+int TakeUndoKeys(void *Event, void *) {
+    const XEvent *e = static_cast<const XEvent *>(Event);
+    if (e->type != KeyPress) return 0;
+    const unsigned State = e->xkey.state;
+    if (!(State & ControlMask) || (State & (Mod1Mask | Mod4Mask))) return 0;
+    gremmelGUI *Window = dynamic_cast<gremmelGUI *>(fl_find(e->xkey.window));
+    if (!Window) return 0;
+    XKeyEvent Key = e->xkey;
+    const KeySym Symbol = XLookupKeysym(&Key, 0);
+    if (Symbol == XK_z && !(State & ShiftMask)) {
+        Window->Plugin->Undo();
+        return 1;
+    }
+    if (Symbol == XK_z || Symbol == XK_y) {
+        Window->Plugin->Redo();
+        return 1;
+    }
+    return 0;
 }
 
 Fl_Multiline_Output *MakeDisplay(int x, int y) {
@@ -94,9 +124,14 @@ gremmelGUI::gremmelGUI(int w, int h, gremmel *o, const HostInfo *)
 
     Panel->end();
     end();
+    // Last, so a constructor that fails earlier leaves no hook behind.
+    if (LiveWindows == 0) Fl::add_system_handler(TakeUndoKeys, nullptr);
+    ++LiveWindows;
 }
 
-gremmelGUI::~gremmelGUI() = default;
+gremmelGUI::~gremmelGUI() {
+    if (--LiveWindows == 0) Fl::remove_system_handler(TakeUndoKeys);
+}
 
 TavrinPlugin *gremmelGUI::GetPlugin() { return Plugin; }
 

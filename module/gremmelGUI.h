@@ -1,6 +1,8 @@
 // The module's window: four pattern displays, pattern selection, speed and mutation
 // sliders, the NoteCut toggle and the Push/Clear/Breed commands. It drives its module
 // directly and does not own it; the module calls SetDisplayText and UpdateValues.
+// Ctrl+Z undoes the last command, Ctrl+Shift+Z and Ctrl+Y redo it; the keys are taken
+// by one toolkit hook that all open windows of the module share.
 #pragma once
 
 #include <string>
