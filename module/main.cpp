@@ -1,5 +1,6 @@
 // The stand-alone harness: one gremmel module with a fixed host description and its
-// window, processing blocks as fast as they come until the window is hidden.
+// window, processing blocks as fast as they come until the window is hidden. It starts by
+// saying how to take a command back.
 #include <cstdio>
 #include <new>
 
@@ -26,6 +27,9 @@ int main() {
     gremmel *Module = new gremmel;
     Module->Initialise(Info);
     Module->CreateGUI()->show();
+    std::puts("gremmel: Ctrl+Z undoes the last \"+\", \"E\" or \"@\"; "
+              "Ctrl+Shift+Z or Ctrl+Y redoes it");
+    std::fflush(stdout);
 
     for (;;) {
         // A command that runs out of memory (a pattern grown too long) is abandoned; the

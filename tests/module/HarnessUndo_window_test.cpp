@@ -1,0 +1,68 @@
+// Undo in the stand-alone harness as a user meets it: the real executable says on its
+// output how to undo, and real Ctrl+Z / Ctrl+Y presses take a "+" back and bring it again.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/GuiTest.h"
+
+TEST(HarnessUndo, SaysHowAndCtrlZCtrlYTakePushBackAndForth)
+{
+    // The harness keeps its window to the end of the process on purpose; in a sanitizer
+    // build that must not count as a leak report.
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", ((asan ? std::string(asan) + ":" : std::string()) + "detect_leaks=0").c_str(), 1);
+    // The child inherits this process's standard output, pointed at a file while it starts.
+    char Out[] = "/tmp/gremmel-harness-stdout-XXXXXX";
+    const int OutFd = mkstemp(Out);
+    ASSERT_GE(OutFd, 0);
+    std::fflush(stdout);
+    const int Saved = dup(1);
+    dup2(OutFd, 1);
+    auto Child = std::make_unique<guitest::ChildProcess>(GREMMEL_BINARY_DIR "/gremmel");
+    dup2(Saved, 1);
+    close(Saved);
+    close(OutFd);
+    ASSERT_TRUE(Child->Started());
+    guitest::Geometry Win;
+    ASSERT_TRUE(guitest::FindWindow("PluginGUI", Win)) << Child->StderrText();
+
+    const auto Display = [&] { return guitest::GrabScreen(Win.X + 4, Win.Y + 22, 90, 90); };
+    ASSERT_TRUE(xtest::WaitUntil([&] { return Display().Count(xtest::ToRgb(60)) > 80 * 80; }));
+    const xtest::Image Start = Display();
+    guitest::Xdo("mousemove %d %d click 1", Win.X + 111, Win.Y + 36);
+    ASSERT_TRUE(xtest::WaitUntil([&] { return Display().Pixels != Start.Pixels; }));
+    const xtest::Image Pushed = Display();
+
+    // Without a window manager the keyboard follows the pointer, which is on the window.
+    guitest::Xdo("key ctrl+z");
+    EXPECT_TRUE(xtest::WaitUntil([&] { return Display().Pixels == Start.Pixels; }));
+    guitest::Xdo("key ctrl+y");
+    EXPECT_TRUE(xtest::WaitUntil([&] { return Display().Pixels == Pushed.Pixels; }));
+    guitest::Xdo("key ctrl+z");
+    EXPECT_TRUE(xtest::WaitUntil([&] { return Display().Pixels == Start.Pixels; }));
+    guitest::Xdo("key ctrl+shift+z");
+    EXPECT_TRUE(xtest::WaitUntil([&] { return Display().Pixels == Pushed.Pixels; }));
+
+    ASSERT_TRUE(guitest::Locate(Win));
+    guitest::Xdo("mousemove %d %d click 1", Win.X + 10, Win.Y + 9);
+    int Status = 0;
+    ASSERT_TRUE(Child->WaitExit(5.0, Status)) << "the harness did not end";
+    EXPECT_EQ(1, Status);
+    EXPECT_EQ("", Child->StderrText());
+
+    std::ifstream In(Out);
+    std::stringstream Said;
+    Said << In.rdbuf();
+    unlink(Out);
+    EXPECT_EQ("gremmel: Ctrl+Z undoes the last \"+\", \"E\" or \"@\"; Ctrl+Shift+Z or Ctrl+Y redoes it\n",
+              Said.str());
+}
