@@ -10,10 +10,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "host/MidiExport.h"
-#include "host/PianoRoll.h"
-#include "host/RawWav.h"
-#include "host/WavRender.h"
+#include "export/MidiExport.h"
+#include "export/PianoRoll.h"
+#include "export/RawWav.h"
+#include "export/WavRender.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/ExportFile.h"
+#include "export/ExportFile.h"
 
 #include <cerrno>
 #include <cstdlib>

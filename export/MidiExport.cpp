@@ -1,4 +1,4 @@
-#include "host/MidiExport.h"
+#include "export/MidiExport.h"
 
 #include <cstdio>
 

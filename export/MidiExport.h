@@ -8,14 +8,10 @@
 #include <cstdint>
 #include <string>
 
-#include "host/BlockSink.h"
-#include "host/ExportFile.h"
+#include "export/BlockSink.h"
+#include "export/ExportFile.h"
+#include "export/MidiOptions.h"
 #include "host/NoteDetector.h"
-
-struct MidiOptions {
-    int Ppq = 480;  // ticks per quarter note, 1..32767
-    int Bpm = 120;  // quarter notes per minute, 4..60000000 (the tempo event's range)
-};
 
 class MidiExport : public BlockSink {
 public:

@@ -1,4 +1,4 @@
-#include "host/PianoRoll.h"
+#include "export/PianoRoll.h"
 
 #include <algorithm>
 #include <csetjmp>

@@ -10,14 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "host/BlockSink.h"
-#include "host/ExportFile.h"
+#include "export/BlockSink.h"
+#include "export/ExportFile.h"
+#include "export/PianoRollOptions.h"
 #include "host/NoteDetector.h"
-
-struct PianoRollOptions {
-    int Width = 1200;
-    int Height = 480;
-};
 
 class PianoRoll : public BlockSink {
 public:

@@ -1,4 +1,4 @@
-#include "host/Progress.h"
+#include "export/Progress.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "host/RawWav.h"
+#include "export/RawWav.h"
 
 #include <sndfile.h>
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/BlockSink.h"
-#include "host/WavFile.h"
+#include "export/BlockSink.h"
+#include "export/WavFile.h"
 
 class RawWav : public BlockSink {
 public:

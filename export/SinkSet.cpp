@@ -1,12 +1,12 @@
-#include "host/SinkSet.h"
+#include "export/SinkSet.h"
 
+#include "export/MidiExport.h"
+#include "export/PianoRoll.h"
+#include "export/Progress.h"
+#include "export/RawWav.h"
+#include "export/WavRender.h"
 #include "host/HostError.h"
-#include "host/MidiExport.h"
-#include "host/PianoRoll.h"
-#include "host/Player.h"
-#include "host/Progress.h"
-#include "host/RawWav.h"
-#include "host/WavRender.h"
+#include "host/PlayOptions.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/BlockSink.h"
+#include "export/BlockSink.h"
 
 struct PlayOptions;
 

@@ -1,4 +1,4 @@
-#include "host/Voice.h"
+#include "export/Voice.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "host/WavFile.h"
+#include "export/WavFile.h"
 
 #include <sndfile.h>
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "host/ExportFile.h"
+#include "export/ExportFile.h"
 
 class WavFile {
 public:

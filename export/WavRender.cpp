@@ -1,4 +1,4 @@
-#include "host/WavRender.h"
+#include "export/WavRender.h"
 
 #include <sndfile.h>
 

@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "host/BlockSink.h"
-#include "host/Voice.h"
-#include "host/WavFile.h"
-
-enum class WavFormat { Pcm16, Float };
+#include "export/BlockSink.h"
+#include "export/Voice.h"
+#include "export/WavFile.h"
+#include "export/WavFormat.h"
 
 struct WavOptions {
     WavFormat Format = WavFormat::Pcm16;

@@ -1,10 +1,12 @@
 // A module library opened with dlopen and reached through its three exported functions
-// alone: CreateInstance, GetIcon and GetID. Only gremmel's type number is accepted.
-// The library stays mapped for the life of the process (modules made from it may
-// outlive this object, and the toolkit inside it registers exit handlers).
+// alone: CreateInstance, GetIcon and GetID. Only gremmel's type number, GremmelID, is
+// accepted. The library stays mapped for the life of the process (modules made from it
+// may outlive this object, and the toolkit inside it registers exit handlers).
 #pragma once
 
 #include <string>
+
+#include "module/gremmelID.h"
 
 class TavrinPlugin;
 
@@ -13,9 +15,6 @@ public:
     using CreateFn = TavrinPlugin *(*)();
     using IconFn = const char *const *(*)();
     using IdFn = int (*)();
-
-    // The module type this host plays.
-    static constexpr int GremmelID = 100;
 
     // Throws HostError when the file does not load, lacks one of the three functions
     // or holds a module of another type.

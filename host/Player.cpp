@@ -6,13 +6,13 @@
 #include <ostream>
 #include <vector>
 
+#include "export/SinkSet.h"
 #include "host/HostError.h"
 #include "host/HostSignals.h"
 #include "host/NoteDetector.h"
 #include "host/NoteEvent.h"
 #include "host/PatchFile.h"
 #include "host/Rack.h"
-#include "host/SinkSet.h"
 
 long long Player::BlocksFor(double Seconds, int SampleRate, int BufferSize) {
     if (BufferSize <= 0) return 0;

@@ -1,6 +1,6 @@
 // Plays a rack headless: fills the host's own input signals, runs whole blocks, prints
 // every module's note events in time order and feeds one module's outputs to the export
-// sinks. What a run should do comes in PlayOptions, filled from the command line.
+// sinks. What a run should do comes in PlayOptions.
 #pragma once
 
 #include <array>
@@ -8,30 +8,10 @@
 #include <iosfwd>
 #include <string>
 
-#include "host/MidiExport.h"
-#include "host/PianoRoll.h"
-#include "host/WavRender.h"
+#include "host/PlayOptions.h"
 
 class Rack;
 class TavrinPlugin;
-
-struct PlayOptions {
-    double Seconds = 8;
-    double Trigger = 0;  // seconds between trigger pulses; 0 for no trigger clock
-    bool HasNote = false;
-    double NoteHz = 0;
-    bool Events = true;
-    int ExportModule = 0;  // whose outputs the exports take
-    std::string Wav;
-    WavFormat Format = WavFormat::Pcm16;
-    std::string RawWav;
-    std::string Midi;
-    MidiOptions MidiSettings;
-    std::string Png;
-    PianoRollOptions PngSize;
-    bool Progress = false;
-    std::string Save;  // a patch written after playing
-};
 
 class Player {
 public:

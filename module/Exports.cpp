@@ -1,6 +1,7 @@
 #include "module/Exports.h"
 
 #include "module/gremmel.h"
+#include "module/gremmelID.h"
 #include "module/gremmelIcon.h"
 
 TavrinPlugin *CreateInstance()
@@ -15,5 +16,5 @@ const char **GetIcon()
 
 int GetID()
 {
-    return 100;
+    return GremmelID;
 }

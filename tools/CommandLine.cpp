@@ -1,11 +1,11 @@
-#include "host/CommandLine.h"
+#include "tools/CommandLine.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
 #include "host/HostError.h"
-#include "host/Player.h"
+#include "host/PlayOptions.h"
 
 CommandLine::CommandLine(int argc, char **argv, int First) : Pos(0) {
     for (int i = First; i < argc; i++) Words.emplace_back(argv[i]);

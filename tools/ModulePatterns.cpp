@@ -1,43 +1,28 @@
-#include "host/GremmelText.h"
+#include "tools/ModulePatterns.h"
 
+#include <limits>
 #include <sstream>
 
 #include "framework/TavrinPlugin.h"
+#include "lsys/LSys.h"
 
-std::array<std::string, 4> GremmelText::Patterns(std::istream &s) {
+std::array<std::string, 4> ModulePatterns::Read(std::istream &s) {
     std::array<std::string, 4> Out;
     int Version = 0;
     if (!(s >> Version) || Version <= 1) return Out;
-    std::string Field;
-    for (int i = 0; i < 11; i++)
-        if (!(s >> Field)) return Out;
+    // The module's settings take the rest of the first line; the patterns follow it.
+    s.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     for (std::string &p : Out) {
-        // Format number, length, one blank, the string, then the rule count and rules.
-        long long Format = 0, Length = 0, Rules = 0;
-        if (!(s >> Format >> Length) || Length < 0) return Out;
-        s.get();
-        std::string Str;
-        for (long long i = 0; i < Length; i++) {
-            int c = s.peek();
-            if (c == std::char_traits<char>::eof() || c == '\n') break;
-            Str.push_back(static_cast<char>(s.get()));
-        }
-        if (!(s >> Rules) || Rules < 0) return Out;
-        for (long long r = 0; r < Rules; r++) {
-            char Head;
-            long long BodyLength = 0;
-            if (!(s >> Head >> BodyLength) || BodyLength < 0) return Out;
-            s.get();
-            for (long long i = 0; i < BodyLength && s.peek() != '\n' && s.peek() != std::char_traits<char>::eof(); i++)
-                s.get();
-        }
-        p = Str;
+        LSys Pattern;
+        Pattern.StreamIn(s);
+        if (!s) break;
+        p = std::move(Pattern.CurrentString);
     }
     return Out;
 }
 
-std::array<std::string, 4> GremmelText::Patterns(TavrinPlugin &Module) {
+std::array<std::string, 4> ModulePatterns::Of(TavrinPlugin &Module) {
     std::stringstream Text;
     Module.StreamOut(Text);
-    return Patterns(Text);
+    return Read(Text);
 }

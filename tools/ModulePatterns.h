@@ -1,6 +1,6 @@
-// Reads the four pattern strings out of a gremmel module's patch text, for exports that
-// show them (the piano roll). The host has no other way to them: it reaches modules only
-// through the plug-in interface, and the patterns are not part of it.
+// The four pattern strings of a gremmel module that gremmel-host reaches only through the
+// plug-in interface, for the piano roll: read out of the module's patch text by the
+// patterns' own reader.
 #pragma once
 
 #include <array>
@@ -9,10 +9,10 @@
 
 class TavrinPlugin;
 
-class GremmelText {
+class ModulePatterns {
 public:
     // The strings of patterns 0 to 3; empty strings for what the text does not hold
     // (a version 1 text, or a text that breaks off).
-    static std::array<std::string, 4> Patterns(std::istream &Text);
-    static std::array<std::string, 4> Patterns(TavrinPlugin &Module);
+    static std::array<std::string, 4> Read(std::istream &Text);
+    static std::array<std::string, 4> Of(TavrinPlugin &Module);
 };

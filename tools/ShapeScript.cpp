@@ -1,7 +1,7 @@
-#include "host/ShapeScript.h"
+#include "tools/ShapeScript.h"
 
-#include "host/CommandLine.h"
 #include "host/HostError.h"
+#include "tools/CommandLine.h"
 
 namespace {
 

@@ -1,14 +1,13 @@
 // The script language of gremmel-shape: steps such as "seed 7, clear, push 4, breed,
 // select 2, speed 0.8, play 30 s, save out.patch", read and checked as a whole before any
 // step runs, so a typo late in a script costs no playing time. Steps end at a comma, a
-// semicolon or a line end; "#" starts a comment that runs to the line end. Running the
-// steps needs the module's own code and is the tool's business.
+// semicolon or a line end; "#" starts a comment that runs to the line end.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "host/Player.h"
+#include "host/PlayOptions.h"
 
 class ShapeScript {
 public:

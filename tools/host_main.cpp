@@ -6,13 +6,13 @@
 #include <new>
 
 #include "framework/TavrinPlugin.h"
-#include "host/CommandLine.h"
-#include "host/GremmelText.h"
 #include "host/HostError.h"
 #include "host/ModuleLibrary.h"
 #include "host/PatchFile.h"
 #include "host/Player.h"
 #include "host/Rack.h"
+#include "tools/CommandLine.h"
+#include "tools/ModulePatterns.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ int main(int argc, char **argv) {
                 if (Chain && i > 0) R.Chain(i - 1, i);
             }
         }
-        Player::Play(R, Play, std::cout, [](TavrinPlugin &m) { return GremmelText::Patterns(m); });
+        Player::Play(R, Play, std::cout, [](TavrinPlugin &m) { return ModulePatterns::Of(m); });
     } catch (const HostError &e) {
         std::fprintf(stderr, "gremmel-host: %s\n", e.what());
         return 1;

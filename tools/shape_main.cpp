@@ -1,6 +1,5 @@
-// gremmel-shape: shapes a module's patterns from a script, without a window. The pattern
-// commands are not part of the plug-in interface, so this tool links the module's code
-// and makes its modules itself; playing, printing and saving go through the host layer.
+// gremmel-shape: shapes a module's patterns from a script, without a window; playing,
+// printing and saving go through the host layer.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -9,14 +8,14 @@
 #include <new>
 #include <sstream>
 
-#include "host/CommandLine.h"
 #include "host/HostError.h"
-#include "host/ModuleLibrary.h"
 #include "host/PatchFile.h"
 #include "host/Player.h"
 #include "host/Rack.h"
-#include "host/ShapeScript.h"
-#include "module/gremmel.h"
+#include "module/gremmelEngine.h"
+#include "module/gremmelID.h"
+#include "tools/CommandLine.h"
+#include "tools/ShapeScript.h"
 
 namespace {
 
@@ -47,26 +46,36 @@ const char *Closing =
     "went well, 1 when a step failed, 2 for a bad command line or script. Errors are one\n"
     "line on standard error.\n";
 
+// Runs the steps on the modules of one rack. The pattern commands are not part of the
+// plug-in interface, so this tool links the module's engine and makes its modules itself
+// rather than through the library a host loads; Engine() is the one place that reaches
+// past TavrinPlugin.
 class Shaper {
 public:
     Shaper(const HostOptions &o)
         : R(o.Block, o.Rate, [](int Type) -> TavrinPlugin * {
-              if (Type != ModuleLibrary::GremmelID)
+              if (Type != GremmelID)
                   throw HostError("module type " + std::to_string(Type) + " is not gremmel (" +
-                                  std::to_string(ModuleLibrary::GremmelID) + ")");
-              return new gremmel();
+                                  std::to_string(GremmelID) + ")");
+              return new gremmelEngine();
           }),
           Selected(0) {}
 
+    static gremmelEngine &Engine(TavrinPlugin &p) {
+        gremmelEngine *g = dynamic_cast<gremmelEngine *>(&p);
+        if (!g) throw HostError("the module is not gremmel");
+        return *g;
+    }
+
     // The module the steps act on; a fresh one is made when there is none yet.
-    gremmel &Module() {
-        if (R.Size() == 0) R.Add(ModuleLibrary::GremmelID);
+    gremmelEngine &Module() {
+        if (R.Size() == 0) R.Add(GremmelID);
         if (Selected >= R.Size()) throw HostError("the patch has no module " + std::to_string(Selected));
-        return static_cast<gremmel &>(R.Plugin(Selected));
+        return Engine(R.Plugin(Selected));
     }
 
     static std::array<std::string, 4> Strings(TavrinPlugin &p) {
-        gremmel &g = static_cast<gremmel &>(p);
+        gremmelEngine &g = Engine(p);
         return {g.Patterns[0].CurrentString, g.Patterns[1].CurrentString, g.Patterns[2].CurrentString,
                 g.Patterns[3].CurrentString};
     }
@@ -99,14 +108,14 @@ public:
         case K::Mutation: Module().SetMutation(static_cast<float>(s.Value)); break;
         case K::NoteCut: Module().SetNoteCut(s.On); break;
         case K::Patterns: {
-            gremmel &g = Module();
+            gremmelEngine &g = Module();
             for (int i = 0; i < 4; i++)
                 std::cout << "pattern " << i << (i == g.Current ? "*" : "") << ": " << g.Patterns[i].CurrentString
                           << "\n";
             break;
         }
         case K::Show: {
-            gremmel &g = Module();
+            gremmelEngine &g = Module();
             std::cout << "module " << Selected << ": pattern " << g.Current << ", step " << g.StepTime
                       << " s, mutation " << g.Mutation << "%, notecut " << (g.NoteCut ? "on" : "off")
                       << ", generations " << g.Generations << "\n";

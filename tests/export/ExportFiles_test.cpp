@@ -7,11 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/ExportFile.h"
-#include "host/MidiExport.h"
-#include "host/PianoRoll.h"
-#include "host/RawWav.h"
-#include "host/WavRender.h"
+#include "export/ExportFile.h"
+#include "export/MidiExport.h"
+#include "export/PianoRoll.h"
+#include "export/RawWav.h"
+#include "export/WavRender.h"
 #include "support/ExportSignal.h"
 
 namespace {

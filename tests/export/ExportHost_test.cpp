@@ -7,7 +7,7 @@
 #include <sndfile.h>
 #include <sstream>
 
-#include "host/MidiExport.h"
+#include "export/MidiExport.h"
 #include "host/NoteDetector.h"
 #include "support/ExportSignal.h"
 #include "support/HostFixtures.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "export/MidiExport.h"
 #include "support/ExportSignal.h"
-#include "host/MidiExport.h"
 
 namespace {
 

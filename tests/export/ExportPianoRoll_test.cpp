@@ -4,7 +4,7 @@
 
 #include <png.h>
 
-#include "host/PianoRoll.h"
+#include "export/PianoRoll.h"
 #include "support/ExportSignal.h"
 
 namespace {

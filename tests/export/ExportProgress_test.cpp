@@ -10,7 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "host/Progress.h"
+#include "export/Progress.h"
 
 namespace {
 

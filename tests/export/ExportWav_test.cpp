@@ -6,9 +6,9 @@
 #include <cstring>
 #include <sndfile.h>
 
-#include "host/RawWav.h"
-#include "host/Voice.h"
-#include "host/WavRender.h"
+#include "export/RawWav.h"
+#include "export/Voice.h"
+#include "export/WavRender.h"
 #include "support/ExportSignal.h"
 
 namespace {

@@ -5,13 +5,11 @@
 #include <sstream>
 
 #include "framework/TavrinPlugin.h"
-#include "host/GremmelText.h"
 #include "host/HostError.h"
 #include "host/HostSignals.h"
 #include "host/ModuleLibrary.h"
 #include "host/NoteEvent.h"
 #include "host/Player.h"
-#include "module/gremmel.h"
 
 namespace {
 
@@ -79,20 +77,6 @@ TEST(HostEvents, EventLinesAndNoteNames) {
     for (const auto &n : Names) EXPECT_EQ(NoteEvent::NoteName(n.Hz), n.Name) << n.Hz;
     EXPECT_EQ((NoteEvent{22050, 1, true, 329.6280212}).Line(44100), "0.500000 1 on 329.628 E4");
     EXPECT_EQ((NoteEvent{3, 0, false, 0}).Line(48000), "0.000063 0 off 0.000 -");
-}
-
-// The piano roll's strings come out of the module's own text: strings that end in digits
-// (run on into the rule count), are empty, or are longer than a line.
-TEST(HostText, PatternStringsAreReadOutOfTheModulesText) {
-    gremmel m;
-    const std::string Strings[4] = {"O+01", "", std::string(5000, '.') + "O", "!"};
-    for (int i = 0; i < 4; i++) m.Patterns[i].CurrentString = Strings[i];
-    m.Patterns[1].AddRule('7', "");
-    std::array<std::string, 4> Got = GremmelText::Patterns(m);
-    for (int i = 0; i < 4; i++) EXPECT_EQ(Got[i], Strings[i]) << i;
-
-    std::istringstream Old("1 ");
-    EXPECT_EQ(GremmelText::Patterns(Old), (std::array<std::string, 4>{}));
 }
 
 TEST(HostPlayer, PlayingTimeIsRoundedUpToWholeBlocks) {

@@ -77,7 +77,7 @@ void Sweep(const Case &c) {
     SCOPED_TRACE("rate " + std::to_string(c.Rate) + " Hz, block " + std::to_string(c.Block) +
                  ", step time " + c.StepTime);
     Rack rack(c.Block, c.Rate, [](int) { return Library().Create(); });
-    const int m = rack.Add(ModuleLibrary::GremmelID);
+    const int m = rack.Add(GremmelID);
     std::istringstream patch(Patch(c.StepTime));
     rack.Plugin(m).StreamIn(patch);
 

@@ -5,9 +5,9 @@
 #include <set>
 
 #include "host/HostError.h"
-#include "host/ShapeScript.h"
 #include "support/HostFixtures.h"
 #include "support/HostProcess.h"
+#include "tools/ShapeScript.h"
 
 namespace {
 
