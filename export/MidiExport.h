@@ -9,7 +9,7 @@
 #include <string>
 
 #include "export/BlockSink.h"
-#include "export/ExportFile.h"
+#include "host/OutputFile.h"
 #include "export/MidiOptions.h"
 #include "host/NoteDetector.h"
 
@@ -26,7 +26,7 @@ public:
     void Write(const float *noteOut, const float *trigOut, int n) override;
     bool Finish(std::string &Error) override;
 
-    ExportFile Out;
+    OutputFile Out;
     int SampleRate;
     MidiOptions Options;
     NoteDetector Notes;  // drops silent notes

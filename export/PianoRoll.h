@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "export/BlockSink.h"
-#include "export/ExportFile.h"
+#include "host/OutputFile.h"
 #include "export/PianoRollOptions.h"
 #include "host/NoteDetector.h"
 
@@ -39,7 +39,7 @@ public:
     void Write(const float *noteOut, const float *trigOut, int n) override;
     bool Finish(std::string &Error) override;
 
-    ExportFile Out;
+    OutputFile Out;
     int SampleRate;
     PianoRollOptions Options;
     std::array<std::string, 4> Patterns;

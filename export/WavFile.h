@@ -1,12 +1,12 @@
 // One WAV file being written through libsndfile, for the WAV exports: it owns the
-// libsndfile handle and the ExportFile (temporary file renamed into place by Finish), and
+// libsndfile handle and the OutputFile (temporary file renamed into place by Finish), and
 // refuses to grow past the 32-bit sizes of a WAV header, where libsndfile would quietly
 // write a broken one.
 #pragma once
 
 #include <string>
 
-#include "export/ExportFile.h"
+#include "host/OutputFile.h"
 
 class WavFile {
 public:
@@ -22,7 +22,7 @@ public:
     void Write(const float *Frames, int Count);
     bool Finish(std::string &Error);
 
-    ExportFile Out;
+    OutputFile Out;
     void *Sound = nullptr;  // the libsndfile handle (SNDFILE*)
     int FrameBytes;
     long long DataLimit = 0xFFFFFFFFLL - 65536;

@@ -10,7 +10,31 @@
 #include <vector>
 
 #include "host/HostError.h"
+#include "host/OutputFile.h"
 #include "host/Rack.h"
+
+namespace {
+
+// An output stream buffer that hands everything to a stdio stream, so a patch goes
+// straight into its OutputFile however large its module texts are.
+class StdioBuffer : public std::streambuf {
+public:
+    explicit StdioBuffer(FILE *f) : File(f) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        return File && std::fputc(c, File) != EOF ? c : traits_type::eof();
+    }
+    std::streamsize xsputn(const char *s, std::streamsize n) override {
+        return File ? std::streamsize(std::fwrite(s, 1, size_t(n), File)) : 0;
+    }
+
+private:
+    FILE *File;
+};
+
+}  // namespace
 
 void PatchFile::Write(Rack &R, std::ostream &Out) {
     Out << Header << '\n' << "modules " << R.Size() << '\n';
@@ -28,22 +52,16 @@ void PatchFile::Write(Rack &R, std::ostream &Out) {
 }
 
 void PatchFile::Save(Rack &R, const std::string &Path) {
-    std::string Tmp = Path + ".tmp";
+    OutputFile File(Path);
+    std::string Error;
+    if (!File.Ready(Error)) throw HostError(Error);
     {
-        std::ofstream f(Tmp, std::ios::binary | std::ios::trunc);
-        if (!f) throw HostError("cannot write patch " + Path + ": " + std::strerror(errno));
-        Write(R, f);
-        f.flush();
-        if (!f) {
-            std::remove(Tmp.c_str());
-            throw HostError("cannot write patch " + Path + ": write failed");
-        }
+        StdioBuffer Buffer(File.Stream());
+        std::ostream Out(&Buffer);
+        Write(R, Out);
+        if (!Out) File.Fail("cannot write '" + Path + "': " + std::strerror(errno ? errno : EIO));
     }
-    if (std::rename(Tmp.c_str(), Path.c_str()) != 0) {
-        int e = errno;
-        std::remove(Tmp.c_str());
-        throw HostError("cannot write patch " + Path + ": " + std::strerror(e));
-    }
+    if (!File.Commit(Error)) throw HostError(Error);
 }
 
 namespace {

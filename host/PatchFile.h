@@ -22,7 +22,7 @@ class Rack;
 class PatchFile {
 public:
     static void Write(Rack &R, std::ostream &Out);
-    // Writes to a temporary file and renames it into place; throws HostError.
+    // Replaces the file at Path through an OutputFile; throws HostError.
     static void Save(Rack &R, const std::string &Path);
     // Reads a whole patch into R, replacing what R held. Throws HostError naming Name and
     // the line at fault; R is left as it was then.

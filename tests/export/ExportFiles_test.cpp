@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "export/ExportFile.h"
+#include "host/OutputFile.h"
 #include "export/MidiExport.h"
 #include "export/PianoRoll.h"
 #include "export/RawWav.h"
@@ -105,7 +105,7 @@ TEST(ExportFilesTest, ReadOnlyDirectoryIsRefused) {
     if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
     ScratchDir Dir;
     chmod(Dir.Path.c_str(), 0555);
-    ExportFile f(Dir / "out");
+    OutputFile f(Dir / "out");
     std::string Error;
     EXPECT_FALSE(f.Ready(Error));
     EXPECT_EQ(Error, "cannot write '" + Dir / "out" + "': Permission denied");
@@ -113,7 +113,7 @@ TEST(ExportFilesTest, ReadOnlyDirectoryIsRefused) {
 
 TEST(ExportFilesTest, AFailureNotedOnTheWayRemovesTheTemporary) {
     ScratchDir Dir;
-    ExportFile f(Dir / "out");
+    OutputFile f(Dir / "out");
     fputs("half", f.Stream());
     f.Fail("disk on fire");
     f.Fail("second reason");

@@ -2,15 +2,21 @@
 // damaged file gives; then save and load across processes.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "host/HostError.h"
 #include "host/PatchFile.h"
 #include "host/Rack.h"
 #include "module/gremmel.h"
+#include "support/ExportSignal.h"
 #include "support/HostFixtures.h"
 #include "support/HostProcess.h"
 
@@ -69,6 +75,79 @@ TEST(Patch, ModuleTextsOfAnyContentComeBackWhole) {
     EXPECT_EQ(Back.Plugin(2).GetInput(1u), Out);
     // The modules got the rack's host record.
     EXPECT_EQ(Back.Plugin(0).GetHostInfo()->BufferSize, 64);
+}
+
+// A rack of one TextModule holding Text.
+void HoldText(Rack &R, const std::string &Text) {
+    R.Clear();
+    static_cast<TextModule &>(R.Plugin(R.Add(TextType))).Text = Text;
+}
+
+// Every save replaces the whole file or leaves it as it was, with no temporary left over.
+TEST(Patch, ASaveThatCannotWriteLeavesNothingBehind) {
+    ScratchDir Dir;
+    Rack R(64, 44100, Factory());
+    HoldText(R, std::string(100000, 'x'));
+    mkdir((Dir / "taken").c_str(), 0755);
+    std::ofstream(Dir / "old.patch") << "old";
+    const struct {
+        std::string Path;
+        std::string Error;
+        long long FileSizeLimit;  // bytes a file may grow to in this process, 0 for no limit
+    } Cases[] = {
+        {Dir / "no/such.patch", "cannot write '" + Dir / "no/such.patch" + "': No such file or directory", 0},
+        {Dir / "taken", "cannot write '" + Dir / "taken" + "': Is a directory", 0},
+        {Dir / "old.patch", "cannot write '" + Dir / "old.patch" + "': File too large", 4096},
+    };
+    for (const auto &c : Cases) {
+        SCOPED_TRACE(c.Path);
+        rlimit Old;
+        getrlimit(RLIMIT_FSIZE, &Old);
+        void (*OldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+        if (c.FileSizeLimit) {
+            rlimit Low = {rlim_t(c.FileSizeLimit), Old.rlim_max};
+            setrlimit(RLIMIT_FSIZE, &Low);
+        }
+        std::string Error;
+        try {
+            PatchFile::Save(R, c.Path);
+        } catch (const HostError &e) {
+            Error = e.what();
+        }
+        setrlimit(RLIMIT_FSIZE, &Old);
+        signal(SIGXFSZ, OldHandler);
+        EXPECT_EQ(Error, c.Error);
+        EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"old.patch", "taken"}));
+        EXPECT_EQ(Slurp(Dir / "old.patch"), "old");
+    }
+}
+
+// Two saves to one path at the same time: the file ends as one of the two patches whole.
+TEST(Patch, SavesAtTheSameTimeNeverMix) {
+    ScratchDir Dir;
+    Rack A(64, 44100, Factory()), B(64, 44100, Factory());
+    HoldText(A, std::string(1 << 20, 'a'));
+    HoldText(B, std::string(1 << 20, 'b'));
+    std::ostringstream TextA, TextB;
+    PatchFile::Write(A, TextA);
+    PatchFile::Write(B, TextB);
+    auto Save = [&Dir](Rack &R, std::string &Error) {
+        try {
+            PatchFile::Save(R, Dir / "p.patch");
+        } catch (const HostError &e) {
+            Error = e.what();
+        }
+    };
+    for (int Round = 0; Round < 20; Round++) {
+        std::string ErrorA, ErrorB;
+        std::thread Other([&] { Save(B, ErrorB); });
+        Save(A, ErrorA);
+        Other.join();
+        ASSERT_EQ(ErrorA + ErrorB, "") << "round " << Round;
+        const std::string Got = Slurp(Dir / "p.patch");
+        ASSERT_TRUE(Got == TextA.str() || Got == TextB.str()) << "round " << Round << ": " << Got.size() << " bytes";
+        ASSERT_EQ(Dir.Entries(), std::vector<std::string>{"p.patch"});
+    }
 }
 
 TEST(Patch, DamagedFilesAreRefusedWithTheLineAtFaultAndTheRackKept) {

@@ -1,4 +1,4 @@
-#include "export/ExportFile.h"
+#include "host/OutputFile.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -15,7 +15,7 @@ std::string Reason(const std::string &Path, int Errno) {
 
 }  // namespace
 
-ExportFile::ExportFile(const std::string &p) : Path(p) {
+OutputFile::OutputFile(const std::string &p) : Path(p) {
     if (Path.empty()) {
         Problem = "no output file named";
         return;
@@ -44,15 +44,15 @@ ExportFile::ExportFile(const std::string &p) : Path(p) {
     fchmod(Descriptor, 0666 & ~Mask);
 }
 
-ExportFile::~ExportFile() { Abandon(); }
+OutputFile::~OutputFile() { Abandon(); }
 
-bool ExportFile::Ready(std::string &Error) const {
+bool OutputFile::Ready(std::string &Error) const {
     if (Problem.empty()) return true;
     Error = Problem;
     return false;
 }
 
-FILE *ExportFile::Stream() {
+FILE *OutputFile::Stream() {
     if (!File && Descriptor >= 0) {
         File = fdopen(Descriptor, "wb");
         if (!File) Fail(Reason(Path, errno));
@@ -60,20 +60,19 @@ FILE *ExportFile::Stream() {
     return File;
 }
 
-void ExportFile::Fail(const std::string &Why) {
+void OutputFile::Fail(const std::string &Why) {
     if (Problem.empty()) Problem = Why;
 }
 
-bool ExportFile::Commit(std::string &Error) {
+bool OutputFile::Commit(std::string &Error) {
     if (Problem.empty() && Descriptor < 0) Problem = "'" + Path + "' was already written";
     if (Problem.empty()) {
-        int Closed;
-        if (File) {
-            if (ferror(File)) Fail(Reason(Path, EIO));
-            Closed = fclose(File);
-        } else {
-            Closed = close(Descriptor);
-        }
+        // The rename must not reach the disk before the data does, or a crash could
+        // leave the target empty.
+        if (File && fflush(File) != 0) Fail(Reason(Path, errno));
+        if (File && ferror(File)) Fail(Reason(Path, EIO));
+        if (Problem.empty() && fsync(Descriptor) != 0) Fail(Reason(Path, errno));
+        int Closed = File ? fclose(File) : close(Descriptor);
         File = nullptr;
         Descriptor = -1;
         if (Closed != 0) Fail(Reason(Path, errno));
@@ -88,7 +87,7 @@ bool ExportFile::Commit(std::string &Error) {
     return false;
 }
 
-void ExportFile::Abandon() {
+void OutputFile::Abandon() {
     if (File) fclose(File);
     else if (Descriptor >= 0) close(Descriptor);
     File = nullptr;
