@@ -52,26 +52,19 @@ Fl_Slider *MakeSlider(int x, int y, const char *label, Fl_Callback *cb) {
 // the module's library once the last window is gone.
 int LiveWindows = 0;
 
-// Sees every X event before the toolkit does. Undo and redo keys are taken here rather than
-// in the window's handle(), because a focused pattern display would take Ctrl+Z as its own
-// (read-only) undo and stop it there. The keysym is the key's own, without Shift.
-int TakeUndoKeys(void *Event, void *) {
+// Sees every X event before the toolkit does. A focused pattern display would take Ctrl+Z
+// as its own (read-only) undo and stop it there, so for the undo and redo keys its window
+// takes the focus back first, and the window's handle() gets them as from any other control.
+int FreeUndoKeys(void *Event, void *) {
     const XEvent *e = static_cast<const XEvent *>(Event);
-    if (e->type != KeyPress) return 0;
-    const unsigned State = e->xkey.state;
-    if (!(State & ControlMask) || (State & (Mod1Mask | Mod4Mask))) return 0;
-    gremmelGUI *Window = dynamic_cast<gremmelGUI *>(fl_find(e->xkey.window));
-    if (!Window) return 0;
+    if (e->type != KeyPress || !(e->xkey.state & ControlMask)) return 0;
     XKeyEvent Key = e->xkey;
     const KeySym Symbol = XLookupKeysym(&Key, 0);
-    if (Symbol == XK_z && !(State & ShiftMask)) {
-        Window->Plugin->Undo();
-        return 1;
-    }
-    if (Symbol == XK_z || Symbol == XK_y) {
-        Window->Plugin->Redo();
-        return 1;
-    }
+    if (Symbol != XK_z && Symbol != XK_y) return 0;
+    gremmelGUI *Window = dynamic_cast<gremmelGUI *>(fl_find(e->xkey.window));
+    if (!Window) return 0;
+    for (Fl_Multiline_Output *d : Window->PatternDisplay)
+        if (Fl::focus() == d) Fl::focus(Window);
     return 0;
 }
 
@@ -125,12 +118,12 @@ gremmelGUI::gremmelGUI(int w, int h, gremmel *o, const HostInfo *)
     Panel->end();
     end();
     // Last, so a constructor that fails earlier leaves no hook behind.
-    if (LiveWindows == 0) Fl::add_system_handler(TakeUndoKeys, nullptr);
+    if (LiveWindows == 0) Fl::add_system_handler(FreeUndoKeys, nullptr);
     ++LiveWindows;
 }
 
 gremmelGUI::~gremmelGUI() {
-    if (--LiveWindows == 0) Fl::remove_system_handler(TakeUndoKeys);
+    if (--LiveWindows == 0) Fl::remove_system_handler(FreeUndoKeys);
 }
 
 TavrinPlugin *gremmelGUI::GetPlugin() { return Plugin; }
@@ -154,6 +147,25 @@ void gremmelGUI::SetDisplayText(int n, const std::string &s) {
     }
     PatternDisplay[n]->value(t.data(), static_cast<int>(std::min(t.size(), DisplayedLength)));
     redraw();
+}
+
+int gremmelGUI::handle(int event) {
+    // A key reaches the window as FL_KEYBOARD when the focused control passes it on, and
+    // as FL_SHORTCUT when nothing took it. Fl::event_key is the unshifted key, so
+    // Ctrl+Shift+Z arrives as 'z' with Shift held.
+    if ((event == FL_KEYBOARD || event == FL_SHORTCUT) && Fl::event_state(FL_CTRL) &&
+        !Fl::event_state(FL_ALT | FL_META)) {
+        const int Key = Fl::event_key();
+        if (Key == 'z' && !Fl::event_state(FL_SHIFT)) {
+            Plugin->Undo();
+            return 1;
+        }
+        if (Key == 'z' || Key == 'y') {
+            Plugin->Redo();
+            return 1;
+        }
+    }
+    return TavrinPluginGUI::handle(event);
 }
 
 void gremmelGUI::UpdateValues() {

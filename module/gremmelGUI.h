@@ -1,8 +1,8 @@
 // The module's window: four pattern displays, pattern selection, speed and mutation
 // sliders, the NoteCut toggle and the Push/Clear/Breed commands. It drives its module
 // directly and does not own it; the module calls SetDisplayText and UpdateValues.
-// Ctrl+Z undoes the last command, Ctrl+Shift+Z and Ctrl+Y redo it; the keys are taken
-// by one toolkit hook that all open windows of the module share.
+// Ctrl+Z undoes the last command, Ctrl+Shift+Z and Ctrl+Y redo it (handle()); one toolkit
+// hook, shared by all open windows, keeps a focused display from swallowing those keys.
 #pragma once
 
 #include <string>
@@ -22,6 +22,7 @@ public:
     gremmelGUI(int w, int h, gremmel *o, const HostInfo *Info);
     ~gremmelGUI() override;
 
+    int handle(int event) override;
     void UpdateValues() override;
     TavrinPlugin *GetPlugin() override;
     void SetDisplayText(int n, const std::string &s);
