@@ -61,6 +61,9 @@ ShapeScript::Step ParseStep(const std::vector<std::string> &Words) {
         if (!Args.Empty()) s.Count = CommandLine::Integer(Name, Args.Take(), 0, 1000000);
     } else if (Name == "breed") {
         s.What = K::Breed;
+    } else if (Name == "undo" || Name == "redo") {
+        s.What = Name == "undo" ? K::Undo : K::Redo;
+        if (!Args.Empty()) s.Count = CommandLine::Integer(Name, Args.Take(), 0, 1000000);
     } else if (Name == "select") {
         s.What = K::Select;
         s.Count = CommandLine::Integer(Name, Arg("a pattern number"), 0, 3);
@@ -129,6 +132,10 @@ const char *ShapeScript::Help() {
            "  clear             draw four new random patterns, grown once\n"
            "  push [N]          grow all four patterns by one generation (N times)\n"
            "  breed             copy the selected pattern into the other three, mutated\n"
+           "  undo [N]          take back the last clear, push or breed (N of them); the\n"
+           "                    settings stay as they are\n"
+           "  redo [N]          bring back what undo took back (N of them), until the next\n"
+           "                    clear, push or breed\n"
            "  select N          select pattern N (0 to 3) to play and to breed from\n"
            "  speed X           X from 0 to 1 as on the window's S slider: a step every\n"
            "                    (1 - X) / 2 seconds\n"

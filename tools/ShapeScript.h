@@ -11,13 +11,13 @@
 
 class ShapeScript {
 public:
-    enum class Kind { Seed, New, Load, Module, Clear, Push, Breed, Select, Speed, Step, Mutation, NoteCut,
-                      Patterns, Show, Play, Save };
+    enum class Kind { Seed, New, Load, Module, Clear, Push, Breed, Undo, Redo, Select, Speed, Step, Mutation,
+                      NoteCut, Patterns, Show, Play, Save };
 
     struct Step {
         Kind What;
         std::string Text;     // the step as written, for messages
-        long long Count = 1;  // seed, module, push, select
+        long long Count = 1;  // seed, module, push, undo, redo, select
         double Value = 0;     // speed, step, mutation
         bool On = false;      // notecut
         std::string File;     // load, save

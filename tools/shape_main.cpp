@@ -102,6 +102,14 @@ public:
             for (long long i = 0; i < s.Count; i++) Module().Push();
             break;
         case K::Breed: Module().Breed(); break;
+        case K::Undo:
+            for (long long i = 0; i < s.Count; i++)
+                if (!Module().Undo()) throw HostError(Short("undo", "undone", i));
+            break;
+        case K::Redo:
+            for (long long i = 0; i < s.Count; i++)
+                if (!Module().Redo()) throw HostError(Short("redo", "redone", i));
+            break;
         case K::Select: Module().SetCurrent(static_cast<int>(s.Count)); break;
         case K::Speed: Module().SetStepTime(static_cast<float>(1.0 - s.Value)); break;
         case K::Step: Module().SetStepTime(static_cast<float>(2.0 * s.Value)); break;
@@ -135,6 +143,13 @@ public:
 
     Rack R;
     int Selected;
+
+private:
+    // The message for an undo or redo that ran out of steps after Count of them.
+    static std::string Short(const std::string &What, const std::string &Done, long long Count) {
+        if (Count == 0) return "there is nothing to " + What;
+        return std::to_string(Count) + " " + Done + ", then there was nothing more to " + What;
+    }
 };
 
 }  // namespace
