@@ -1,0 +1,21 @@
+# The plug-ins' UI, gremmel_ui.so: the module window as an X11 UI, in a binary of its own so
+# the DSP binary stays free of the toolkit. Included by lv2/CMakeLists.txt; builds into the
+# bundle beside the DSP. Only lv2ui_descriptor is exported, so the module code inside binds
+# to itself and never to a copy the host process loaded with the DSP. Once loaded it stays
+# (-z nodelete): the toolkit keeps process-wide state, its X connection and Xlib's handlers.
+set(GREMMEL_UI_DIR ${CMAKE_CURRENT_LIST_DIR})
+add_library(gremmel_lv2_ui SHARED
+  ${GREMMEL_UI_DIR}/gremmelUI.cpp ${GREMMEL_UI_DIR}/gremmelUIWindow.cpp ${GREMMEL_UI_DIR}/TriggerPulse.cpp)
+set_target_properties(gremmel_lv2_ui PROPERTIES PREFIX "" OUTPUT_NAME gremmel_ui
+  LIBRARY_OUTPUT_DIRECTORY ${GREMMEL_BUNDLE}
+  LINK_DEPENDS ${GREMMEL_UI_DIR}/gremmel_ui.map)
+target_link_libraries(gremmel_lv2_ui PRIVATE gremmel_module)
+target_link_options(gremmel_lv2_ui PRIVATE -Wl,--version-script=${GREMMEL_UI_DIR}/gremmel_ui.map
+  -Wl,-z,nodelete -Wl,--no-undefined)
+configure_file(${GREMMEL_UI_DIR}/gremmel_ui.ttl ${GREMMEL_BUNDLE}/gremmel_ui.ttl COPYONLY)
+# The UI's own tests load the binary from the bundle.
+foreach(test lv2_UI_window_test)
+  if(TARGET ${test})
+    add_dependencies(${test} gremmel_lv2_ui)
+  endif()
+endforeach()
