@@ -1,45 +1,14 @@
 // What the engine asks of the heap: reading never reserves memory for data that has
 // not arrived, and a rewriting step allocates its output once, not per symbol.
-// Replaces the global allocator of this test program to watch the requests.
+// AllocationProbe replaces the global allocator of this test program to watch the requests.
 #include "lsys/LSys.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <sstream>
 #include <string>
 
-namespace {
-bool Watching = false;
-std::size_t Count = 0;
-std::size_t Largest = 0;
-
-void *Allocate(std::size_t n) {
-    if (Watching) {
-        ++Count;
-        if (n > Largest) Largest = n;
-    }
-    if (void *p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-
-struct Watch {
-    Watch() {
-        Count = 0;
-        Largest = 0;
-        Watching = true;
-    }
-    ~Watch() { Watching = false; }
-};
-} // namespace
-
-void *operator new(std::size_t n) { return Allocate(n); }
-void *operator new[](std::size_t n) { return Allocate(n); }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
+#include "support/AllocationProbe.h"
 
 namespace {
 
@@ -55,10 +24,9 @@ TEST(LSysMemory, HugeAnnouncedCountsReserveNothing) {
     for (const char *t : texts) {
         std::istringstream in(t);
         LSys l;
-        {
-            Watch w;
-            l.StreamIn(in);
-        }
+        AllocationProbe::Reset();
+        l.StreamIn(in);
+        const std::size_t Largest = AllocationProbe::Largest;
         EXPECT_LT(Largest, 4096u) << t;
         EXPECT_EQ(l.NumRules, static_cast<int>(l.RuleHeads.size())) << t;
     }
@@ -73,11 +41,11 @@ TEST(LSysMemory, ProcessAllocatesItsOutputOnce) {
     for (int i = 0; i < 16; ++i) l.Process();
     l.CurrentString += "2222";
     ASSERT_GT(l.CurrentString.size(), 100000u);
-    {
-        Watch w;
-        l.Process();
-    }
-    EXPECT_EQ(Count, 1u);
+    AllocationProbe::Reset();
+    l.Process();
+    const long Count = AllocationProbe::Count;
+    const std::size_t Largest = AllocationProbe::Largest;
+    EXPECT_EQ(Count, 1);
     EXPECT_GE(Largest, l.CurrentString.size());
 }
 

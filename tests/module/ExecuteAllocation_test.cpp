@@ -1,74 +1,14 @@
 // Execute allocates nothing: every allocation of this executable, through operator new
-// and through malloc (which the toolkit and the C library use), is counted while a block
-// runs. The pattern commands between blocks may allocate; the blocks after them may not.
-#include <cstddef>
-#include <cstdlib>
-#include <new>
+// and through malloc (which the toolkit and the C library use), is counted by
+// AllocationProbe while a block runs. The pattern commands between blocks may allocate;
+// the blocks after them may not.
 #include <sstream>
 
 #include <gtest/gtest.h>
 
+#define ALLOCATION_PROBE_MALLOC
+#include "support/AllocationProbe.h"
 #include "support/ModuleRig.h"
-
-namespace {
-
-bool Counting = false;
-long NewCalls = 0;
-long MallocCalls = 0;
-
-struct CountAllocations {
-    CountAllocations() {
-        NewCalls = MallocCalls = 0;
-        Counting = true;
-    }
-    ~CountAllocations() { Counting = false; }
-};
-
-void *Allocate(std::size_t n)
-{
-    if (Counting) ++NewCalls;
-    if (void *p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-void *operator new(std::size_t n) { return Allocate(n); }
-void *operator new[](std::size_t n) { return Allocate(n); }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
-
-// The sanitizers bring their own malloc; there only operator new is watched.
-#ifndef GREMMEL_ASAN
-extern "C" {
-void *__libc_malloc(std::size_t);
-void *__libc_calloc(std::size_t, std::size_t);
-void *__libc_realloc(void *, std::size_t);
-void __libc_free(void *);
-
-void *malloc(std::size_t n)
-{
-    if (Counting) ++MallocCalls;
-    return __libc_malloc(n);
-}
-void *calloc(std::size_t n, std::size_t size)
-{
-    if (Counting) ++MallocCalls;
-    return __libc_calloc(n, size);
-}
-void *realloc(void *p, std::size_t n)
-{
-    if (Counting) ++MallocCalls;
-    return __libc_realloc(p, n);
-}
-void free(void *p)
-{
-    __libc_free(p);
-}
-}
-#endif
 
 TEST(ExecuteAllocation, BlocksAllocateNothingAcrossCommandsAndPatches)
 {
@@ -96,23 +36,21 @@ TEST(ExecuteAllocation, BlocksAllocateNothingAcrossCommandsAndPatches)
         }
         r.Module.SetNoteCut(Block % 3 == 0);
         r.Host.BufferSize = Block % 7 == 0 ? 0 : 256;
-        {
-            CountAllocations c;
-            r.Run();
-        }
-        New += NewCalls;
-        Malloc += MallocCalls;
+        AllocationProbe::Reset();
+        r.Run();
+        New += AllocationProbe::Count;
+        Malloc += AllocationProbe::MallocCount;
     }
     EXPECT_EQ(New, 0);
     EXPECT_EQ(Malloc, 0);
 
     // The counters see the commands' allocations, so a zero above means something.
-    {
-        CountAllocations c;
-        r.Module.Push();
-    }
-    EXPECT_GT(NewCalls, 0);
+    AllocationProbe::Reset();
+    r.Module.Push();
+    New = AllocationProbe::Count;
+    Malloc = AllocationProbe::MallocCount;
+    EXPECT_GT(New, 0);
 #ifndef GREMMEL_ASAN
-    EXPECT_GT(MallocCalls, 0);
+    EXPECT_GT(Malloc, 0);
 #endif
 }

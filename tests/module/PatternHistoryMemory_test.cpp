@@ -1,5 +1,5 @@
 // Running out of memory while the commands record their states, and while undoing. The
-// replaced operator new below makes the k-th allocation from now fail, for every k an
+// replaced operator new (AllocationProbe) makes the k-th allocation from now fail, for every k an
 // operation makes. A command either fails as it does without a history (everything as it
 // was) or runs to the very result a module without a history reaches; undo never fails.
 #include <cstdlib>
@@ -11,22 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "module/gremmel.h"
+#include "support/AllocationProbe.h"
 #include "support/PatchProbe.h"
 
 namespace {
-
-long FailIn = -1;  // allocations left before one fails; -1: none fails
-
-void *Get(std::size_t n)
-{
-    if (FailIn == 0) {
-        FailIn = -1;
-        throw std::bad_alloc();
-    }
-    if (FailIn > 0) --FailIn;
-    if (void *p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
 
 std::size_t Counted(const PatternHistory &h)
 {
@@ -49,13 +37,6 @@ void Prepare(gremmel &m)
 }
 
 }  // namespace
-
-void *operator new(std::size_t n) { return Get(n); }
-void *operator new[](std::size_t n) { return Get(n); }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
 
 TEST(HistoryOutOfMemory, CommandsFailAsBeforeOrReachThePlainResult)
 {
@@ -83,15 +64,15 @@ TEST(HistoryOutOfMemory, CommandsFailAsBeforeOrReachThePlainResult)
             Prepare(m);
             const std::size_t Kept = m.History.UndoSide.size();
             std::srand(21);
-            FailIn = k;
+            AllocationProbe::FailIn = k;
             bool Threw = false;
             try {
                 c.second(m);
             } catch (const std::bad_alloc &) {
                 Threw = true;
             }
-            const bool Hit = FailIn == -1;
-            FailIn = -1;
+            const bool Hit = AllocationProbe::FailIn == -1;
+            AllocationProbe::FailIn = -1;
             ASSERT_EQ(Counted(m.History), m.History.Bytes) << c.first << ", allocation " << k;
             if (Threw) {
                 ++Failed;
@@ -121,10 +102,10 @@ TEST(HistoryOutOfMemory, UndoAlwaysGetsThrough)
         gremmel m;
         Prepare(m);
         const std::string Now = PatchProbe::TextOf(m);
-        FailIn = k;
+        AllocationProbe::FailIn = k;
         const bool Done = m.Undo();
-        const bool Hit = FailIn == -1;
-        FailIn = -1;
+        const bool Hit = AllocationProbe::FailIn == -1;
+        AllocationProbe::FailIn = -1;
         ASSERT_TRUE(Done) << "allocation " << k;
         ASSERT_EQ(Undone, PatchProbe::TextOf(m)) << "allocation " << k;
         ASSERT_EQ(Counted(m.History), m.History.Bytes) << "allocation " << k;

@@ -1,7 +1,6 @@
 // The module window when a pattern's text cannot be allocated: the standard exception
 // passes through and the display and its text agree (both empty) instead of the display
 // keeping a pattern that is gone.
-#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -9,18 +8,7 @@
 
 #include "module/gremmel.h"
 #include "module/gremmelGUI.h"
-
-namespace {
-std::size_t FailAbove = 0;  // 0: never fail
-}
-
-void *operator new(std::size_t bytes) {
-    if (FailAbove && bytes > FailAbove) throw std::bad_alloc();
-    if (void *p = std::malloc(bytes ? bytes : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+#include "support/AllocationProbe.h"
 
 namespace {
 
@@ -32,9 +20,9 @@ TEST(gremmelGUIMemory, AFailedTextLeavesDisplayAndTextEmptyAndTheWindowUsable) {
     gui->SetDisplayText(1, std::string(100, '+'));
 
     const std::string big(1 << 20, 'O');
-    FailAbove = 1 << 19;
+    AllocationProbe::FailAbove = 1 << 19;
     EXPECT_THROW(gui->SetDisplayText(1, big), std::bad_alloc);
-    FailAbove = 0;
+    AllocationProbe::FailAbove = 0;
     EXPECT_EQ(gui->DisplayText[1], "");
     EXPECT_STREQ(gui->PatternDisplay[1]->value(), "");
     EXPECT_EQ(gui->DisplayText[0], "0");

@@ -1,16 +1,16 @@
 // Module life cycles must give back every byte: construct, Initialise, 100 blocks, write
 // and read the patch, (now and then the pattern commands), destroy. In a sanitizer build
 // LeakSanitizer checks the whole process after the cycles; otherwise the replaced global
-// operator new and delete below count the blocks still live. scripts/valgrind.sh runs
-// the same test under valgrind with GREMMEL_LEAK_CYCLES=1000.
+// operator new and delete (AllocationProbe) count the blocks still live.
+// scripts/valgrind.sh runs the same test under valgrind with GREMMEL_LEAK_CYCLES=1000.
 #include <cstdlib>
-#include <new>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "module/gremmel.h"
+#include "support/AllocationProbe.h"
 
 #ifdef GREMMEL_ASAN
 #include <sanitizer/lsan_interface.h>
@@ -18,21 +18,6 @@
 #endif
 
 namespace {
-
-long Live = 0;  // blocks from operator new not yet deleted
-
-void *Get(std::size_t n) {
-    if (void *p = std::malloc(n ? n : 1)) {
-        ++Live;
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-void Put(void *p) {
-    if (p) --Live;
-    std::free(p);
-}
 
 int Cycles() {
     const char *e = std::getenv("GREMMEL_LEAK_CYCLES");
@@ -56,13 +41,6 @@ void Cycle(const HostInfo &host, int n) {
 
 }  // namespace
 
-void *operator new(std::size_t n) { return Get(n); }
-void *operator new[](std::size_t n) { return Get(n); }
-void operator delete(void *p) noexcept { Put(p); }
-void operator delete[](void *p) noexcept { Put(p); }
-void operator delete(void *p, std::size_t) noexcept { Put(p); }
-void operator delete[](void *p, std::size_t) noexcept { Put(p); }
-
 TEST(LeakCycles, ModuleLifeCyclesReleaseEverything) {
     HostInfo host;
     host.BufferSize = 64;
@@ -70,11 +48,11 @@ TEST(LeakCycles, ModuleLifeCyclesReleaseEverything) {
     host.Reserved1 = host.Reserved2 = host.Reserved3 = host.Reserved4 = 0;
     // The first cycle may set up the library's and the toolkit's own lasting state.
     Cycle(host, 0);
-    const long before = Live;
+    const long before = AllocationProbe::Live;
     const int cycles = Cycles();
     for (int n = 1; n <= cycles; ++n) {
         Cycle(host, n);
-        ASSERT_EQ(before, Live) << "blocks left live after cycle " << n;
+        ASSERT_EQ(before, AllocationProbe::Live) << "blocks left live after cycle " << n;
     }
     RecordProperty("cycles", cycles);
 #ifdef GREMMEL_LSAN

@@ -1,5 +1,5 @@
-// Running out of memory. The replaced operator new below can make the k-th allocation
-// from now fail; a test walks k over every allocation an operation makes. A Push that
+// Running out of memory. The replaced operator new (AllocationProbe) can make the k-th
+// allocation from now fail; a test walks k over every allocation an operation makes. A Push that
 // fails must raise std::bad_alloc and leave all four patterns and Generations as they
 // were; the other operations must leave a consistent, usable module, and a failed
 // construction must give back everything it took. A forked child with an address-space
@@ -18,43 +18,23 @@
 #include <gtest/gtest.h>
 
 #include "module/gremmel.h"
+#include "support/AllocationProbe.h"
 #include "support/PatchProbe.h"
 
 namespace {
-
-long FailIn = -1;  // allocations left before one fails; -1: none fails
-long Live = 0;     // blocks handed out and not yet released
-
-void *Get(std::size_t n) {
-    if (FailIn == 0) {
-        FailIn = -1;
-        throw std::bad_alloc();
-    }
-    if (FailIn > 0) --FailIn;
-    if (void *p = std::malloc(n ? n : 1)) {
-        ++Live;
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-void Put(void *p) {
-    if (p) --Live;
-    std::free(p);
-}
 
 // Runs Op with the k-th allocation failing, for k = 0, 1, ... until Op gets through;
 // After(k) checks the module after each failure. Returns the number of failures seen.
 int FailEachAllocation(const std::function<void()> &Op, const std::function<void(long)> &After) {
     for (long k = 0;; ++k) {
-        FailIn = k;
+        AllocationProbe::FailIn = k;
         bool failed = false;
         try {
             Op();
         } catch (const std::bad_alloc &) {
             failed = true;
         }
-        FailIn = -1;
+        AllocationProbe::FailIn = -1;
         if (!failed) return int(k);
         After(k);
         if (::testing::Test::HasFatalFailure()) return int(k);
@@ -74,13 +54,6 @@ struct Fixture {
 };
 
 }  // namespace
-
-void *operator new(std::size_t n) { return Get(n); }
-void *operator new[](std::size_t n) { return Get(n); }
-void operator delete(void *p) noexcept { Put(p); }
-void operator delete[](void *p) noexcept { Put(p); }
-void operator delete(void *p, std::size_t) noexcept { Put(p); }
-void operator delete[](void *p, std::size_t) noexcept { Put(p); }
 
 TEST(OutOfMemory, FailedPushLeavesPatternsAndGenerationsAsTheyWere) {
     Fixture f;
@@ -128,9 +101,10 @@ TEST(OutOfMemory, OtherOperationsLeaveAUsableModule) {
 }
 
 TEST(OutOfMemory, FailedConstructionGivesEverythingBack) {
-    const long live = Live;
+    const long live = AllocationProbe::Live;
     const int failures = FailEachAllocation([] { delete new gremmel; }, [&](long k) {
-        ASSERT_EQ(live, Live) << "blocks kept after allocation " << k << " of the constructor failed";
+        ASSERT_EQ(live, AllocationProbe::Live)
+            << "blocks kept after allocation " << k << " of the constructor failed";
     });
     EXPECT_GT(failures, 0);
 }

@@ -1,8 +1,9 @@
 // Counts, in one test executable, the calls a real-time path must not make: allocation and
-// release (operator new and delete always; malloc, calloc, realloc and free too outside
-// sanitizer builds, whose runtime owns the C allocator), mutex, rwlock and semaphore waits,
-// and sleeps. It also interposes Fl::check, so that the toolkit pass ending every Execute
-// is counted and timed apart from the sample loop. Calls count only while InExecute is set.
+// release (through AllocationProbe: operator new and delete always; malloc, calloc, realloc
+// and free too outside sanitizer builds, whose runtime owns the C allocator), mutex, rwlock
+// and semaphore waits, and sleeps. It also interposes Fl::check, so that the toolkit pass
+// ending every Execute is counted and timed apart from the sample loop. Calls count only
+// while InExecute is set.
 //
 // It defines the interposed functions, so include it in exactly one source file of an
 // executable, and never from a source of the support library, which every test links.
@@ -15,10 +16,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <new>
 
 #include <FL/Fl.H>
+
+#define ALLOCATION_PROBE_MALLOC
+#include "support/AllocationProbe.h"
 
 struct CallCounts {
     long Allocations = 0, Frees = 0, Locks = 0, Sleeps = 0;
@@ -84,23 +86,16 @@ struct CallCounter {
         Real(RealSleep, "sleep");
         Real(RealYield, "sched_yield");
     }
-
-    static void *TryGet(std::size_t n) {
-        Allocation();
-        return std::malloc(n ? n : 1);
-    }
-    static void *Get(std::size_t n) {
-        if (void *p = TryGet(n)) return p;
-        throw std::bad_alloc();
-    }
-    static void Put(void *p) {
-        if (p) Free();
-        std::free(p);
-    }
 };
 
 static const struct CallCounterResolver {
-    CallCounterResolver() { CallCounter::ResolveAll(); }
+    CallCounterResolver() {
+        CallCounter::ResolveAll();
+        AllocationProbe::Observer = [](AllocationProbe::Event e) {
+            if (e == AllocationProbe::Event::Allocation) CallCounter::Allocation();
+            else CallCounter::Free();
+        };
+    }
 } Resolver;
 
 int Fl::check() {
@@ -116,40 +111,7 @@ int Fl::check() {
     return r;
 }
 
-void *operator new(std::size_t n) { return CallCounter::Get(n); }
-void *operator new[](std::size_t n) { return CallCounter::Get(n); }
-void *operator new(std::size_t n, const std::nothrow_t &) noexcept { return CallCounter::TryGet(n); }
-void *operator new[](std::size_t n, const std::nothrow_t &) noexcept { return CallCounter::TryGet(n); }
-void operator delete(void *p) noexcept { CallCounter::Put(p); }
-void operator delete[](void *p) noexcept { CallCounter::Put(p); }
-void operator delete(void *p, std::size_t) noexcept { CallCounter::Put(p); }
-void operator delete[](void *p, std::size_t) noexcept { CallCounter::Put(p); }
-
 extern "C" {
-
-#ifndef GREMMEL_ASAN
-void *__libc_malloc(size_t);
-void *__libc_calloc(size_t, size_t);
-void *__libc_realloc(void *, size_t);
-void __libc_free(void *);
-
-void *malloc(size_t n) {
-    CallCounter::Allocation();
-    return __libc_malloc(n);
-}
-void *calloc(size_t n, size_t s) {
-    CallCounter::Allocation();
-    return __libc_calloc(n, s);
-}
-void *realloc(void *p, size_t n) {
-    CallCounter::Allocation();
-    return __libc_realloc(p, n);
-}
-void free(void *p) {
-    if (p) CallCounter::Free();
-    __libc_free(p);
-}
-#endif
 
 int pthread_mutex_lock(pthread_mutex_t *m) {
     CallCounter::Lock();
