@@ -1,7 +1,7 @@
 // A small LV2 UI host for the UI's tests: loads gremmel_ui.so from the build's bundle with
 // dlopen, maps URIDs, embeds each UI under an X window of its own connection (or lets the
 // UI open a window of its own through the show interface), records every port write, and
-// hands notify atoms to port_event. No toolkit of its own: the UI's idle calls are the only
+// hands notify atoms to port_event. It can share a plug-in host's URID map. No toolkit of its own: the UI's idle calls are the only
 // event loop its windows get. Everything runs on the test's thread.
 #pragma once
 
@@ -70,7 +70,8 @@ public:
 
     static const char *BundleUi() { return GREMMEL_BINARY_DIR "/lv2/gremmel.lv2/gremmel_ui.so"; }
 
-    UIHost()
+    // With a map given, URIDs are the plug-in host's, so atoms pass between the two unchanged.
+    explicit UIHost(const LV2_URID_Map *shared = nullptr)
     {
         Library = dlopen(BundleUi(), RTLD_NOW | RTLD_LOCAL);
         if (!Library) return;
@@ -83,6 +84,7 @@ public:
         Display = XOpenDisplay(nullptr);
         Map.handle = this;
         Map.map = [](LV2_URID_Map_Handle h, const char *uri) { return static_cast<UIHost *>(h)->MapUri(uri); };
+        if (shared) Map = *shared;
         Resize.handle = nullptr;
         Resize.ui_resize = [](LV2UI_Feature_Handle h, int w, int ht) {
             Instance *i = static_cast<Instance *>(h);
