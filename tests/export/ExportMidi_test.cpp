@@ -100,8 +100,13 @@ TEST(ExportMidiTest, NotesLandOnTheirTicks) {
     EXPECT_NE(Csv.find("Tempo, 487805"), std::string::npos) << Csv;  // 60000000 / 123, rounded
     EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"out.mid"});
 
+    // The patch set deps.sh installs, wherever its package put the configuration.
     int Status;
-    std::string Said = RunCommand("timidity -c /etc/timidity/freepats.cfg -Ow -o '" + Dir / "out.wav" + "' '" + Dir / "out.mid" + "'", Status);
+    std::string Config = RunCommand("dpkg-query -L freepats | grep -m1 '/freepats\\.cfg$'", Status);
+    while (!Config.empty() && Config.back() == '\n') Config.pop_back();
+    ASSERT_EQ(Status, 0) << "the freepats package has no freepats.cfg: " << Config;
+    std::string Said =
+        RunCommand("timidity -c '" + Config + "' -Ow -o '" + Dir / "out.wav" + "' '" + Dir / "out.mid" + "'", Status);
     EXPECT_EQ(Status, 0) << Said;
     EXPECT_EQ(Said.find("rror"), std::string::npos) << Said;
     RunCommand("test -s '" + Dir / "out.wav" + "'", Status);

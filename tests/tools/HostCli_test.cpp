@@ -1,5 +1,7 @@
 // gremmel-host as people and scripts use it: the built program, run as a child process.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <sndfile.h>
 
 #include <cmath>
@@ -80,6 +82,17 @@ TEST(HostCli, HelpDocumentsCommandsOptionsAndTheEventFormat) {
         EXPECT_NE(p.Out.find(s), std::string::npos) << s;
 }
 
+// A real shared library that is not a module: the C math library, wherever the dynamic
+// loader finds it on this machine.
+std::string MathLibrary() {
+    void *Handle = dlopen("libm.so.6", RTLD_NOW);
+    link_map *Map = nullptr;
+    std::string Path = "libm.so.6 not found";
+    if (Handle && dlinfo(Handle, RTLD_DI_LINKMAP, &Map) == 0 && Map) Path = Map->l_name;
+    if (Handle) dlclose(Handle);
+    return Path;
+}
+
 TEST(HostCli, LibrariesThatAreNotGremmelAreRefused) {
     std::string Text = WritePatch("not-a-library.so", "just text\n");
     const struct {
@@ -88,7 +101,7 @@ TEST(HostCli, LibrariesThatAreNotGremmelAreRefused) {
     } Cases[] = {
         {HostProcess::Scratch("missing.so"), "cannot load module library"},
         {Text, "cannot load module library"},
-        {"/lib/x86_64-linux-gnu/libm.so.6", "has no function CreateInstance"},
+        {MathLibrary(), "has no function CreateInstance"},
     };
     for (const auto &c : Cases) {
         SCOPED_TRACE(c.Lib);
