@@ -1,6 +1,7 @@
 # Set-up and everyday commands. `make test` installs what is missing (as root), configures,
 # builds and runs every test, then the reliability gates: the leak cycles under valgrind,
-# the whole suite built with ASan+UBSan, and a bounded run of each fuzz target.
+# the whole suite built with ASan+UBSan, and a bounded run of each fuzz target; that is
+# the gate CI runs. `make unit` is the main build's tests alone, for quick work.
 # `make run` runs the module; `make fuzz FUZZ_SECONDS=n` fuzzes each target for n seconds.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -11,7 +12,7 @@ JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export JOBS
 
-.PHONY: all deps configure build test run bench clean sanitize fuzz fuzz-bounded valgrind
+.PHONY: all deps configure build unit test run bench clean sanitize fuzz fuzz-bounded valgrind
 
 all: build
 
@@ -24,8 +25,10 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
-test: build
+unit: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+test: unit
 	@$(MAKE) --no-print-directory valgrind sanitize fuzz-bounded
 
 valgrind: build
