@@ -10,8 +10,8 @@ PACKAGES=(
   libsndfile1-dev libpng-dev
   xvfb xauth xdotool x11-apps imagemagick
   sox timidity freepats midicsv valgrind
-  # The LV2 UI in jalv's GTK and Qt hosts (suil's X11-in-Qt wrapper needs Qt's X11 extras).
-  jalv jackd2 libqt5x11extras5
+  # The LV2 UI in jalv's GTK and Qt hosts (suil's X11-in-Qt wrapper needs Qt's X11 extras; xwininfo finds the UI in jalv's window).
+  jalv jackd2 libqt5x11extras5 x11-utils
 )
 
 missing=()
