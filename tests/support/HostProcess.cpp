@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
@@ -74,10 +77,24 @@ HostProcess HostProcess::Run(const std::string &Program, const std::vector<std::
     }
     HostProcess p;
     int Wait = 0;
-    if (Pid > 0 && waitpid(Pid, &Wait, 0) == Pid)
+    bool Ended = false;
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(TimeLimit);
+    while (Pid > 0 && !Ended) {
+        const pid_t w = waitpid(Pid, &Wait, WNOHANG);
+        Ended = w == Pid || (w < 0 && errno != EINTR);
+        if (!Ended && std::chrono::steady_clock::now() > Deadline) {
+            kill(Pid, SIGKILL);
+            Ended = waitpid(Pid, &Wait, 0) == Pid;
+            p.TimedOut = true;
+        } else if (!Ended) {
+            usleep(2000);
+        }
+    }
+    if (Ended && (WIFEXITED(Wait) || WIFSIGNALED(Wait)))
         p.Status = WIFEXITED(Wait) ? WEXITSTATUS(Wait) : 128 + WTERMSIG(Wait);
     p.Out = Slurp(OutPath);
     p.Err = Slurp(ErrPath);
+    if (p.TimedOut) p.Err += "(killed after " + std::to_string(TimeLimit) + " s)\n";
     std::remove(InPath.c_str());
     std::remove(OutPath.c_str());
     std::remove(ErrPath.c_str());

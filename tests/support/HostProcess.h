@@ -1,13 +1,17 @@
 // Runs one of the built programs (gremmel-host, gremmel-shape) as a child process and
 // collects its exit status and both output streams, for the host tests. The child runs
-// in the test's working directory; an address-space limit can be set for it alone.
+// in the test's working directory; an address-space limit can be set for it alone. A
+// child still running after TimeLimit seconds is killed, so no test waits on it for ever.
 #pragma once
 
 #include <string>
 #include <vector>
 
 struct HostProcess {
+    static constexpr int TimeLimit = 90;
+
     int Status = -1;  // exit status, or 128 + signal number
+    bool TimedOut = false;
     std::string Out;
     std::string Err;
 
