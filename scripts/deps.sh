@@ -12,6 +12,9 @@ PACKAGES=(
   sox timidity freepats midicsv valgrind
   # The LV2 UI in jalv's GTK and Qt hosts (suil's X11-in-Qt wrapper needs Qt's X11 extras; xwininfo finds the UI in jalv's window).
   jalv jackd2 libqt5x11extras5 x11-utils
+  # The LV2 plug-ins: headers, the lilv test host, lv2info and the Turtle validator (sordi),
+  # Ardour headless with its packaged synth (jalv and jackd2 are above).
+  lv2-dev liblilv-dev lilv-utils sordi ardour ardour-lv2-plugins
 )
 
 missing=()

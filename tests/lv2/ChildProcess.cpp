@@ -1,0 +1,123 @@
+#include "ChildProcess.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char **environ;
+
+ChildProcess::ChildProcess(const std::vector<std::string> &Args, const std::vector<std::string> &Env,
+                           const std::string &Out, bool Input)
+    : OutPath(Out)
+{
+    int Pipe[2] = {-1, -1};
+    if (Input && pipe(Pipe) != 0) throw std::runtime_error("pipe failed");
+    std::vector<std::string> Environment;
+    for (char **e = environ; *e; ++e) Environment.push_back(*e);
+    for (const std::string &e : Env) Environment.push_back(e);
+    std::vector<char *> Argv, Envp;
+    for (const std::string &a : Args) Argv.push_back(const_cast<char *>(a.c_str()));
+    Argv.push_back(nullptr);
+    for (const std::string &e : Environment) Envp.push_back(const_cast<char *>(e.c_str()));
+    Envp.push_back(nullptr);
+    Pid = fork();
+    if (Pid < 0) throw std::runtime_error("fork failed");
+    if (Pid == 0) {
+        setpgid(0, 0);
+        const int Fd = open(Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(Fd, 1);
+        dup2(Fd, 2);
+        if (Input) {
+            dup2(Pipe[0], 0);
+            close(Pipe[1]);
+        } else {
+            const int Null = open("/dev/null", O_RDONLY);
+            dup2(Null, 0);
+        }
+        execvpe(Argv[0], Argv.data(), Envp.data());
+        _exit(127);
+    }
+    if (Input) {
+        close(Pipe[0]);
+        InputFd = Pipe[1];
+    }
+}
+
+ChildProcess::~ChildProcess()
+{
+    Stop();
+    CloseInput();
+}
+
+bool ChildProcess::Running()
+{
+    if (Pid <= 0) return false;
+    int s = 0;
+    const pid_t r = waitpid(Pid, &s, WNOHANG);
+    if (r == 0) return true;
+    if (r == Pid) Status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+    Pid = -1;
+    return false;
+}
+
+void ChildProcess::Write(const std::string &Text)
+{
+    if (InputFd < 0) return;
+    // A child that already ended must not take the test with it.
+    signal(SIGPIPE, SIG_IGN);
+    std::size_t Done = 0;
+    while (Done < Text.size()) {
+        const ssize_t n = write(InputFd, Text.data() + Done, Text.size() - Done);
+        if (n <= 0) return;
+        Done += static_cast<std::size_t>(n);
+    }
+}
+
+void ChildProcess::CloseInput()
+{
+    if (InputFd >= 0) close(InputFd);
+    InputFd = -1;
+}
+
+int ChildProcess::Wait(double Seconds)
+{
+    Within(Seconds, [this] { return !Running(); });
+    return Running() ? -1 : Status;
+}
+
+int ChildProcess::Stop(double Seconds)
+{
+    if (!Running()) return Status;
+    kill(Pid, SIGTERM);
+    if (Wait(Seconds) >= 0) return Status;
+    kill(Pid, SIGKILL);
+    Wait(5.0);
+    return Status;
+}
+
+std::string ChildProcess::Output() const
+{
+    std::ifstream In(OutPath);
+    std::stringstream s;
+    s << In.rdbuf();
+    return s.str();
+}
+
+bool ChildProcess::Within(double Seconds, const std::function<bool()> &Ready)
+{
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
+    for (;;) {
+        if (Ready()) return true;
+        if (std::chrono::steady_clock::now() >= Until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}

@@ -1,0 +1,40 @@
+// A program the LV2 tests start beside themselves (jackd, jalv, jack_midi_dump, Ardour's
+// Lua session tool): its own process group, standard output and error into files, an
+// optional pipe to its standard input. It is stopped by its pid (SIGTERM, then SIGKILL),
+// and no wait here is without a limit. The destructor stops it if it still runs.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class ChildProcess {
+public:
+    // Env entries ("NAME=value") are added to the test's environment.
+    ChildProcess(const std::vector<std::string> &Args, const std::vector<std::string> &Env, const std::string &OutPath,
+                 bool Input = false);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+
+    bool Running();
+    // Writes to the child's standard input (when it has the pipe).
+    void Write(const std::string &Text);
+    void CloseInput();
+    // Waits at most Seconds for the child to end by itself; its exit status, or -1.
+    int Wait(double Seconds);
+    // SIGTERM, up to Seconds for it to end, then SIGKILL; returns the exit status (or
+    // 128 + signal).
+    int Stop(double Seconds = 3.0);
+    std::string Output() const;
+
+    // Polls Ready every 20 ms for at most Seconds.
+    static bool Within(double Seconds, const std::function<bool()> &Ready);
+
+    pid_t Pid = -1;
+    int InputFd = -1;
+    int Status = -1;
+    std::string OutPath;
+};

@@ -1,0 +1,68 @@
+// Both plug-ins in jalv on a private JACK server (dummy driver): they load headless, a
+// Push sent on jalv's console makes the pattern play, and jack_midi_dump receives the
+// notes. Every process is stopped by its pid.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "ChildProcess.h"
+#include "JackSession.h"
+#include "LilvHost.h"
+#include "lv2/gremmelURIs.h"
+#include "support/HostFixtures.h"
+
+namespace {
+
+int Count(const std::string &Text, const std::string &Word)
+{
+    int n = 0;
+    for (std::size_t p = Text.find(Word); p != std::string::npos; p = Text.find(Word, p + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(LV2Jalv, PushedPatternPlaysNotesIntoJack)
+{
+#ifdef GREMMEL_ASAN
+    GTEST_SKIP() << "jalv cannot load a plug-in built with the sanitizers";
+#endif
+    for (const char *Uri : {GREMMEL_URI_MIDI, GREMMEL_URI_CV}) {
+        SCOPED_TRACE(Uri);
+        JackSession Jack;
+        ASSERT_TRUE(Jack.Ready()) << "jackd did not start";
+        // A silent pattern that plays as soon as it is pushed: "0" grows to "O.+o".
+        const std::string State = Jack.Dir + "/state";
+        {
+            LilvHost h(Uri);
+            const std::string Rule = "1 1 01\n0 4 O.+o\n\n";
+            ASSERT_EQ(h.RestoreText("2  0.01 0 0 0 0 0 2 0 0 64 64\n" + Rule + Rule + Rule + Rule), LV2_STATE_SUCCESS);
+            h.Run(64);
+            ASSERT_TRUE(h.SaveStateDirectory(State));
+        }
+        std::vector<std::string> Env = Jack.Env();
+        Env.push_back("LV2_PATH=" GREMMEL_LV2_DIR ":/usr/lib/lv2");
+        ChildProcess Jalv({"jalv", "-n", "gremmel", "-l", State, Uri}, Env, Jack.Dir + "/jalv.out", true);
+        ASSERT_TRUE(Jack.WaitForPort("gremmel:midi_out")) << Jalv.Output();
+        if (std::string(Uri) == GREMMEL_URI_CV) {
+            EXPECT_TRUE(Jack.WaitForPort("gremmel:note_out", 1.0));
+            EXPECT_TRUE(Jack.WaitForPort("gremmel:trigger_in", 1.0));
+        }
+        ChildProcess Dump({"jack_midi_dump", "dump"}, Jack.Env(), Jack.Dir + "/dump.out");
+        ASSERT_TRUE(Jack.WaitForPort("dump:input"));
+        ASSERT_TRUE(Jack.Connect("gremmel:midi_out", "dump:input"));
+        // Nothing plays before the push.
+        EXPECT_FALSE(ChildProcess::Within(0.3, [&] { return Count(Dump.Output(), "note on") > 0; }));
+        Jalv.Write("set push 1\n");
+        EXPECT_TRUE(ChildProcess::Within(10.0, [&] { return Count(Dump.Output(), "note on") >= 3; })) << Dump.Output();
+        EXPECT_GE(Count(Dump.Output(), "note off"), 1);
+        // The first step plays symbol 1 ("."), then "+" moves the pointer from E4 before the
+        // first "O": F4 first, a semitone higher each time round.
+        const std::string Out = Dump.Output();
+        EXPECT_LT(Out.find("note on  (channel  0): pitch  65"), Out.find("note on  (channel  0): pitch  66")) << Out;
+        Dump.Stop();
+        Jalv.CloseInput();
+        Jalv.Stop();
+    }
+}
