@@ -232,22 +232,28 @@ public:
         return w && XGetWindowAttributes(Display, w, &a) && a.map_state == IsViewable;
     }
 
-    // A viewable top-level window with this title, or 0.
-    Window FindTopLevel(const std::string &title)
+    // The viewable top-level windows with this title, and the first of them (or 0).
+    std::vector<Window> TopLevels(const std::string &title)
     {
-        Window root, parent, *children = nullptr, found = 0;
+        Window root, parent, *children = nullptr;
         unsigned count = 0;
+        std::vector<Window> found;
         XSync(Display, False);
-        if (!XQueryTree(Display, DefaultRootWindow(Display), &root, &parent, &children, &count)) return 0;
-        for (unsigned k = 0; k < count && !found; ++k) {
+        if (!XQueryTree(Display, DefaultRootWindow(Display), &root, &parent, &children, &count)) return found;
+        for (unsigned k = 0; k < count; ++k) {
             char *name = nullptr;
             if (XFetchName(Display, children[k], &name) && name) {
-                if (title == name && Viewable(children[k])) found = children[k];
+                if (title == name && Viewable(children[k])) found.push_back(children[k]);
                 XFree(name);
             }
         }
         if (children) XFree(children);
         return found;
+    }
+    Window FindTopLevel(const std::string &title)
+    {
+        const std::vector<Window> w = TopLevels(title);
+        return w.empty() ? 0 : w.front();
     }
 
     // A rectangle of the screen, in screen coordinates: what a person sees.

@@ -1,0 +1,180 @@
+// The LV2 UI in jalv.gtk3 and jalv.qt5 on this test's X server, with a JACK dummy server:
+// it opens inside jalv's window and shows the plug-in's four patterns; a real click on "+"
+// grows them (the displays change, and jalv.gtk3 prints the higher `generations`); moving
+// "S" changes the plug-in's `speed` (the plug-in reports it back, which jalv.gtk3 dumps);
+// "X" takes the module window away while jalv plays on; two jalv processes with their UIs
+// run side by side and closing one leaves the other working. Every server and host this
+// test starts is stopped by its pid.
+#include <algorithm>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "UIHost.h"
+#include "UIProcess.h"
+
+namespace {
+
+const xtest::Rgb Green = xtest::ToRgb(60);
+
+struct Box {
+    int X, Y, W, H;
+};
+const Box Displays[4] = {{4, 22, 90, 90}, {129, 22, 90, 90}, {4, 147, 90, 90}, {129, 147, 90, 90}};
+
+int Serial = 0;
+
+class UIJalvTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override
+    {
+#ifdef GREMMEL_ASAN
+        GTEST_SKIP() << "jalv cannot load a UI built with the address sanitizer";
+#endif
+        ASSERT_NE(Screen.Display, nullptr);
+        Server = "gremmel-ui-" + std::to_string(getpid()) + "-" + std::to_string(++Serial);
+        Jack.reset(new UIProcess({"jackd", "--no-realtime", "-n", Server, "-d", "dummy", "-r", "48000", "-p", "256"},
+                                 {{"JACK_NO_AUDIO_RESERVATION", "1"}}));
+        const std::string probe = "JACK_DEFAULT_SERVER=" + Server + " jack_lsp >/dev/null 2>&1";
+        ASSERT_TRUE(Until([&] { return std::system(probe.c_str()) == 0; }, 10.0)) << Jack->Log();
+    }
+
+    // Starts jalv with the MIDI plug-in under JACK name `name` and finds its window (titled
+    // with the plug-in's name, the one no earlier Start took) and the module window inside,
+    // with four displays drawn and text on each.
+    struct Jalv {
+        std::unique_ptr<UIProcess> Process;
+        Window Top = 0, Ui = 0;
+    };
+    void Start(Jalv &j, const std::string &name)
+    {
+        const bool gtk = GetParam() == "jalv.gtk3";
+        std::vector<std::string> args{GetParam()};
+        // jalv.gtk3 prints control output changes and dumps the plug-in's messages;
+        // jalv.qt5 has neither.
+        if (gtk) args.insert(args.end(), {"--print-controls", "-d"});
+        args.insert(args.end(), {"-n", name, "-x", GREMMEL_URI_MIDI});
+        j.Process.reset(new UIProcess(args, {{"JACK_DEFAULT_SERVER", Server},
+                                             {"LV2_PATH", GREMMEL_BINARY_DIR "/lv2"},
+                                             {"JACK_NO_AUDIO_RESERVATION", "1"}}));
+        ASSERT_TRUE(Until(
+            [&] {
+                for (Window w : Screen.TopLevels("gremmel (MIDI)"))
+                    if (std::find(Taken.begin(), Taken.end(), w) == Taken.end()) j.Top = w;
+                return j.Top != 0;
+            },
+            15.0))
+            << j.Process->Log();
+        Taken.push_back(j.Top);
+        ASSERT_TRUE(Until([&] { return (j.Ui = Leaf(j.Top)) != 0 && Drawn(j); }, 10.0)) << j.Process->Log();
+    }
+
+    // The 223 x 242 window deepest inside w: the module window.
+    Window Leaf(Window w)
+    {
+        Window root, parent, *children = nullptr, found = 0;
+        unsigned count = 0;
+        if (!XQueryTree(Screen.Display, w, &root, &parent, &children, &count)) return 0;
+        for (unsigned k = 0; k < count && !found; ++k) found = Leaf(children[k]);
+        if (children) XFree(children);
+        if (found) return found;
+        XWindowAttributes a;
+        return XGetWindowAttributes(Screen.Display, w, &a) && a.width == 223 && a.height == 242 &&
+                       a.map_state == IsViewable
+                   ? w
+                   : 0;
+    }
+    std::vector<std::vector<xtest::Rgb>> Displayed(Jalv &j)
+    {
+        std::vector<std::vector<xtest::Rgb>> s;
+        for (const Box &d : Displays) s.push_back(Screen.GrabUi(j.Ui, d.X, d.Y, d.W, d.H).Pixels);
+        return s;
+    }
+    bool Drawn(Jalv &j)
+    {
+        for (const std::vector<xtest::Rgb> &d : Displayed(j)) {
+            int green = 0;
+            for (const xtest::Rgb &p : d) green += xtest::Near(p, Green, 8);
+            if (green < 60 * 60 || green == int(d.size())) return false;
+        }
+        return true;
+    }
+    bool Until(const std::function<bool()> &cond, double timeout = 5.0)
+    {
+        const auto end = UIHost::Clock::now() + std::chrono::duration<double>(timeout);
+        while (!cond()) {
+            if (UIHost::Clock::now() >= end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    bool Printed(Jalv &j, const std::string &pattern)
+    {
+        return std::regex_search(j.Process->Log(), std::regex(pattern));
+    }
+    void Click(Jalv &j, int x, int y) { ASSERT_EQ(Screen.Click(j.Ui, x, y), 0); }
+
+    // Only its X connection and helpers are used: jalv hosts the UI.
+    UIHost Screen;
+    std::string Server;
+    std::unique_ptr<UIProcess> Jack;
+    std::vector<Window> Taken;
+};
+
+TEST_P(UIJalvTest, OpensInsideJalvShowsThePatternsAndDrivesThePlugin)
+{
+    Jalv j;
+    ASSERT_NO_FATAL_FAILURE(Start(j, "gremmel-ui"));
+    const bool gtk = GetParam() == "jalv.gtk3";
+    int tx, ty, ux, uy;
+    Screen.Origin(j.Top, tx, ty);
+    Screen.Origin(j.Ui, ux, uy);
+    EXPECT_GE(uy, ty) << "the module window lies inside jalv's";
+
+    const auto before = Displayed(j);
+    Click(j, 111, 36);  // "+"
+    EXPECT_TRUE(Until([&] { return Displayed(j) != before; })) << "the displays did not change";
+    if (gtk) {
+        EXPECT_TRUE(Until([&] { return Printed(j, "generations = 1\\.0"); })) << j.Process->Log().substr(0, 2000);
+    }
+
+    Click(j, 6 + 49, 123);  // "S" at three quarters of its track
+    if (gtk) {
+        EXPECT_TRUE(Until([&] { return Printed(j, "<urn:gremmel#speed> \"0\\.[67]"); }))
+            << "no Status with the new speed from the plug-in";
+    }
+
+    Click(j, 10, 9);  // "X"
+    EXPECT_TRUE(Until([&] { return !Screen.Viewable(j.Ui); })) << "the module window is still there";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(j.Process->Running()) << j.Process->Log();
+}
+
+TEST_P(UIJalvTest, TwoJalvsWithTheirUisAndClosingOneLeavesTheOther)
+{
+    Jalv a, b;
+    ASSERT_NO_FATAL_FAILURE(Start(a, "gremmel-ui-a"));
+    ASSERT_NO_FATAL_FAILURE(Start(b, "gremmel-ui-b"));
+    // Side by side, so each click lands on its own window.
+    XMoveWindow(Screen.Display, b.Top, 500, 0);
+    XSync(Screen.Display, False);
+    ASSERT_TRUE(Until([&] {
+        int x, y;
+        Screen.Origin(b.Ui, x, y);
+        return x >= 500 && Drawn(b);
+    }));
+
+    a.Process->Stop();
+    const auto before = Displayed(b);
+    Click(b, 111, 36);
+    EXPECT_TRUE(Until([&] { return Displayed(b) != before; })) << b.Process->Log();
+    EXPECT_TRUE(b.Process->Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, UIJalvTest, ::testing::Values("jalv.gtk3", "jalv.qt5"),
+                         [](const ::testing::TestParamInfo<std::string> &i) {
+                             return i.param == "jalv.gtk3" ? std::string("Gtk3") : std::string("Qt5");
+                         });
+
+}  // namespace
