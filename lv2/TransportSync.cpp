@@ -6,8 +6,9 @@
 namespace {
 
 // A grid point that lies less than this many frames past a frame counts as on it, so the
-// last bits of rounding in the host's position and ours cannot push a step a sample late.
-constexpr double Slack = 1.0 / 1024.0;
+// rounding of a host's position (often sent in single precision) and of ours cannot push a
+// step a sample late.
+constexpr double Slack = 1.0 / 32.0;
 
 // Index units of rounding allowed when finding the grid point at a beat.
 constexpr double IndexSlack = 1e-9;

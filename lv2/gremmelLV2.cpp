@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <istream>
+#include <limits>
 #include <memory>
 #include <new>
 #include <sstream>
@@ -34,6 +35,32 @@ struct TextBuffer : std::streambuf {
     }
 };
 
+// An atom's number, whichever numeric type the host chose; NaN when there is none.
+double Number(const LV2_Atom *a, const gremmelURIs &u)
+{
+    if (a && a->type == u.AtomFloat && a->size >= sizeof(float))
+        return reinterpret_cast<const LV2_Atom_Float *>(a)->body;
+    if (a && a->type == u.AtomDouble && a->size >= sizeof(double))
+        return reinterpret_cast<const LV2_Atom_Double *>(a)->body;
+    if (a && a->type == u.AtomInt && a->size >= sizeof(int32_t))
+        return reinterpret_cast<const LV2_Atom_Int *>(a)->body;
+    if (a && a->type == u.AtomLong && a->size >= sizeof(int64_t))
+        return static_cast<double>(reinterpret_cast<const LV2_Atom_Long *>(a)->body);
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+// A time:Position as the plain numbers the sync reads.
+TransportSync::Time ReadTime(const LV2_Atom_Object *o, const gremmelURIs &u)
+{
+    const LV2_Atom *Frame = nullptr, *Speed = nullptr, *Bar = nullptr, *BarBeat = nullptr, *Beat = nullptr;
+    const LV2_Atom *BeatUnit = nullptr, *BeatsPerBar = nullptr, *Bpm = nullptr;
+    lv2_atom_object_get(o, u.TimeFrame, &Frame, u.TimeSpeed, &Speed, u.TimeBar, &Bar, u.TimeBarBeat, &BarBeat,
+                        u.TimeBeat, &Beat, u.TimeBeatUnit, &BeatUnit, u.TimeBeatsPerBar, &BeatsPerBar,
+                        u.TimeBeatsPerMinute, &Bpm, 0);
+    return {Number(Frame, u),    Number(Speed, u),       Number(Bar, u), Number(BarBeat, u), Number(Beat, u),
+            Number(BeatUnit, u), Number(BeatsPerBar, u), Number(Bpm, u)};
+}
+
 LV2_Worker_Status InlineRespond(LV2_Worker_Respond_Handle Handle, uint32_t Size, const void *Data)
 {
     return static_cast<gremmelLV2 *>(Handle)->WorkResponse(Size, Data);
@@ -54,6 +81,7 @@ gremmelLV2::gremmelLV2(bool IsCv, double SampleRate, const LV2_URID_Map *Map, co
     Host.Reserved1 = Host.Reserved2 = Host.Reserved3 = Host.Reserved4 = 0;
     Live.Initialise(&Host);
     Live.SamplePeriod = static_cast<float>(1.0 / SampleRate);
+    Transport.SetSampleRate(SampleRate);
     Detector.KeepSilent = false;
     std::fill(std::begin(Ones), std::end(Ones), 1.0f);
     Snapshot.Publish(Live);
@@ -259,7 +287,7 @@ void gremmelLV2::StartCommands()
     }
 }
 
-void gremmelLV2::Event(const LV2_Atom_Event *e)
+void gremmelLV2::Event(const LV2_Atom_Event *e, uint32_t Frame)
 {
     if (e->body.type == URIs.MidiEvent && e->body.size >= 3) {
         const uint8_t *m = reinterpret_cast<const uint8_t *>(e + 1);
@@ -277,13 +305,14 @@ void gremmelLV2::Event(const LV2_Atom_Event *e)
         } else if (Kind == ControlStatus && (m[1] == AllSoundOff || m[1] == AllNotesOffController)) {
             Held.Clear();
         }
-    } else if (e->body.type == URIs.AtomObject) {
+    } else if (e->body.type == URIs.AtomObject || e->body.type == URIs.AtomBlank) {
         const auto *o = reinterpret_cast<const LV2_Atom_Object *>(&e->body);
         if (o->body.otype == URIs.RequestType) MarkAll();
+        if (o->body.otype == URIs.TimePosition) Transport.Take(static_cast<int>(Frame), ReadTime(o, URIs));
     }
 }
 
-void gremmelLV2::Play(uint32_t From, uint32_t To)
+void gremmelLV2::Play(uint32_t From, uint32_t To, bool Listening)
 {
     using namespace gremmelPorts;
     const float *NoteInPort = Cv ? static_cast<const float *>(Ports[NoteIn]) : nullptr;
@@ -294,9 +323,9 @@ void gremmelLV2::Play(uint32_t From, uint32_t To)
         uint32_t Count = To - From;
         // A held key keeps the trigger high; the sample of a note-on takes the key's note,
         // not the one on "note in".
-        const bool Hold = Held.Any() || RestartPending;
-        const float *NoteInAt = NoteInPort && !RestartPending ? NoteInPort + From : nullptr;
-        const float *TriggerInAt = Hold ? Ones : TriggerInPort ? TriggerInPort + From : nullptr;
+        const bool Hold = Listening && (Held.Any() || RestartPending);
+        const float *NoteInAt = Listening && NoteInPort && !RestartPending ? NoteInPort + From : nullptr;
+        const float *TriggerInAt = Hold ? Ones : Listening && TriggerInPort ? TriggerInPort + From : nullptr;
         float *NoteOutAt = NoteOutPort ? NoteOutPort + From : ScratchNote;
         float *TriggerOutAt = TriggerOutPort ? TriggerOutPort + From : ScratchTrigger;
         if (RestartPending) Count = 1;
@@ -313,6 +342,68 @@ void gremmelLV2::Play(uint32_t From, uint32_t To)
         });
         From += Count;
     }
+}
+
+void gremmelLV2::ReadSync()
+{
+    // Read in every block, after a restore too: sync is no part of the patch text.
+    using namespace gremmelPorts;
+    const float *SyncPort = static_cast<const float *>(Ports[Sync]);
+    const float *DivisionPort = static_cast<const float *>(Ports[Division]);
+    if (DivisionPort && std::isfinite(*DivisionPort))
+        Transport.SetDivision(static_cast<int>(std::lround(*DivisionPort)));
+    const bool On = SyncPort && *SyncPort > 0.5f;
+    // Switched on, the pattern starts again at the next grid point, as at a transport start.
+    if (On && !SyncOn) Transport.Restart();
+    SyncOn = On;
+}
+
+void gremmelLV2::Advance(uint32_t From, uint32_t To)
+{
+    if (!SyncOn) {
+        Play(From, To);
+        return;
+    }
+    while (From < To) {
+        const auto Grid = static_cast<uint32_t>(Transport.NextStep(static_cast<int>(From), static_cast<int>(To)));
+        PlaySynced(From, Grid);
+        if (Grid >= To) break;
+        GridStep(Transport.Step());
+        From = Grid;
+    }
+}
+
+void gremmelLV2::PlaySynced(uint32_t From, uint32_t To)
+{
+    if (From >= To) return;
+    // Only the grid steps the player: its own clock never reaches this step time (a clock
+    // that a patch left at infinity or NaN starts from 0).
+    const float Kept = Live.StepTime;
+    Live.StepTime = std::numeric_limits<float>::infinity();
+    if (!(Live.Clock < Live.StepTime)) Live.Clock = 0.0f;
+    const bool Listening = Transport.Playing();
+    if (!Listening) {
+        // Holding: the note ends; a key pressed meanwhile only sets the incoming note, and
+        // one still held when the player goes on is no new edge.
+        Live.OutTrigger = 0.0f;
+        if (Live.NoteCut) Live.OutFrequency = 0.0f;
+    }
+    Play(From, To, Listening);
+    if (!Listening) Live.Triggered = true;
+    Live.StepTime = Kept;
+}
+
+void gremmelLV2::GridStep(bool Restart)
+{
+    // One step before the grid's sample is played, so the note it starts shows from that
+    // sample on. It reads no input, writes no output and leaves the trigger latch alone.
+    const float Kept = Live.StepTime;
+    const bool Latch = Live.Triggered;
+    if (Restart) Live.Position = -1;
+    Live.StepTime = -std::numeric_limits<float>::infinity();
+    Live.Run(nullptr, nullptr, nullptr, nullptr, 1);
+    Live.StepTime = Kept;
+    Live.Triggered = Latch;
 }
 
 void gremmelLV2::Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2)
@@ -401,6 +492,7 @@ void gremmelLV2::Run(uint32_t SampleCount)
     TakeRestored();
     if (AllNotesOffPending) AllNotesOff();
     ReadControls();
+    ReadSync();
     StartCommands();
 
     // The block is played in segments between the events on "midi_in", each event acting
@@ -409,12 +501,13 @@ void gremmelLV2::Run(uint32_t SampleCount)
     if (const auto *In = static_cast<const LV2_Atom_Sequence *>(Ports[MidiIn])) {
         LV2_ATOM_SEQUENCE_FOREACH (In, e) {
             const uint32_t Frame = static_cast<uint32_t>(std::clamp<int64_t>(e->time.frames, At, SampleCount));
-            Play(At, Frame);
+            Advance(At, Frame);
             At = Frame;
-            Event(e);
+            Event(e, Frame);
         }
     }
-    Play(At, SampleCount);
+    Advance(At, SampleCount);
+    Transport.EndBlock(static_cast<int>(SampleCount));
 
     if (float *g = static_cast<float *>(Ports[Generations])) *g = static_cast<float>(Live.Generations);
     if (float *l = static_cast<float *>(Ports[Length]))

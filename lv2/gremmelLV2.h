@@ -25,6 +25,7 @@
 #include "lv2/PatchWorker.h"
 #include "lv2/PlayerSnapshot.h"
 #include "lv2/SaveGate.h"
+#include "lv2/TransportSync.h"
 #include "lv2/gremmelPorts.h"
 #include "lv2/gremmelURIs.h"
 #include "module/gremmelEngine.h"
@@ -66,6 +67,9 @@ public:
     SaveGate Gate;
     CommandRing Commands;
     HeldNotes Held;
+    // The host's beat grid, fed every time position whether sync is on or not.
+    TransportSync Transport;
+    bool SyncOn = false;  // the sync port as last read
     LV2_Atom_Forge MidiForge, NotifyForge;
     LV2_Atom_Forge_Frame MidiFrame, NotifyFrame;
 
@@ -102,8 +106,14 @@ private:
     void ReadControls();
     void Act(uint32_t Port, float Value, float Before);
     void StartCommands();
-    void Event(const LV2_Atom_Event *e);
-    void Play(uint32_t From, uint32_t To);
+    void Event(const LV2_Atom_Event *e, uint32_t Frame);
+    // Listening false: no input reaches the player (a synced player holding).
+    void Play(uint32_t From, uint32_t To, bool Listening = true);
+    // Sync: the sync and division ports, the segment up to the next grid point, the step there.
+    void ReadSync();
+    void Advance(uint32_t From, uint32_t To);
+    void PlaySynced(uint32_t From, uint32_t To);
+    void GridStep(bool Restart);
     void Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2);
     void AllNotesOff();
     void WriteNotify();

@@ -37,7 +37,9 @@ struct gremmelURIs {
     void Map(const LV2_URID_Map *m)
     {
         auto u = [m](const char *Uri) { return m->map(m->handle, Uri); };
+        AtomBlank = u(LV2_ATOM__Blank);
         AtomBool = u(LV2_ATOM__Bool);
+        AtomDouble = u(LV2_ATOM__Double);
         AtomEventTransfer = u(LV2_ATOM__eventTransfer);
         AtomFloat = u(LV2_ATOM__Float);
         AtomInt = u(LV2_ATOM__Int);
@@ -47,6 +49,14 @@ struct gremmelURIs {
         AtomString = u(LV2_ATOM__String);
         MidiEvent = u(LV2_MIDI__MidiEvent);
         TimePosition = u(LV2_TIME__Position);
+        TimeBar = u(LV2_TIME__bar);
+        TimeBarBeat = u(LV2_TIME__barBeat);
+        TimeBeat = u(LV2_TIME__beat);
+        TimeBeatUnit = u(LV2_TIME__beatUnit);
+        TimeBeatsPerBar = u(LV2_TIME__beatsPerBar);
+        TimeBeatsPerMinute = u(LV2_TIME__beatsPerMinute);
+        TimeFrame = u(LV2_TIME__frame);
+        TimeSpeed = u(LV2_TIME__speed);
         PatchKey = u(Patch);
         RequestType = u(Request);
         PatternType = u(Pattern);
@@ -66,4 +76,7 @@ struct gremmelURIs {
     LV2_URID PatchKey = 0, RequestType = 0, PatternType = 0, IndexKey = 0, TextKey = 0, SizeKey = 0;
     LV2_URID StatusType = 0, CurrentKey = 0, GenerationsKey = 0, SpeedKey = 0, MutationKey = 0;
     LV2_URID NoteCutKey = 0;
+    // The host's time position, for sync; hosts may send it as an atom:Blank of old.
+    LV2_URID AtomBlank = 0, AtomDouble = 0, TimeBar = 0, TimeBarBeat = 0, TimeBeat = 0, TimeBeatUnit = 0;
+    LV2_URID TimeBeatsPerBar = 0, TimeBeatsPerMinute = 0, TimeFrame = 0, TimeSpeed = 0;
 };

@@ -242,7 +242,10 @@ float *LilvHost::Signal(const std::string &Symbol) { return Ports[PortIndex(Symb
 
 void LilvHost::AddMidi(int64_t Frame, std::vector<uint8_t> Bytes) { PendingMidi.emplace_back(Frame, std::move(Bytes)); }
 
-void LilvHost::AddObject(int64_t Frame, LV2_URID Type) { PendingObjects.emplace_back(Frame, Type); }
+void LilvHost::AddObject(int64_t Frame, LV2_URID Type, std::vector<Property> Properties)
+{
+    PendingObjects.push_back({Frame, Type, std::move(Properties)});
+}
 
 void LilvHost::FillInput()
 {
@@ -265,7 +268,7 @@ void LilvHost::FillInput()
         std::size_t m = 0, o = 0;
         while (m < PendingMidi.size() || o < PendingObjects.size()) {
             const bool TakeMidi = o == PendingObjects.size() ||
-                                  (m < PendingMidi.size() && PendingMidi[m].first <= PendingObjects[o].first);
+                                  (m < PendingMidi.size() && PendingMidi[m].first <= PendingObjects[o].Frame);
             if (TakeMidi) {
                 auto &e = PendingMidi[m++];
                 lv2_atom_forge_frame_time(&f, e.first);
@@ -274,8 +277,21 @@ void LilvHost::FillInput()
             } else {
                 auto &e = PendingObjects[o++];
                 LV2_Atom_Forge_Frame Obj;
-                lv2_atom_forge_frame_time(&f, e.first);
-                lv2_atom_forge_object(&f, &Obj, 0, e.second);
+                lv2_atom_forge_frame_time(&f, e.Frame);
+                lv2_atom_forge_object(&f, &Obj, 0, e.Type);
+                for (const Property &p : e.Properties) {
+                    lv2_atom_forge_key(&f, p.Key);
+                    if (p.Type == Map(LV2_ATOM__Int))
+                        lv2_atom_forge_int(&f, static_cast<int32_t>(p.Value));
+                    else if (p.Type == Map(LV2_ATOM__Long))
+                        lv2_atom_forge_long(&f, static_cast<int64_t>(p.Value));
+                    else if (p.Type == Map(LV2_ATOM__Double))
+                        lv2_atom_forge_double(&f, p.Value);
+                    else if (p.Type == Map(LV2_ATOM__Bool))
+                        lv2_atom_forge_bool(&f, p.Value != 0.0);
+                    else
+                        lv2_atom_forge_float(&f, static_cast<float>(p.Value));
+                }
                 lv2_atom_forge_pop(&f, &Obj);
             }
         }

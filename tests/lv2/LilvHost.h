@@ -63,8 +63,13 @@ public:
     float *Signal(const std::string &Symbol);
 
     void AddMidi(int64_t Frame, std::vector<uint8_t> Bytes);
-    // An atom:Object without properties, such as the UI's Request.
-    void AddObject(int64_t Frame, LV2_URID Type);
+    // One property of an object: key, atom type (Int, Long, Float, Double or Bool), value.
+    struct Property {
+        LV2_URID Key, Type;
+        double Value;
+    };
+    // An atom:Object, such as the UI's Request (no properties) or a host's time:Position.
+    void AddObject(int64_t Frame, LV2_URID Type, std::vector<Property> Properties = {});
 
     // save() into a map of properties; Text is the patch property's string.
     LV2_State_Status Save(std::string &Text);
@@ -126,7 +131,12 @@ public:
 
 private:
     std::vector<std::pair<int64_t, std::vector<uint8_t>>> PendingMidi;
-    std::vector<std::pair<int64_t, LV2_URID>> PendingObjects;
+    struct PendingObject {
+        int64_t Frame;
+        LV2_URID Type;
+        std::vector<Property> Properties;
+    };
+    std::vector<PendingObject> PendingObjects;
     LV2_Worker_Schedule Schedule;
     LV2_Feature MapFeature, ScheduleFeature;
     std::thread WorkerThread;

@@ -48,7 +48,7 @@ Int CeilDiv(Int a, Int b)
 
 // The frames of the grid points at or after frame From and before To, for a host that was at
 // beat Start (counted from bar 0) at frame Anchor: the first frame at or after each point,
-// a point less than 1/1024 frame past a frame counting as on it.
+// a point less than 1/32 frame past a frame counting as on it.
 std::vector<int64_t> GridFrames(const Grid &g, int64_t Anchor, Beats Start, int64_t From,
                                 int64_t To)
 {
@@ -61,8 +61,8 @@ std::vector<int64_t> GridFrames(const Grid &g, int64_t Anchor, Beats Start, int6
             const Int Den = s.Den * Start.Den;
             const Int Num = (Bar * g.BeatsPerBar * s.Den + k * s.Num) * Start.Den - Start.Num * s.Den;
             // Frames after Anchor: Num / Den * 60 * Rate / Bpm.
-            const Int FNum = Num * 60 * g.Rate * 1024 - Den * g.Bpm;
-            const Int FDen = Den * g.Bpm * 1024;
+            const Int FNum = Num * 60 * g.Rate * 32 - Den * g.Bpm;
+            const Int FDen = Den * g.Bpm * 32;
             const int64_t f = static_cast<int64_t>(Anchor + CeilDiv(FNum, FDen));
             if (f >= To) return Frames;
             if (f >= From) Frames.push_back(f);
