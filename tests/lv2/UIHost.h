@@ -81,6 +81,10 @@ public:
             Idler = static_cast<const LV2UI_Idle_Interface *>(Descriptor->extension_data(LV2_UI__idleInterface));
             Shower = static_cast<const LV2UI_Show_Interface *>(Descriptor->extension_data(LV2_UI__showInterface));
         }
+        // A window the UI destroyed (its own, shown and hidden) may still be asked about:
+        // such errors are answers here, not faults. Set once, before any UI sets its own.
+        static const bool Quiet = (XSetErrorHandler([](::Display *, XErrorEvent *) { return 0; }), true);
+        (void)Quiet;
         Display = XOpenDisplay(nullptr);
         Map.handle = this;
         Map.map = [](LV2_URID_Map_Handle h, const char *uri) { return static_cast<UIHost *>(h)->MapUri(uri); };

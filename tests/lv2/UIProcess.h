@@ -1,6 +1,7 @@
 // A program the UI's host tests start (jackd, jalv): its arguments, extra environment and a
 // file for its stdout and stderr. Stop() ends it by its pid: SIGTERM, then SIGKILL after a
-// bounded wait; the destructor stops it too, so no test leaves a server behind.
+// bounded wait; the destructor stops it too, and it dies with the test's process, so no
+// test leaves a server behind.
 #pragma once
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +31,8 @@ public:
         std::fflush(nullptr);
         Pid = fork();
         if (Pid == 0) {
+            // Gone with the test, even when the test itself does not get to stop it.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             dup2(fd, 1);
             dup2(fd, 2);
             const int in = open("/dev/null", O_RDONLY);

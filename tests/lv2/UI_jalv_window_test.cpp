@@ -1,5 +1,6 @@
 // The LV2 UI in jalv.gtk3 and jalv.qt5 on this test's X server, with a JACK dummy server:
-// it opens inside jalv's window and shows the plug-in's four patterns; a real click on "+"
+// it opens inside jalv's window (and as a window of its own in the console jalv, which uses
+// the show interface) and shows the plug-in's four patterns; a real click on "+"
 // grows them (the displays change, and jalv.gtk3 prints the higher `generations`); moving
 // "S" changes the plug-in's `speed` (the plug-in reports it back, which jalv.gtk3 dumps);
 // "X" takes the module window away while jalv plays on; two jalv processes with their UIs
@@ -49,18 +50,20 @@ protected:
     };
     void Start(Jalv &j, const std::string &name)
     {
-        const bool gtk = GetParam() == "jalv.gtk3";
+        const bool gtk = GetParam() == "jalv.gtk3", console = GetParam() == "jalv";
         std::vector<std::string> args{GetParam()};
         // jalv.gtk3 prints control output changes and dumps the plug-in's messages;
-        // jalv.qt5 has neither.
+        // jalv.qt5 has neither. The console jalv shows the UI only when asked.
         if (gtk) args.insert(args.end(), {"--print-controls", "-d"});
+        if (console) args.push_back("-s");
+        const std::string title = console ? "PluginGUI" : "gremmel (MIDI)";
         args.insert(args.end(), {"-n", name, "-x", GREMMEL_URI_MIDI});
         j.Process.reset(new UIProcess(args, {{"JACK_DEFAULT_SERVER", Server},
                                              {"LV2_PATH", GREMMEL_BINARY_DIR "/lv2"},
                                              {"JACK_NO_AUDIO_RESERVATION", "1"}}));
         ASSERT_TRUE(Until(
             [&] {
-                for (Window w : Screen.TopLevels("gremmel (MIDI)"))
+                for (Window w : Screen.TopLevels(title))
                     if (std::find(Taken.begin(), Taken.end(), w) == Taken.end()) j.Top = w;
                 return j.Top != 0;
             },
@@ -172,9 +175,11 @@ TEST_P(UIJalvTest, TwoJalvsWithTheirUisAndClosingOneLeavesTheOther)
     EXPECT_TRUE(b.Process->Running());
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, UIJalvTest, ::testing::Values("jalv.gtk3", "jalv.qt5"),
+INSTANTIATE_TEST_SUITE_P(Hosts, UIJalvTest, ::testing::Values("jalv.gtk3", "jalv.qt5", "jalv"),
                          [](const ::testing::TestParamInfo<std::string> &i) {
-                             return i.param == "jalv.gtk3" ? std::string("Gtk3") : std::string("Qt5");
+                             return i.param == "jalv.gtk3" ? std::string("Gtk3")
+                                    : i.param == "jalv.qt5" ? std::string("Qt5")
+                                                            : std::string("Console");
                          });
 
 }  // namespace
