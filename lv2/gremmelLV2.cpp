@@ -329,7 +329,15 @@ void gremmelLV2::Play(uint32_t From, uint32_t To, bool Listening)
         float *NoteOutAt = NoteOutPort ? NoteOutPort + From : ScratchNote;
         float *TriggerOutAt = TriggerOutPort ? TriggerOutPort + From : ScratchTrigger;
         if (RestartPending) Count = 1;
-        if (Hold || !NoteOutPort || !TriggerOutPort) Count = std::min<uint32_t>(Count, Chunk);
+        // A host may hand an input and an output the same buffer: the player writes sample
+        // i of the outputs before it reads sample i of the inputs, so those inputs are
+        // copied first.
+        const bool NoteShared = NoteInAt && (NoteInAt == NoteOutAt || NoteInAt == TriggerOutAt);
+        const bool TriggerShared = TriggerInAt && (TriggerInAt == NoteOutAt || TriggerInAt == TriggerOutAt);
+        if (Hold || !NoteOutPort || !TriggerOutPort || NoteShared || TriggerShared)
+            Count = std::min<uint32_t>(Count, Chunk);
+        if (NoteShared) NoteInAt = std::copy(NoteInAt, NoteInAt + Count, CopiedNote) - Count;
+        if (TriggerShared) TriggerInAt = std::copy(TriggerInAt, TriggerInAt + Count, CopiedTrigger) - Count;
         RestartPending = false;
         Live.Run(NoteInAt, TriggerInAt, NoteOutAt, TriggerOutAt, static_cast<int>(Count));
         Detector.Scan(NoteOutAt, TriggerOutAt, static_cast<int>(Count), [this](const NoteChange &c) {

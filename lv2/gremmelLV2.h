@@ -51,8 +51,9 @@ public:
     LV2_State_Status Save(LV2_State_Store_Function Store, LV2_State_Handle Handle);
     LV2_State_Status Restore(LV2_State_Retrieve_Function Retrieve, LV2_State_Handle Handle);
 
-    // Scratch outputs (the MIDI plug-in has no signal ports) and a steady high trigger (a
-    // held MIDI note) are this long; longer stretches are played in pieces.
+    // Scratch outputs (the MIDI plug-in has no signal ports), a steady high trigger (a held
+    // MIDI note) and copies of in-place inputs are this long; longer stretches are played
+    // in pieces.
     static constexpr int Chunk = 256;
 
     const bool Cv;
@@ -97,6 +98,7 @@ public:
     unsigned PatternsDirty = 0xF;  // bit i: pattern i is to be sent to the UI
 
     float ScratchNote[Chunk], ScratchTrigger[Chunk], Ones[Chunk];
+    float CopiedNote[Chunk], CopiedTrigger[Chunk];  // inputs that share an output's buffer
     std::mutex SaveLock;  // one save() at a time; only save() takes it
 
 private:

@@ -403,13 +403,15 @@ LV2_State_Status LilvHost::RestoreText(const std::string &Text)
     return Restore(std::string(Text.c_str(), Text.size() + 1), Map(LV2_ATOM__String));
 }
 
-bool LilvHost::SaveStateDirectory(const std::string &Dir)
+bool LilvHost::SaveStateDirectory(const std::string &Dir, const std::string &Uri)
 {
     const LV2_Feature *Features[] = {&MapFeature, nullptr};
     LilvState *s = lilv_state_new_from_instance(Plug, Instance, &MapData, nullptr, nullptr, nullptr, nullptr,
                                                 PortValue, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, Features);
     if (!s) return false;
-    const int Status = lilv_state_save(World(), &MapData, &UnmapData, s, nullptr, Dir.c_str(), "state.ttl");
+    if (!Uri.empty()) lilv_state_set_label(s, "gremmel test preset");
+    const int Status = lilv_state_save(World(), &MapData, &UnmapData, s, Uri.empty() ? nullptr : Uri.c_str(),
+                                       Dir.c_str(), "state.ttl");
     lilv_state_free(s);
     return Status == 0;
 }

@@ -79,8 +79,9 @@ public:
     LV2_State_Status RestoreText(const std::string &Text);
 
     // Saves the instance's state (property and port values) as a state directory that
-    // lilv hosts load, such as `jalv -l DIR`.
-    bool SaveStateDirectory(const std::string &Dir);
+    // lilv hosts load, such as `jalv -l DIR`; with a Uri it is a preset bundle of that name
+    // (for a host that finds presets on its LV2_PATH).
+    bool SaveStateDirectory(const std::string &Dir, const std::string &Uri = "");
 
     void Activate();
     void Deactivate();

@@ -185,6 +185,31 @@ TEST(LV2Plugin, CvOutputsEqualTheModulesOwnLoop)
 
 // For the same patch, gremmel-host's MIDI export and the MIDI plug-in send the same notes
 // at the same samples (at 24000 ticks a quarter and 120 beats a minute a tick is a sample).
+// Hosts may give an input and an output one buffer (in-place processing): the outputs are
+// the same as with buffers of their own.
+TEST(LV2Plugin, CvInputsSharingTheOutputsBuffersPlayTheSame)
+{
+    const std::string Text = GrownText(11, 4, 0.002f);
+    LilvHost h(GREMMEL_URI_CV, Rate);
+    float *NoteShared = h.Signal("note_out"), *TriggerShared = h.Signal("trigger_out");
+    lilv_instance_connect_port(h.Instance, 16, TriggerShared);  // note in on trigger out's buffer
+    lilv_instance_connect_port(h.Instance, 17, NoteShared);     // trigger in on note out's buffer
+    ASSERT_EQ(h.RestoreText(Text), LV2_STATE_SUCCESS);
+    Reference r(Text);
+    const int Block = 700;
+    std::vector<float> NoteIn(Block), TriggerIn(Block), Note(Block), Trigger(Block);
+    for (long long Start = 0; Start < 48000; Start += Block) {
+        FillInputs(TriggerShared, NoteShared, Start, Block, 4801);
+        FillInputs(NoteIn.data(), TriggerIn.data(), Start, Block, 4801);
+        h.Run(Block);
+        r.e.Run(NoteIn.data(), TriggerIn.data(), Note.data(), Trigger.data(), Block);
+        for (int i = 0; i < Block; ++i) {
+            ASSERT_EQ(NoteShared[i], Note[i]) << Start + i;
+            ASSERT_EQ(TriggerShared[i], Trigger[i]) << Start + i;
+        }
+    }
+}
+
 TEST(LV2Plugin, MidiOutEqualsTheHostsMidiExport)
 {
     const std::string Text = GrownText(7, 4, 0.003f);

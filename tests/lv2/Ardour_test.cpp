@@ -1,0 +1,70 @@
+// Ardour 7 headless (ardour7-lua, dummy backend): the MIDI plug-in on a MIDI track before
+// Ardour's packaged synth renders a WAV that is not silent; the CV plug-in is refused, as
+// Ardour refuses every plug-in with CV ports.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "LilvHost.h"
+#include "lv2/gremmelURIs.h"
+#include "support/HostFixtures.h"
+
+namespace fs = std::filesystem;
+
+TEST(LV2Ardour, MidiPluginBeforeASynthRendersSoundAndTheCvPluginIsRefused)
+{
+#ifdef GREMMEL_ASAN
+    GTEST_SKIP() << "Ardour cannot load a plug-in built with the sanitizers";
+#endif
+    const fs::path Dir = fs::temp_directory_path() / ("gremmel-ardour-" + std::to_string(getpid()));
+    fs::remove_all(Dir);
+    fs::create_directories(Dir / "out");
+    {
+        // Notes from the first step on: a preset bundle Ardour finds on LV2_PATH.
+        LilvHost h(GREMMEL_URI_MIDI);
+        ASSERT_EQ(h.RestoreText(HostFixtures::GremmelText("O+O-o.O-o", "0.05")), LV2_STATE_SUCCESS);
+        h.Run(64);
+        ASSERT_TRUE(h.SaveStateDirectory((Dir / "presets" / "gremmel-test.lv2").string(), "urn:gremmel:test-preset"));
+    }
+    const std::string Env[] = {"LV2_PATH=" GREMMEL_LV2_DIR ":" + (Dir / "presets").string() + ":/usr/lib/lv2",
+                               "HOME=" + Dir.string(), "XDG_CONFIG_HOME=" + (Dir / "config").string()};
+    // Ardour's dummy engine, freshly started on a busy machine, now and then registers a
+    // port twice and aborts before the session has a track: that start alone is tried again.
+    std::string Out;
+    for (int Attempt = 0; Attempt < 2; ++Attempt) {
+        fs::remove_all(Dir / "session");
+        ChildProcess Ardour({"ardour7-lua", GREMMEL_SOURCE_DIR "/tests/lv2/ardour_render.lua", (Dir / "session").string(),
+                             (Dir / "out").string(), "urn:gremmel:test-preset"},
+                            {Env[0], Env[1], Env[2]}, (Dir / "ardour.out").string());
+        const int Status = Ardour.Wait(120.0);
+        Out = Ardour.Output();
+        if (Status != 0 && Out.find("Port already exists") != std::string::npos &&
+            Out.find("midi plugin:") == std::string::npos)
+            continue;
+        ASSERT_EQ(Status, 0) << (Ardour.Running() ? "still running after two minutes" : "") << Out;
+        break;
+    }
+    EXPECT_NE(Out.find("cv plugin: refused"), std::string::npos) << Out;
+    EXPECT_NE(Out.find("midi plugin: loaded"), std::string::npos) << Out;
+    EXPECT_NE(Out.find("preset: true"), std::string::npos) << Out;
+    EXPECT_NE(Out.find("export: true"), std::string::npos) << Out;
+
+    SF_INFO Info{};
+    SNDFILE *f = sf_open((Dir / "out" / "render.wav").c_str(), SFM_READ, &Info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    std::vector<float> Samples(static_cast<std::size_t>(Info.frames * Info.channels));
+    sf_readf_float(f, Samples.data(), Info.frames);
+    sf_close(f);
+    EXPECT_EQ(Info.frames, 3 * 48000);
+    float Peak = 0.0f;
+    for (float v : Samples) Peak = std::max(Peak, std::fabs(v));
+    EXPECT_GT(Peak, 0.01f) << "the synth played the plug-in's notes";
+    fs::remove_all(Dir);
+}
