@@ -4,7 +4,7 @@
 # to itself and never to a copy the host process loaded with the DSP. Once loaded it stays
 # (-z nodelete): the toolkit keeps process-wide state, its X connection and Xlib's handlers.
 set(GREMMEL_UI_DIR ${CMAKE_CURRENT_LIST_DIR})
-add_library(gremmel_lv2_ui SHARED
+add_library(gremmel_lv2_ui MODULE
   ${GREMMEL_UI_DIR}/gremmelUI.cpp ${GREMMEL_UI_DIR}/gremmelUIWindow.cpp ${GREMMEL_UI_DIR}/TriggerPulse.cpp)
 set_target_properties(gremmel_lv2_ui PROPERTIES PREFIX "" OUTPUT_NAME gremmel_ui
   LIBRARY_OUTPUT_DIRECTORY ${GREMMEL_BUNDLE}

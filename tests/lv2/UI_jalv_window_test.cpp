@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
+#include "JackSession.h"
 #include "UIHost.h"
-#include "UIProcess.h"
 
 namespace {
 
@@ -24,8 +25,6 @@ struct Box {
 };
 const Box Displays[4] = {{4, 22, 90, 90}, {129, 22, 90, 90}, {4, 147, 90, 90}, {129, 147, 90, 90}};
 
-int Serial = 0;
-
 class UIJalvTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override
@@ -34,18 +33,15 @@ protected:
         GTEST_SKIP() << "jalv cannot load a UI built with the address sanitizer";
 #endif
         ASSERT_NE(Screen.Display, nullptr);
-        Server = "gremmel-ui-" + std::to_string(getpid()) + "-" + std::to_string(++Serial);
-        Jack.reset(new UIProcess({"jackd", "--no-realtime", "-n", Server, "-d", "dummy", "-r", "48000", "-p", "256"},
-                                 {{"JACK_NO_AUDIO_RESERVATION", "1"}}));
-        const std::string probe = "JACK_DEFAULT_SERVER=" + Server + " jack_lsp >/dev/null 2>&1";
-        ASSERT_TRUE(Until([&] { return std::system(probe.c_str()) == 0; }, 10.0)) << Jack->Log();
+        Jack.reset(new JackSession);
+        ASSERT_TRUE(Jack->Ready()) << Jack->Server->Output();
     }
 
     // Starts jalv with the MIDI plug-in under JACK name `name` and finds its window (titled
     // with the plug-in's name, the one no earlier Start took) and the module window inside,
     // with four displays drawn and text on each.
     struct Jalv {
-        std::unique_ptr<UIProcess> Process;
+        std::unique_ptr<ChildProcess> Process;
         Window Top = 0, Ui = 0;
     };
     void Start(Jalv &j, const std::string &name)
@@ -58,9 +54,9 @@ protected:
         if (console) args.push_back("-s");
         const std::string title = console ? "PluginGUI" : "gremmel (MIDI)";
         args.insert(args.end(), {"-n", name, "-x", GREMMEL_URI_MIDI});
-        j.Process.reset(new UIProcess(args, {{"JACK_DEFAULT_SERVER", Server},
-                                             {"LV2_PATH", GREMMEL_BINARY_DIR "/lv2"},
-                                             {"JACK_NO_AUDIO_RESERVATION", "1"}}));
+        std::vector<std::string> env = Jack->Env();
+        env.push_back("LV2_PATH=" GREMMEL_BINARY_DIR "/lv2");
+        j.Process.reset(new ChildProcess(args, env, Jack->Dir + "/" + name + ".log"));
         ASSERT_TRUE(Until(
             [&] {
                 for (Window w : Screen.TopLevels(title))
@@ -68,9 +64,9 @@ protected:
                 return j.Top != 0;
             },
             15.0))
-            << j.Process->Log();
+            << j.Process->Output();
         Taken.push_back(j.Top);
-        ASSERT_TRUE(Until([&] { return (j.Ui = Leaf(j.Top)) != 0 && Drawn(j); }, 10.0)) << j.Process->Log();
+        ASSERT_TRUE(Until([&] { return (j.Ui = Leaf(j.Top)) != 0 && Drawn(j); }, 10.0)) << j.Process->Output();
     }
 
     // The 223 x 242 window deepest inside w: the module window.
@@ -114,14 +110,13 @@ protected:
     }
     bool Printed(Jalv &j, const std::string &pattern)
     {
-        return std::regex_search(j.Process->Log(), std::regex(pattern));
+        return std::regex_search(j.Process->Output(), std::regex(pattern));
     }
     void Click(Jalv &j, int x, int y) { ASSERT_EQ(Screen.Click(j.Ui, x, y), 0); }
 
     // Only its X connection and helpers are used: jalv hosts the UI.
     UIHost Screen;
-    std::string Server;
-    std::unique_ptr<UIProcess> Jack;
+    std::unique_ptr<JackSession> Jack;
     std::vector<Window> Taken;
 };
 
@@ -139,7 +134,7 @@ TEST_P(UIJalvTest, OpensInsideJalvShowsThePatternsAndDrivesThePlugin)
     Click(j, 111, 36);  // "+"
     EXPECT_TRUE(Until([&] { return Displayed(j) != before; })) << "the displays did not change";
     if (gtk) {
-        EXPECT_TRUE(Until([&] { return Printed(j, "generations = 1\\.0"); })) << j.Process->Log().substr(0, 2000);
+        EXPECT_TRUE(Until([&] { return Printed(j, "generations = 1\\.0"); })) << j.Process->Output().substr(0, 2000);
     }
 
     Click(j, 6 + 49, 123);  // "S" at three quarters of its track
@@ -151,7 +146,7 @@ TEST_P(UIJalvTest, OpensInsideJalvShowsThePatternsAndDrivesThePlugin)
     Click(j, 10, 9);  // "X"
     EXPECT_TRUE(Until([&] { return !Screen.Viewable(j.Ui); })) << "the module window is still there";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(j.Process->Running()) << j.Process->Log();
+    EXPECT_TRUE(j.Process->Running()) << j.Process->Output();
 }
 
 TEST_P(UIJalvTest, TwoJalvsWithTheirUisAndClosingOneLeavesTheOther)
@@ -171,7 +166,7 @@ TEST_P(UIJalvTest, TwoJalvsWithTheirUisAndClosingOneLeavesTheOther)
     a.Process->Stop();
     const auto before = Displayed(b);
     Click(b, 111, 36);
-    EXPECT_TRUE(Until([&] { return Displayed(b) != before; })) << b.Process->Log();
+    EXPECT_TRUE(Until([&] { return Displayed(b) != before; })) << b.Process->Output();
     EXPECT_TRUE(b.Process->Running());
 }
 
