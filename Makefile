@@ -12,7 +12,7 @@ JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export JOBS
 
-.PHONY: all deps configure build unit test run bench clean sanitize fuzz fuzz-bounded valgrind
+.PHONY: all deps configure build unit test run bench clean sanitize fuzz fuzz-bounded valgrind install uninstall
 
 all: build
 
@@ -48,6 +48,14 @@ run: build
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
+
+# The LV2 bundle to ~/.lv2 (or LV2_DIR=...; /usr/local/lib/lv2 as root), the tools to
+# ~/.local/bin (or PREFIX=...; /usr/local as root).
+install: build
+	@bash scripts/install.sh $(BUILD)
+
+uninstall:
+	@bash scripts/install.sh -u $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
