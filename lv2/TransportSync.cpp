@@ -19,6 +19,10 @@ constexpr double JumpBeats = 1.0 / 16.0;
 // A host with frame counts jumped when its frame lies this far from where ours runs.
 constexpr double JumpFrames = 2.0;
 
+// Hosts round the beat they send (Ardour to 1/1920 of a beat, a dozen frames at 120 bpm):
+// while the transport runs on, a beat within this of ours is ours, rounded.
+constexpr double BeatRounding = 1.0 / 512.0;
+
 // Whole-note fraction and triplet flag of each division.
 constexpr int Denominators[TransportSync::Divisions] = {1, 2, 4, 8, 16, 32, 4, 8, 16};
 constexpr bool Triplets[TransportSync::Divisions] = {false, false, false, false, false,
@@ -237,6 +241,12 @@ void TransportSync::Take(int Offset, const Time &t)
                 static_cast<double>(Bar - ExpectedBar) * BeatsPerBar + (Beat - ExpectedBeat);
             Jumped = std::fabs(Apart) > JumpBeats;
         }
+    }
+
+    if (WasRolling && NowRolling && !Jumped && Usable &&
+        std::fabs(static_cast<double>(Bar - ExpectedBar) * BeatsPerBar + (Beat - ExpectedBeat)) <= BeatRounding) {
+        Bar = ExpectedBar;
+        Beat = ExpectedBeat;
     }
 
     AnchorFrame = Frame;

@@ -356,6 +356,24 @@ TEST(TransportSync, APositionInEveryBlockPlaysEveryPointOnceWithinASample)
     }
 }
 
+TEST(TransportSync, ExactFramesOutweighARoundedBeat)
+{
+    // Ardour sends its place in every block with the beat rounded to 1/1920, a dozen frames
+    // at 120 bpm, and the frame exact: the steps stay on the exact grid.
+    const Grid g = {48000, 120, 4, 4, 4};
+    std::mt19937 Random(31);
+    std::vector<Sent> Positions;
+    const int64_t Frames = 48000 * 600;
+    for (int64_t f = 0; f < Frames; f += 1 + Random() % 2048) {
+        const double Beat = std::round(double(f) / 24000.0 * 1920.0) / 1920.0;
+        Positions.push_back({f, Position(double(f), std::floor(Beat / 4), std::fmod(Beat, 4.0), 120, 1)});
+    }
+    TransportSync s = Synced(g);
+    const std::vector<Played> Steps = Drive(s, Frames, Positions, 37);
+    EXPECT_EQ(FramesOf(Steps), GridFrames(g, 0, {0, 1}, 0, Frames));
+    EXPECT_EQ(Restarts(Steps), std::vector<size_t>{0});
+}
+
 TEST(TransportSync, DivisionChangesCountFromTheNextUnplayedFrame)
 {
     // At 120 bpm and 48 kHz 1/16 is every 6000 frames, 1/4 every 24000, 1/8 every 12000.
