@@ -341,9 +341,11 @@ void LilvHost::Run(int n)
     FillInput();
     Ring::Slot s;
     if (Counting) *Counting = true;
+    const auto Start = std::chrono::steady_clock::now();
     lilv_instance_run(Instance, static_cast<uint32_t>(n));
     while (Worker && Replies.Take(s)) Worker->work_response(lilv_instance_get_handle(Instance), s.Size, s.Data);
     if (Worker && Worker->end_run) Worker->end_run(lilv_instance_get_handle(Instance));
+    LastRunMicroseconds = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - Start).count();
     if (Counting) *Counting = false;
     ReadOutputs();
 }

@@ -106,6 +106,8 @@ public:
     // When set, *Counting is true exactly while the plug-in's run() or work_response() runs
     // (for a test that counts what they call).
     bool *Counting = nullptr;
+    // How long the last block's run() and work_response() calls took together.
+    double LastRunMicroseconds = 0;
 
     struct Port {
         std::string Symbol;
