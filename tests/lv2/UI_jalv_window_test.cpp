@@ -1,14 +1,15 @@
 // The LV2 UI in jalv.gtk3 and jalv.qt5 on this test's X server, with a JACK dummy server:
 // it opens inside jalv's window (and as a window of its own in the console jalv, which uses
 // the show interface) and shows the plug-in's four patterns; a real click on "+"
-// grows them (the displays change, and jalv.gtk3 prints the higher `generations`); moving
+// grows them (the displays change, and jalv.gtk3 prints the higher `generations`, which
+// Ctrl+Z takes back through the plug-in's `undo`); moving
 // "S" changes the plug-in's `speed` (the plug-in reports it back, which jalv.gtk3 dumps);
 // "X" takes the module window away while jalv plays on; two jalv processes with their UIs
 // run side by side and closing one leaves the other working. Every server and host this
 // test starts is stopped by its pid.
 #include <algorithm>
 #include <memory>
-#include <regex>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,8 @@ protected:
     void Start(Jalv &j, const std::string &name)
     {
         const bool gtk = GetParam() == "jalv.gtk3", console = GetParam() == "jalv";
-        std::vector<std::string> args{GetParam()};
+        // Line-buffered, so what jalv prints reaches its file as it happens.
+        std::vector<std::string> args{"stdbuf", "-oL", GetParam()};
         // jalv.gtk3 prints control output changes and dumps the plug-in's messages;
         // jalv.qt5 has neither. The console jalv shows the UI only when asked.
         if (gtk) args.insert(args.end(), {"--print-controls", "-d"});
@@ -108,11 +110,28 @@ protected:
         }
         return true;
     }
-    bool Printed(Jalv &j, const std::string &pattern)
+    // Whether jalv printed these texts, in this order.
+    bool Printed(Jalv &j, std::initializer_list<const char *> texts)
     {
-        return std::regex_search(j.Process->Output(), std::regex(pattern));
+        const std::string log = j.Process->Output();
+        std::string::size_type at = 0;
+        for (const char *t : texts) {
+            at = log.find(t, at);
+            if (at == std::string::npos) return false;
+        }
+        return true;
     }
     void Click(Jalv &j, int x, int y) { ASSERT_EQ(Screen.Click(j.Ui, x, y), 0); }
+    // Closes the UI as a user does: jalv's window goes with its process; the console jalv's
+    // own window closes with "X" (jalv ends its UI loop) before the process is stopped.
+    void Close(Jalv &j)
+    {
+        if (GetParam() == "jalv") {
+            Click(j, 10, 9);
+            EXPECT_TRUE(Until([&] { return !Screen.Viewable(j.Ui); }));
+        }
+        EXPECT_EQ(j.Process->Stop(), 0);
+    }
 
     // Only its X connection and helpers are used: jalv hosts the UI.
     UIHost Screen;
@@ -134,12 +153,15 @@ TEST_P(UIJalvTest, OpensInsideJalvShowsThePatternsAndDrivesThePlugin)
     Click(j, 111, 36);  // "+"
     EXPECT_TRUE(Until([&] { return Displayed(j) != before; })) << "the displays did not change";
     if (gtk) {
-        EXPECT_TRUE(Until([&] { return Printed(j, "generations = 1\\.0"); })) << j.Process->Output().substr(0, 2000);
+        EXPECT_TRUE(Until([&] { return Printed(j, {"generations = 1.0"}); })) << j.Process->Output().substr(0, 2000);
+        // Ctrl+Z over the window reaches the plug-in's undo: generations back to 0.
+        ASSERT_EQ(Screen.Xdo("mousemove " + std::to_string(ux + 60) + " " + std::to_string(uy + 125) + " key ctrl+z"), 0);
+        EXPECT_TRUE(Until([&] { return Printed(j, {"generations = 1.0", "generations = 0.0"}); })) << "undo did not reach the plug-in";
     }
 
     Click(j, 6 + 49, 123);  // "S" at three quarters of its track
     if (gtk) {
-        EXPECT_TRUE(Until([&] { return Printed(j, "<urn:gremmel#speed> \"0\\.[67]"); }))
+        EXPECT_TRUE(Until([&] { return Printed(j, {"<urn:gremmel#speed> \"0.6"}) || Printed(j, {"<urn:gremmel#speed> \"0.7"}); }))
             << "no Status with the new speed from the plug-in";
     }
 
@@ -147,6 +169,7 @@ TEST_P(UIJalvTest, OpensInsideJalvShowsThePatternsAndDrivesThePlugin)
     EXPECT_TRUE(Until([&] { return !Screen.Viewable(j.Ui); })) << "the module window is still there";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(j.Process->Running()) << j.Process->Output();
+    EXPECT_EQ(j.Process->Stop(), 0);
 }
 
 TEST_P(UIJalvTest, TwoJalvsWithTheirUisAndClosingOneLeavesTheOther)
@@ -163,11 +186,12 @@ TEST_P(UIJalvTest, TwoJalvsWithTheirUisAndClosingOneLeavesTheOther)
         return x >= 500 && Drawn(b);
     }));
 
-    a.Process->Stop();
+    Close(a);
     const auto before = Displayed(b);
     Click(b, 111, 36);
     EXPECT_TRUE(Until([&] { return Displayed(b) != before; })) << b.Process->Output();
     EXPECT_TRUE(b.Process->Running());
+    Close(b);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, UIJalvTest, ::testing::Values("jalv.gtk3", "jalv.qt5", "jalv"),
