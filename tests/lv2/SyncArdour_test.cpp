@@ -1,0 +1,171 @@
+// Ardour 7 headless (ardour7-lua, dummy backend): a saved session with the MIDI plug-in,
+// synced at 1/16, before Ardour's packaged synth. Two exports of it, each in an Ardour of
+// its own, give the same WAV file byte for byte, and every note starts on the session's
+// grid, as a note log between plug-in and synth records.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "LilvHost.h"
+#include "lv2/gremmelURIs.h"
+#include "support/HostFixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// 24-bit WAV without dither or tags: nothing in the file depends on when it was made.
+const char *const ExportFormat = R"(<?xml version="1.0" encoding="UTF-8"?>
+<ExportFormatSpecification name="gremmel sync test" id="8d1c2a52-4f0e-4c55-9b1f-3a6d2e7c9b01" analyse="false">
+  <Encoding id="F_WAV" type="T_Sndfile" extension="wav" name="WAV" has-sample-format="true" channel-limit="256"/>
+  <SampleRate rate="SR_Session"/>
+  <SRCQuality quality="SRC_SincBest"/>
+  <EncodingOptions>
+    <Option name="sample-format" value="SF_24"/>
+    <Option name="dithering" value="D_None"/>
+    <Option name="tag-metadata" value="false"/>
+    <Option name="tag-support" value="false"/>
+    <Option name="broadcast-info" value="false"/>
+  </EncodingOptions>
+  <Processing>
+    <Normalize enabled="false" loudness="no" dbfs="0" lufs="-23" dbtp="-1"/>
+    <Silence>
+      <Start><Trim enabled="false"/><Add enabled="false"><Duration format="Timecode" hours="0" minutes="0" seconds="0" frames="0"/></Add></Start>
+      <End><Trim enabled="false"/><Add enabled="false"><Duration format="Timecode" hours="0" minutes="0" seconds="0" frames="0"/></Add></End>
+    </Silence>
+  </Processing>
+</ExportFormatSpecification>
+)";
+const char *const ExportPresetId = "8d1c2a52-4f0e-4c55-9b1f-3a6d2e7c9b02";
+const char *const ExportPreset = R"(<?xml version="1.0" encoding="UTF-8"?>
+<ExportPreset id="8d1c2a52-4f0e-4c55-9b1f-3a6d2e7c9b02" name="gremmel sync test">
+  <ExportFormat id="8d1c2a52-4f0e-4c55-9b1f-3a6d2e7c9b01"/>
+  <ExportFilename>
+    <Folder relative="1" path="export"/>
+    <Field name="label" enabled="1"/>
+    <Field name="session" enabled="0"/>
+    <Field name="snapshot" enabled="0"/>
+    <Field name="timespan" enabled="0"/>
+    <Field name="revision" enabled="0"/>
+    <Field name="time" enabled="0" value="T_None"/>
+    <Field name="date" enabled="0" value="D_None"/>
+  </ExportFilename>
+</ExportPreset>
+)";
+
+std::string ReadFile(const fs::path &p)
+{
+    std::ifstream In(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+}
+
+// One ardour7-lua run of SyncArdour.lua; its output. Ardour's dummy engine, freshly started
+// on a busy machine, now and then registers a port twice and aborts before it did anything:
+// such a run alone is tried again, with what it made (Fresh) gone.
+std::string Ardour(const std::vector<std::string> &Args, const std::vector<std::string> &Env, const fs::path &Log,
+                   const std::string &Done, const fs::path &Fresh = {})
+{
+    std::vector<std::string> Command = {"ardour7-lua", GREMMEL_SOURCE_DIR "/tests/lv2/SyncArdour.lua"};
+    Command.insert(Command.end(), Args.begin(), Args.end());
+    std::string Out;
+    for (int Attempt = 0; Attempt < 2; ++Attempt) {
+        if (!Fresh.empty()) fs::remove_all(Fresh);
+        ChildProcess a(Command, Env, Log.string());
+        const int Status = a.Wait(120.0);
+        Out = a.Output();
+        if (Status != 0 && Out.find("Port already exists") != std::string::npos && Out.find("preset:") == std::string::npos)
+            continue;
+        EXPECT_EQ(Status, 0) << (a.Running() ? "still running after two minutes\n" : "") << Out;
+        break;
+    }
+    EXPECT_NE(Out.find(Done), std::string::npos) << Out;
+    return Out;
+}
+
+// The one WAV file an export made in Folder (Ardour names it after its own fields).
+fs::path Wav(const fs::path &Folder)
+{
+    for (const fs::directory_entry &e : fs::directory_iterator(Folder))
+        if (e.path().extension() == ".wav") return e.path();
+    return Folder / "none.wav";
+}
+
+std::vector<long long> NoteOns(const std::string &Out)
+{
+    std::vector<long long> f;
+    std::istringstream In(Out);
+    for (std::string Line; std::getline(In, Line);)
+        if (Line.rfind("note-on ", 0) == 0) f.push_back(std::stoll(Line.substr(8)));
+    return f;
+}
+
+}  // namespace
+
+TEST(SyncArdour, TwoExportsOfASavedSessionAreIdenticalAndTheNotesSitOnTheGrid)
+{
+#ifdef GREMMEL_ASAN
+    GTEST_SKIP() << "Ardour cannot load a plug-in built with the sanitizers";
+#endif
+    const fs::path Dir = fs::temp_directory_path() / ("gremmel-sync-ardour-" + std::to_string(getpid()));
+    fs::remove_all(Dir);
+    fs::create_directories(Dir / "config" / "ardour7" / "export");
+    fs::create_directories(Dir / "config" / "ardour7" / "scripts");
+    std::ofstream(Dir / "config" / "ardour7" / "export" / "gremmel-sync.format") << ExportFormat;
+    std::ofstream(Dir / "config" / "ardour7" / "export" / "gremmel-sync.preset") << ExportPreset;
+    fs::copy_file(GREMMEL_SOURCE_DIR "/tests/lv2/SyncNoteLog.lua", Dir / "config" / "ardour7" / "scripts" / "SyncNoteLog.lua");
+    {
+        // Three notes in every thirteen steps, the first on the first step.
+        LilvHost h(GREMMEL_URI_MIDI);
+        ASSERT_EQ(h.RestoreText(HostFixtures::GremmelText("O.o.O+o.O-o.", "0.05")), LV2_STATE_SUCCESS);
+        h.Run(64);
+        ASSERT_TRUE(h.SaveStateDirectory((Dir / "presets" / "gremmel-sync.lv2").string(), "urn:gremmel:sync-test-preset"));
+    }
+    const std::vector<std::string> Env = {"LV2_PATH=" GREMMEL_LV2_DIR ":" + (Dir / "presets").string() + ":/usr/lib/lv2",
+                                          "HOME=" + Dir.string(), "XDG_CONFIG_HOME=" + (Dir / "config").string()};
+    const std::string Made = Ardour({"make", (Dir / "session").string(), "urn:gremmel:sync-test-preset"}, Env,
+                                    Dir / "make.out", "saved: true", Dir / "session");
+    ASSERT_NE(Made.find("preset: true"), std::string::npos) << Made;
+
+    std::vector<std::string> Files;
+    std::vector<std::vector<long long>> Notes;
+    for (const char *Name : {"one", "two"}) {
+        fs::create_directories(Dir / Name);
+        const std::string Out = Ardour({"export", (Dir / "session").string(), (Dir / Name).string(), ExportPresetId},
+                                       Env, Dir / (std::string(Name) + ".out"), "export: true");
+        ASSERT_NE(Out.find("preset: true"), std::string::npos) << Out;
+        Files.push_back(ReadFile(Wav(Dir / Name)));
+        Notes.push_back(NoteOns(Out));
+    }
+    ASSERT_FALSE(Files[0].empty());
+    EXPECT_TRUE(Files[0] == Files[1]) << "the two exports differ";
+    EXPECT_EQ(Notes[0], Notes[1]);
+
+    // 8 seconds at 120 bpm are 64 sixteenths of 6000 samples, 13 steps a pass through the
+    // pattern, notes on its steps 0, 4 and 8: the note-ons at those grid points exactly.
+    std::vector<long long> Expected;
+    for (long long Step = 0; Step < 64; ++Step)
+        if (Step % 13 == 0 || Step % 13 == 4 || Step % 13 == 8) Expected.push_back(Step * 6000);
+    EXPECT_EQ(Notes[0], Expected);
+
+    SF_INFO Info{};
+    SNDFILE *f = sf_open(Wav(Dir / "one").c_str(), SFM_READ, &Info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    std::vector<float> Samples(static_cast<std::size_t>(Info.frames * Info.channels));
+    sf_readf_float(f, Samples.data(), Info.frames);
+    sf_close(f);
+    EXPECT_EQ(Info.frames, 8 * 48000);
+    float Peak = 0.0f;
+    for (float v : Samples) Peak = std::max(Peak, std::fabs(v));
+    EXPECT_GT(Peak, 0.01f) << "the synth played the plug-in's notes";
+    if (!HasFailure()) fs::remove_all(Dir);
+}
