@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
-#include <thread>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -62,7 +61,7 @@ void Run(benchmark::State &State, const char *Uri)
 void MidiPlugin(benchmark::State &State) { Run(State, GREMMEL_URI_MIDI); }
 void CvPlugin(benchmark::State &State) { Run(State, GREMMEL_URI_CV); }
 
-// Real time while the worker works: blocks of 256 samples about as often as at 48 kHz, from
+// Real time while the worker works: blocks of 256 samples as often as at 48 kHz, from
 // the press of Push until its result is swapped in and the old patterns are freed. Four
 // patterns of 8 Mi symbols under the rule 0 -> "00" grow to 16 Mi each.
 void RunWhileWorkerPushes(benchmark::State &State)
@@ -78,12 +77,18 @@ void RunWhileWorkerPushes(benchmark::State &State)
         h.Run(256);
         State.ResumeTiming();
         h.Set("push", 1.0f);
-        // The push, the swap and the release after it.
-        for (int b = 0; b < 20000 && (h.Get("generations") < 24.0f || !h.Jobs.Empty() || b < 400); ++b) {
+        // The push, the swap, the release after it and the four patterns sent to the UI.
+        int After = 0;
+        for (int b = 0; b < 20000 && After < 10; ++b) {
+            if (h.Get("generations") == 24.0f && h.Jobs.Empty() && h.Replies.Empty()) ++After;
             h.Run(256);
             Longest = std::max(Longest, h.LastRunMicroseconds);
             ++Blocks;
-            std::this_thread::sleep_for(std::chrono::microseconds(5000));
+            // The block's time at 48 kHz, spent spinning: a sleeping thread would measure
+            // the system's wake-up, not run().
+            const auto Next = std::chrono::steady_clock::now() + std::chrono::microseconds(5333);
+            while (std::chrono::steady_clock::now() < Next) {
+            }
         }
         if (h.Get("generations") != 24.0f) State.SkipWithError("the push did not come back");
     }

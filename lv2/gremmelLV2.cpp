@@ -98,11 +98,8 @@ void gremmelLV2::Connect(uint32_t Port, void *Data)
     if (Port < (Cv ? gremmelPorts::CvCount : gremmelPorts::MidiCount)) Ports[Port] = Data;
 }
 
-void gremmelLV2::Activate() { Active = true; }
-
 void gremmelLV2::Deactivate()
 {
-    Active = false;
     // Nothing can be sent now: the next run() ends the note that was sounding.
     AllNotesOffPending = true;
 }
@@ -213,7 +210,8 @@ void gremmelLV2::TakeRestored()
 void gremmelLV2::MarkAll()
 {
     StatusDirty = true;
-    PatternsDirty = 0xF;
+    // The pattern texts are large: they go out only once a UI has asked for them.
+    if (UiListening) PatternsDirty = 0xF;
 }
 
 void gremmelLV2::ReadControls()
@@ -307,7 +305,10 @@ void gremmelLV2::Event(const LV2_Atom_Event *e, uint32_t Frame)
         }
     } else if (e->body.type == URIs.AtomObject || e->body.type == URIs.AtomBlank) {
         const auto *o = reinterpret_cast<const LV2_Atom_Object *>(&e->body);
-        if (o->body.otype == URIs.RequestType) MarkAll();
+        if (o->body.otype == URIs.RequestType) {
+            UiListening = true;
+            MarkAll();
+        }
         if (o->body.otype == URIs.TimePosition) Transport.Take(static_cast<int>(Frame), ReadTime(o, URIs));
     }
 }
@@ -577,18 +578,10 @@ LV2_State_Status gremmelLV2::Restore(LV2_State_Retrieve_Function Retrieve, LV2_S
     } catch (const std::bad_alloc &) {
         return LV2_STATE_ERR_NO_SPACE;
     }
-    if (Active || JobInFlight) {
-        // run() may be playing (a host may restore beside it) or a job reads the patterns:
-        // run() takes them at a block boundary. A restore not yet taken gives way.
-        delete Pending.exchange(Restored.release(), std::memory_order_acq_rel);
-        return LV2_STATE_SUCCESS;
-    }
-    Adopt(Live, *Restored);
-    Snapshot.Publish(Live);
-    Commands.Clear();
-    AdoptPorts = true;
-    AllNotesOffPending = true;
-    MarkAll();
+    // run() takes them at a block boundary, whenever it next runs: a host may restore beside
+    // run(), or run a plug-in it has not activated, and a job may be reading the patterns.
+    // A restore not yet taken gives way to this one.
+    delete Pending.exchange(Restored.release(), std::memory_order_acq_rel);
     return LV2_STATE_SUCCESS;
 }
 
@@ -614,7 +607,6 @@ LV2_Handle Instantiate(const LV2_Descriptor *d, double Rate, const char *, const
 }
 
 void ConnectPort(LV2_Handle h, uint32_t Port, void *Data) { Self(h)->Connect(Port, Data); }
-void ActivateInstance(LV2_Handle h) { Self(h)->Activate(); }
 void RunInstance(LV2_Handle h, uint32_t n) { Self(h)->Run(n); }
 void DeactivateInstance(LV2_Handle h) { Self(h)->Deactivate(); }
 void Cleanup(LV2_Handle h) { delete Self(h); }
@@ -652,9 +644,9 @@ const void *ExtensionData(const char *Uri)
 }
 
 const LV2_Descriptor Descriptors[] = {
-    {GREMMEL_URI_CV, Instantiate, ConnectPort, ActivateInstance, RunInstance, DeactivateInstance, Cleanup,
+    {GREMMEL_URI_CV, Instantiate, ConnectPort, nullptr, RunInstance, DeactivateInstance, Cleanup,
      ExtensionData},
-    {GREMMEL_URI_MIDI, Instantiate, ConnectPort, ActivateInstance, RunInstance, DeactivateInstance, Cleanup,
+    {GREMMEL_URI_MIDI, Instantiate, ConnectPort, nullptr, RunInstance, DeactivateInstance, Cleanup,
      ExtensionData},
 };
 

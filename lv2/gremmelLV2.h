@@ -41,7 +41,6 @@ public:
     static const LV2_Descriptor *Descriptor(uint32_t Index);
 
     void Connect(uint32_t Port, void *Data);
-    void Activate();
     void Deactivate();
     void Run(uint32_t SampleCount);
 
@@ -81,10 +80,9 @@ public:
     bool Applied = false;     // the first run() applied every control value
     bool AdoptPorts = false;  // the next run() takes the control values without acting
 
-    bool Active = false;
     // A command job (or the release after its swap) is with the worker, so the live
-    // patterns must stay as they are. Read by restore().
-    std::atomic<bool> JobInFlight{false};
+    // patterns must stay as they are.
+    bool JobInFlight = false;
     bool SwapWaiting = false;  // a command's result waits for a save to finish
     // Restored patterns waiting for run() to take them at a block boundary.
     std::atomic<gremmelEngine *> Pending{nullptr};
@@ -95,7 +93,8 @@ public:
     bool AllNotesOffPending = false;
     long long BlockStart = 0;  // the detector's position at the first sample of this block
     bool StatusDirty = true;
-    unsigned PatternsDirty = 0xF;  // bit i: pattern i is to be sent to the UI
+    unsigned PatternsDirty = 0;  // bit i: pattern i is to be sent to the UI
+    bool UiListening = false;    // a UI has sent a Request since instantiation
 
     float ScratchNote[Chunk], ScratchTrigger[Chunk], Ones[Chunk];
     float CopiedNote[Chunk], CopiedTrigger[Chunk];  // inputs that share an output's buffer

@@ -302,9 +302,15 @@ TEST(LV2Plugin, RequestBringsStatusAndTheFourPatterns)
     const std::string Text = HostFixtures::GremmelText("O+O-o", "0.05", true);
     LilvHost h(GREMMEL_URI_MIDI, Rate);
     ASSERT_EQ(h.RestoreText(Text), LV2_STATE_SUCCESS);
-    for (int i = 0; i < 6; ++i) h.Run(64);
-    h.Run(64);
-    EXPECT_TRUE(h.Notify.empty()) << "nothing changed, nothing is sent";
+    int Statuses = 0;
+    for (int i = 0; i < 6; ++i) {
+        h.Run(64);
+        for (const LilvHost::Object &o : h.Notify) {
+            EXPECT_NE(o.Type, Urid(gremmelURIs::Pattern)) << "no UI asked for the texts yet";
+            Statuses += o.Type == Urid(gremmelURIs::Status);
+        }
+    }
+    EXPECT_EQ(Statuses, 1) << "the restore's status, then nothing while nothing changes";
 
     h.AddObject(0, Urid(gremmelURIs::Request));
     std::vector<LilvHost::Object> Got;
@@ -332,6 +338,7 @@ TEST(LV2Plugin, LongPatternsReachTheUiCutToTheDisplay)
     const std::string Long(100000, '.');
     LilvHost h(GREMMEL_URI_MIDI, Rate);
     ASSERT_EQ(h.RestoreText(HostFixtures::GremmelText(Long)), LV2_STATE_SUCCESS);
+    h.AddObject(0, Urid(gremmelURIs::Request));
     h.Run(64);
     h.Run(64);
     ASSERT_FALSE(h.Notify.empty());
