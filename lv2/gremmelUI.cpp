@@ -55,7 +55,7 @@ bool OpenToolkit()
 const LV2_Atom *Typed(const LV2_Atom *a, LV2_URID Type) { return a && a->type == Type ? a : nullptr; }
 
 LV2UI_Handle OnInstantiate(const LV2UI_Descriptor *, const char *, const char *, LV2UI_Write_Function Write,
-                         LV2UI_Controller Controller, LV2UI_Widget *Widget, const LV2_Feature *const *Features)
+                           LV2UI_Controller Controller, LV2UI_Widget *Widget, const LV2_Feature *const *Features)
 {
     const LV2_URID_Map *Map = nullptr;
     unsigned long Parent = 0;

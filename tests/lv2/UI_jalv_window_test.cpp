@@ -1,15 +1,14 @@
 // The LV2 UI in jalv.gtk3 and jalv.qt5 on this test's X server, with a JACK dummy server:
 // it opens inside jalv's window (and as a window of its own in the console jalv, which uses
-// the show interface) and shows the plug-in's four patterns; a real click on "+"
-// grows them (the displays change, and jalv.gtk3 prints the higher `generations`, which
-// Ctrl+Z takes back through the plug-in's `undo`); moving
-// "S" changes the plug-in's `speed` (the plug-in reports it back, which jalv.gtk3 dumps);
-// "X" takes the module window away while jalv plays on; two jalv processes with their UIs
-// run side by side and closing one leaves the other working. Every server and host this
-// test starts is stopped by its pid.
+// the show interface) and shows the plug-in's four patterns; a real click on "+" grows them
+// (the displays change, and jalv.gtk3 prints the higher `generations`, which Ctrl+Z takes
+// back through the plug-in's `undo`); moving "S" changes the plug-in's `speed` (the plug-in
+// reports it back, which jalv.gtk3 dumps); "X" takes the module window away while jalv plays
+// on; two jalv processes with their UIs run side by side and closing one leaves the other
+// working. Every server and host this test starts is stopped by its pid.
 #include <algorithm>
-#include <memory>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
