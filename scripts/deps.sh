@@ -10,7 +10,8 @@ PACKAGES=(
   libsndfile1-dev libpng-dev
   xvfb xauth xdotool x11-apps imagemagick
   sox timidity freepats midicsv valgrind
-  # The LV2 UI in jalv's GTK and Qt hosts (suil's X11-in-Qt wrapper needs Qt's X11 extras; xwininfo finds the UI in jalv's window).
+  # The LV2 UI in jalv's GTK and Qt hosts: suil's X11-in-Qt wrapper needs Qt's X11 extras,
+  # and xwininfo finds the UI inside jalv's window for the screenshot.
   jalv jackd2 libqt5x11extras5 x11-utils
   # The LV2 plug-ins: headers, the lilv test host, lv2info and the Turtle validator (sordi),
   # Ardour headless with its packaged synth (jalv and jackd2 are above).
