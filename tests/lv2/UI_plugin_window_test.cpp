@@ -2,14 +2,23 @@
 // shows the UI, and between blocks the UI's port writes go to the plug-in and the plug-in's
 // notify events to the UI, as a host does. The UI shows what the plug-in holds: reopened,
 // it shows the same patterns and settings; two plug-ins with their UIs stay apart, and
-// closing one UI leaves the other working.
+// closing one UI leaves the other working; UIs opening and closing leave the playing alone.
+#include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "LilvHost.h"
-#include "UIHost.h"
 #include "lv2/gremmelPorts.h"
+#include "module/gremmelEngine.h"
+
+namespace {
+// Named before UIHost.h brings Xlib, whose None macro would take the enumerator's place.
+constexpr LilvHost::WorkerKind NoWorker = LilvHost::WorkerKind::None;
+}  // namespace
+
+#include "UIHost.h"
 
 namespace {
 
@@ -28,7 +37,22 @@ struct Rig {
     std::unique_ptr<LilvHost> Dsp;
     UIHost::Instance *Ui = nullptr;
     size_t Passed = 0;  // UI writes already handed to the plug-in
+    int Reports = 0;    // notify events handed to a UI
 };
+
+// Patterns grown from a fixed seed, stepping fast, on the first pattern that plays notes.
+std::string GrownText()
+{
+    srand(5);
+    gremmelEngine e;
+    e.Clear();
+    for (int i = 0; i < 4; ++i) e.Push();
+    e.StepTime = 0.002f;
+    while (e.Current < 3 && e.Patterns[e.Current].CurrentString.find('O') == std::string::npos) ++e.Current;
+    std::ostringstream Out;
+    e.StreamOut(Out);
+    return Out.str();
+}
 
 LV2_URID_Map SharedMap{nullptr, [](LV2_URID_Map_Handle, const char *uri) { return LilvHost::Map(uri); }};
 
@@ -37,11 +61,11 @@ protected:
     UIPluginTest() : Host(&SharedMap) {}
     void SetUp() override { ASSERT_TRUE(Host.Ready()) << "cannot load " << UIHost::BundleUi(); }
 
-    Rig &AddPlugin()
+    Rig &AddPlugin(LilvHost::WorkerKind Worker = LilvHost::WorkerKind::Thread)
     {
         Rigs.emplace_back(new Rig);
         Rig &r = *Rigs.back();
-        r.Dsp.reset(new LilvHost(GREMMEL_URI_MIDI, 48000.0, LilvHost::WorkerKind::Thread));
+        r.Dsp.reset(new LilvHost(GREMMEL_URI_MIDI, 48000.0, Worker));
         return r;
     }
     void OpenUi(Rig &r, int x, int y)
@@ -73,9 +97,11 @@ protected:
             if (!r->Ui) continue;
             const auto *Seq = reinterpret_cast<const LV2_Atom_Sequence *>(d.Ports[P::Notify].AtomBuffer.data());
             if (Seq->atom.type != Host.URIs.AtomSequence) continue;
-            LV2_ATOM_SEQUENCE_FOREACH (Seq, e)
+            LV2_ATOM_SEQUENCE_FOREACH (Seq, e) {
                 Host.Descriptor->port_event(r->Ui->Handle, P::Notify, sizeof(LV2_Atom) + e->body.size,
                                             Host.URIs.AtomEventTransfer, &e->body);
+                ++r->Reports;
+            }
         }
         Host.IdleAll();
     }
@@ -167,6 +193,30 @@ TEST_F(UIPluginTest, TwoPluginsWithTheirUisStayApartAndClosingOneLeavesTheOther)
     Click(b, 111, 36);
     EXPECT_TRUE(RunUntil([&] { return b.Dsp->Get("generations") == 2.0f && Screens(b) != bGrown; }));
     EXPECT_EQ(a.Dsp->Get("generations"), 0.0f);
+}
+
+// The same patch played twice, once while UIs open (each asking for everything) and close
+// every 80 blocks: the same MIDI in every block.
+TEST_F(UIPluginTest, OpeningAndClosingUisLeavesThePlayingAlone)
+{
+    const std::string Text = GrownText();
+    Rig &quiet = AddPlugin(NoWorker);
+    Rig &shown = AddPlugin(NoWorker);
+    for (Rig *r : {&quiet, &shown}) ASSERT_EQ(r->Dsp->RestoreText(Text), LV2_STATE_SUCCESS);
+    int Notes = 0;
+    for (int block = 0; block < 480; ++block) {
+        if (block % 80 == 0) {
+            if (shown.Ui)
+                CloseUi(shown);
+            else
+                OpenUi(shown, 40, 40);
+        }
+        Cycle();
+        ASSERT_TRUE(quiet.Dsp->MidiOut == shown.Dsp->MidiOut) << "block " << block;
+        for (const MidiMessage &m : quiet.Dsp->MidiOut) Notes += (m.Bytes[0] & 0xF0) == 0x90;
+    }
+    EXPECT_GT(Notes, 10) << "the patch plays notes";
+    EXPECT_GE(shown.Reports, 3 * 5) << "each UI got at least a Status and the four patterns";
 }
 
 }  // namespace
