@@ -3,7 +3,10 @@
 // precision) through a tempo change, a stop and start, a locate and a loop, over ten minutes
 // of blocks of random sizes. Every note starts on the grid, nothing sounds while the
 // transport stands, the pattern starts again at every jump, switching sync leaves no note
-// hanging, and with sync off the positions change nothing.
+// hanging, with sync off the positions change nothing, and synced run() calls nothing that
+// allocates, locks or waits.
+#include "support/CallCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -282,4 +285,32 @@ TEST(SyncPlugin, WithSyncOffPositionsChangeNothing)
         Start += n;
     }
     EXPECT_GT(Rises, 20);
+}
+
+TEST(SyncPlugin, SyncedRunCallsNothingThatWaits)
+{
+    // 10^5 blocks with a position in each, through stops, jumps, sync and division changes
+    // and keys on MIDI in.
+    const Transport t = Session();
+    for (const char *Uri : {GREMMEL_URI_MIDI, GREMMEL_URI_CV}) {
+        SCOPED_TRACE(Uri);
+        LilvHost h(Uri, Rate, LilvHost::WorkerKind::Queued, 1024);
+        ASSERT_EQ(h.RestoreText(GrownText(5, 5)), LV2_STATE_SUCCESS);
+        h.Set("sync", 1.0f);
+        h.Activate();
+        h.Counting = &CallCounter::InExecute;
+        CallCounter::Loop = {};
+        long Notes = 0;
+        for (int64_t b = 0, Start = 0; b < 100000; ++b, Start += 128) {
+            if (b % 3000 == 1000) h.Set("sync", 0.0f);
+            if (b % 3000 == 1500) h.Set("sync", 1.0f);
+            if (b % 700 == 5) h.Set("division", float(b % 9));
+            if (b % 300 == 7) h.AddMidi(b % 64, {0x90, uint8_t(40 + b % 30), 100});
+            if (b % 300 == 9) h.AddMidi(0, {0x80, uint8_t(40 + (b - 2) % 30), 0});
+            RunBlock(h, t, Start, 128, true, true);
+            Notes += static_cast<long>(h.MidiOut.size());
+        }
+        EXPECT_EQ(CallCounter::Loop.Total(), 0);
+        EXPECT_GT(Notes, 50) << "the blocks played notes";
+    }
 }
