@@ -67,17 +67,6 @@ void TransportSync::SetDivision(int Index)
     SetGrid();
 }
 
-void TransportSync::Reset()
-{
-    BlockStart = 0;
-    Now = 0;
-    Known = false;
-    Rolling = false;
-    Restarting = false;
-    HaveLast = false;
-    NextValid = false;
-}
-
 void TransportSync::Restart()
 {
     Restarting = true;

@@ -25,8 +25,6 @@ public:
     void SetSampleRate(double Rate);
     // The grid, by index (out of range is clamped); it counts from the next unplayed frame.
     void SetDivision(int Index);
-    // Forgets the host's time and starts the frame count again, as after activation.
-    void Reset();
     // The pattern restarts at the next grid point reached, as when the transport starts.
     void Restart();
     // A position the host sent at frame Offset of the current block. Offsets within a block
