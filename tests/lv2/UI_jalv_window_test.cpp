@@ -14,9 +14,18 @@
 
 #include "ChildProcess.h"
 #include "JackSession.h"
+#include "LilvHost.h"
 #include "UIHost.h"
 
 namespace {
+
+// How often jack_midi_dump saw a note start.
+int NoteOns(const std::string &dump)
+{
+    int n = 0;
+    for (std::string::size_type p = dump.find("note on"); p != std::string::npos; p = dump.find("note on", p + 1)) ++n;
+    return n;
+}
 
 const xtest::Rgb Green = xtest::ToRgb(60);
 
@@ -44,17 +53,20 @@ protected:
         std::unique_ptr<ChildProcess> Process;
         Window Top = 0, Ui = 0;
     };
-    void Start(Jalv &j, const std::string &name)
+    void Start(Jalv &j, const std::string &name, const std::vector<std::string> &extra = {})
     {
         const bool gtk = GetParam() == "jalv.gtk3", console = GetParam() == "jalv";
         // Line-buffered, so what jalv prints reaches its file as it happens.
         std::vector<std::string> args{"stdbuf", "-oL", GetParam()};
         // jalv.gtk3 prints control output changes and dumps the plug-in's messages;
-        // jalv.qt5 has neither. The console jalv shows the UI only when asked.
+        // jalv.qt5 has neither and reads no options (it keeps the plug-in's name as its JACK
+        // name). The console jalv shows the UI only when asked.
         if (gtk) args.insert(args.end(), {"--print-controls", "-d"});
         if (console) args.push_back("-s");
         const std::string title = console ? "PluginGUI" : "gremmel (MIDI)";
-        args.insert(args.end(), {"-n", name, "-x", GREMMEL_URI_MIDI});
+        args.insert(args.end(), {"-n", name, "-x"});
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(GREMMEL_URI_MIDI);
         std::vector<std::string> env = Jack->Env();
         env.push_back("LV2_PATH=" GREMMEL_BINARY_DIR "/lv2");
         j.Process.reset(new ChildProcess(args, env, Jack->Dir + "/" + name + ".log"));
@@ -191,6 +203,39 @@ TEST_P(UIJalvTest, TwoJalvsWithTheirUisAndClosingOneLeavesTheOther)
     EXPECT_TRUE(Until([&] { return Displayed(b) != before; })) << b.Process->Output();
     EXPECT_TRUE(b.Process->Running());
     Close(b);
+}
+
+// The plug-in's own notes show the speed it took from "S": a pattern that plays one note
+// every four steps, at a step every half second until "S" goes far right.
+TEST_P(UIJalvTest, TheSpeedSliderSetsThePluginsPace)
+{
+    if (GetParam() == "jalv.qt5") GTEST_SKIP() << "jalv.qt5 takes no options, so it cannot load the state";
+    const std::string state = Jack->Dir + "/state";
+    {
+        // "0" grows to "O.+o" when pushed.
+        LilvHost h(GREMMEL_URI_MIDI);
+        const std::string rule = "1 1 01\n0 4 O.+o\n\n";
+        ASSERT_EQ(h.RestoreText("2  0.5 0 0 0 0 0 2 0 0 64 64\n" + rule + rule + rule + rule), LV2_STATE_SUCCESS);
+        h.Run(64);
+        ASSERT_TRUE(h.SaveStateDirectory(state));
+    }
+    Jalv j;
+    ASSERT_NO_FATAL_FAILURE(Start(j, "gremmel-ui", {"-l", state}));
+    ChildProcess dump({"jack_midi_dump", "dump"}, Jack->Env(), Jack->Dir + "/dump.out");
+    ASSERT_TRUE(Jack->WaitForPort("dump:input"));
+    ASSERT_TRUE(Jack->Connect("gremmel-ui:midi_out", "dump:input")) << j.Process->Output();
+
+    Click(j, 111, 36);  // "+"
+    ASSERT_TRUE(Until([&] { return NoteOns(dump.Output()) >= 1; }, 5.0)) << "the pushed pattern does not play";
+    const int slow = NoteOns(dump.Output());
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LE(NoteOns(dump.Output()) - slow, 1) << "faster than a note every two seconds before \"S\" moved";
+
+    Click(j, 6 + 62, 123);  // "S" near its right end: a step every 25 ms or so
+    const int before = NoteOns(dump.Output());
+    EXPECT_TRUE(Until([&] { return NoteOns(dump.Output()) - before >= 5; }, 1.5)) << dump.Output();
+    dump.Stop();
+    Close(j);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, UIJalvTest, ::testing::Values("jalv.gtk3", "jalv.qt5", "jalv"),
