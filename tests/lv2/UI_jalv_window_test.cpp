@@ -3,9 +3,10 @@
 // the show interface) and shows the plug-in's four patterns; a real click on "+" grows them
 // (the displays change, and jalv.gtk3 prints the higher `generations`, which Ctrl+Z takes
 // back through the plug-in's `undo`); moving "S" changes the plug-in's `speed` (the plug-in
-// reports it back, which jalv.gtk3 dumps); "X" takes the module window away while jalv plays
-// on; two jalv processes with their UIs run side by side and closing one leaves the other
-// working. Every server and host this test starts is stopped by its pid.
+// reports it back, which jalv.gtk3 dumps, and its notes come faster into jack_midi_dump);
+// "X" takes the module window away while jalv plays on; two jalv processes with their UIs
+// run side by side and closing one leaves the other working. Every server and host this
+// test starts is stopped by its pid.
 #include <algorithm>
 #include <initializer_list>
 #include <memory>
