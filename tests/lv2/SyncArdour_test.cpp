@@ -7,6 +7,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +70,12 @@ std::string ReadFile(const fs::path &p)
     return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
 }
 
+using Clock = std::chrono::steady_clock;
+
+// The Ardour runs of the test all end by then (about ten seconds are enough), well inside the
+// two minutes after which the test itself would be stopped.
+Clock::time_point Deadline;
+
 // One ardour7-lua run of SyncArdour.lua; its output. Ardour's dummy engine, freshly started
 // on a busy machine, now and then registers a port twice and aborts before it did anything:
 // such a run alone is tried again, with what it made (Fresh) gone.
@@ -81,11 +88,12 @@ std::string Ardour(const std::vector<std::string> &Args, const std::vector<std::
     for (int Attempt = 0; Attempt < 2; ++Attempt) {
         if (!Fresh.empty()) fs::remove_all(Fresh);
         ChildProcess a(Command, Env, Log.string());
-        const int Status = a.Wait(120.0);
+        const double Left = std::chrono::duration<double>(Deadline - Clock::now()).count();
+        const int Status = a.Wait(std::max(Left, 1.0));
         Out = a.Output();
         if (Status != 0 && Out.find("Port already exists") != std::string::npos && Out.find("preset:") == std::string::npos)
             continue;
-        EXPECT_EQ(Status, 0) << (a.Running() ? "still running after two minutes\n" : "") << Out;
+        EXPECT_EQ(Status, 0) << (a.Running() ? "still running at the test's deadline\n" : "") << Out;
         break;
     }
     EXPECT_NE(Out.find(Done), std::string::npos) << Out;
@@ -116,6 +124,7 @@ TEST(SyncArdour, TwoExportsOfASavedSessionAreIdenticalAndTheNotesSitOnTheGrid)
 #ifdef GREMMEL_ASAN
     GTEST_SKIP() << "Ardour cannot load a plug-in built with the sanitizers";
 #endif
+    Deadline = Clock::now() + std::chrono::seconds(90);
     const fs::path Dir = fs::temp_directory_path() / ("gremmel-sync-ardour-" + std::to_string(getpid()));
     fs::remove_all(Dir);
     fs::create_directories(Dir / "config" / "ardour7" / "export");
