@@ -100,16 +100,15 @@ TEST_F(UIWindowTest, ShowsWhatThePluginReports)
     EXPECT_LT(Greenness(ui, 1), 0.9);
     EXPECT_GT(Greenness(ui, 0), 0.9);
 
-    Host.SendStatus(ui, 2, 5, 0.5f, 50, true);
+    Host.SendStatus(ui, 2, 5, 0.25f, 75, true);
     ASSERT_TRUE(Host.IdleUntil([&] { return IsLit(ui, Selects[2]); }));
     for (int p : {0, 1, 3}) EXPECT_FALSE(IsLit(ui, Selects[p])) << "select " << p;
     EXPECT_TRUE(IsLit(ui, NoteCutBox));
-    // Both sliders half full: lit at an eighth of the track (left of the label), unlit at three quarters.
-    for (const Box &s : {SpeedBox, MutationBox}) {
-        const xtest::Image img = Grab(ui, s);
-        EXPECT_TRUE(xtest::Near(img.At(s.W / 8, 1), Lit, 8));
-        EXPECT_TRUE(xtest::Near(img.At(3 * s.W / 4, 1), Green, 8));
-    }
+    // The sliders filled a quarter and three quarters: the lit part, as a width (the label
+    // covers a few of its pixels).
+    auto filled = [&](const Box &s) { return double(Grab(ui, s).Count(Lit, 8)) / s.H; };
+    EXPECT_NEAR(filled(SpeedBox), 0.25 * SpeedBox.W, 6.0);
+    EXPECT_NEAR(filled(MutationBox), 0.75 * MutationBox.W, 6.0);
 
     // A report the UI cannot use changes nothing: a pattern out of range, a text of the wrong
     // type, a message cut short, an atom on another port.
