@@ -1,5 +1,6 @@
 #include "lv2/TransportSync.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -31,6 +32,13 @@ constexpr bool Triplets[TransportSync::Divisions] = {false, false, false, false,
 bool Given(double v)
 {
     return std::isfinite(v);
+}
+
+// A host's bar count as a whole number, kept far inside the integer range.
+int64_t WholeBars(double Bars)
+{
+    constexpr double Far = 1.0e15;
+    return static_cast<int64_t>(std::floor(std::clamp(Bars, -Far, Far)));
 }
 
 }  // namespace
@@ -202,38 +210,34 @@ void TransportSync::Take(int Offset, const Time &t)
     int64_t Bar = ExpectedBar;
     double Beat = ExpectedBeat;
     if (Given(t.Bar) && Given(t.BarBeat)) {
-        Bar = static_cast<int64_t>(std::floor(t.Bar));
+        Bar = WholeBars(t.Bar);
         Beat = t.BarBeat;
     } else if (Given(t.Beat) && Usable) {
-        const double Bars = std::floor(t.Beat / BeatsPerBar);
-        Bar = static_cast<int64_t>(Bars);
-        Beat = t.Beat - Bars * BeatsPerBar;
+        Bar = WholeBars(t.Beat / BeatsPerBar);
+        Beat = t.Beat - static_cast<double>(Bar) * BeatsPerBar;
     } else {
         Placed = Known;
     }
     if (Usable) {
         // A beat past the bar line belongs to the bars after it.
-        const double Bars = std::floor(Beat / BeatsPerBar);
-        Bar += static_cast<int64_t>(Bars);
-        Beat -= Bars * BeatsPerBar;
+        const int64_t Bars = WholeBars(Beat / BeatsPerBar);
+        Bar += Bars;
+        Beat -= static_cast<double>(Bars) * BeatsPerBar;
     }
+    // How far the host's beat lies from where ours ran to.
+    const double Apart = static_cast<double>(Bar - ExpectedBar) * BeatsPerBar + (Beat - ExpectedBeat);
 
-    const bool NowRolling = Given(Speed) && Speed > 0.0;
+    const bool NowRolling = Speed > 0.0;
     bool Jumped = false;
     if (WasRolling && NowRolling && Placed) {
         // Frame counts are exact only at normal speed: a host may round its frame to
         // whole samples in every block of a varispeed run.
-        if (Given(AnchorHostFrame) && Given(t.Frame) && OldSpeed == 1.0 && Speed == 1.0) {
+        if (Given(AnchorHostFrame) && Given(t.Frame) && OldSpeed == 1.0 && Speed == 1.0)
             Jumped = std::fabs(t.Frame - ExpectedHostFrame) > JumpFrames;
-        } else if (Given(t.Bar) || Given(t.Beat)) {
-            const double Apart =
-                static_cast<double>(Bar - ExpectedBar) * BeatsPerBar + (Beat - ExpectedBeat);
+        else if (Given(t.Bar) || Given(t.Beat))
             Jumped = std::fabs(Apart) > JumpBeats;
-        }
     }
-
-    if (WasRolling && NowRolling && !Jumped && Usable &&
-        std::fabs(static_cast<double>(Bar - ExpectedBar) * BeatsPerBar + (Beat - ExpectedBeat)) <= BeatRounding) {
+    if (WasRolling && NowRolling && !Jumped && Usable && std::fabs(Apart) <= BeatRounding) {
         Bar = ExpectedBar;
         Beat = ExpectedBeat;
     }
