@@ -1,9 +1,9 @@
 // One instance of either gremmel LV2 plug-in: the module's engine driven by the host's
 // ports. The CV plug-in carries the module's four signals unchanged; both read MIDI notes
-// as triggers, send the notes played as MIDI, talk to the UI on "notify", keep the patch
-// text as their state and run the pattern commands in the host's worker (or, without one,
-// in run() itself). The instance owns its engines; the port buffers, the URID map and the
-// worker schedule belong to the host.
+// as triggers, send the notes played as MIDI, step on the host's beat grid when synced,
+// talk to the UI on "notify", keep the patch text as their state and run the pattern
+// commands in the host's worker (or, without one, in run() itself). The instance owns its
+// engines; the port buffers, the URID map and the worker schedule belong to the host.
 //
 // Threads: run(), work_response() and everything they call are the audio side and never
 // allocate, lock or wait. work() runs on the worker and only reads the live patterns.
