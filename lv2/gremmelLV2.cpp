@@ -14,6 +14,10 @@
 
 #include <lv2/atom/util.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using Job = PatchWorker::Job;
@@ -341,15 +345,38 @@ void gremmelLV2::Play(uint32_t From, uint32_t To, bool Listening)
         if (TriggerShared) TriggerInAt = std::copy(TriggerInAt, TriggerInAt + Count, CopiedTrigger) - Count;
         RestartPending = false;
         Live.Run(NoteInAt, TriggerInAt, NoteOutAt, TriggerOutAt, static_cast<int>(Count));
-        Detector.Scan(NoteOutAt, TriggerOutAt, static_cast<int>(Count), [this](const NoteChange &c) {
-            if (c.On) {
-                Midi(c.Sample - BlockStart, NoteOnStatus, static_cast<uint8_t>(c.Note), OnVelocity);
-                NotesSent = true;
-            } else {
-                Midi(c.Sample - BlockStart, NoteOffStatus, static_cast<uint8_t>(c.Note), OffVelocity);
-            }
-        });
+        ScanNotes(NoteOutAt, TriggerOutAt, static_cast<int>(Count));
         From += Count;
+    }
+}
+
+void gremmelLV2::ScanNotes(const float *Note, const float *Trigger, int Count)
+{
+    auto Report = [this](const NoteChange &c) {
+        if (c.On) {
+            Midi(c.Sample - BlockStart, NoteOnStatus, static_cast<uint8_t>(c.Note), OnVelocity);
+            NotesSent = true;
+        } else {
+            Midi(c.Sample - BlockStart, NoteOffStatus, static_cast<uint8_t>(c.Note), OffVelocity);
+        }
+    };
+    // A sample whose two outputs equal those of the sample before cannot start or end a
+    // note once the detector has seen that sample, so only the first sample and those
+    // where an output changes go through it; the others just move its position on.
+    int i = 0;
+    while (i < Count) {
+        Detector.Scan(Note + i, Trigger + i, 1, Report);
+        int j = i + 1;
+#if defined(__SSE2__)
+        for (; j + 4 <= Count; j += 4) {
+            const __m128 Same = _mm_and_ps(_mm_cmpeq_ps(_mm_loadu_ps(Note + j), _mm_loadu_ps(Note + j - 1)),
+                                           _mm_cmpeq_ps(_mm_loadu_ps(Trigger + j), _mm_loadu_ps(Trigger + j - 1)));
+            if (_mm_movemask_ps(Same) != 0xF) break;
+        }
+#endif
+        while (j < Count && Note[j] == Note[j - 1] && Trigger[j] == Trigger[j - 1]) ++j;
+        Detector.Position += j - i - 1;
+        i = j;
     }
 }
 

@@ -115,6 +115,8 @@ private:
     void Advance(uint32_t From, uint32_t To);
     void PlaySynced(uint32_t From, uint32_t To);
     void GridStep(bool Restart);
+    // The detector over n output samples, sending the notes it finds as MIDI.
+    void ScanNotes(const float *Note, const float *Trigger, int n);
     void Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2);
     void AllNotesOff();
     void WriteNotify();

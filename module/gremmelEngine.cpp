@@ -7,7 +7,12 @@
 #include <string>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "lsys/ClassicFormat.h"
+#include "module/ClockWalk.h"
 #include "module/NoteTable.h"
 
 namespace {
@@ -38,6 +43,35 @@ int FindNote(double f, int Keep)
 int Nudge(int Pointer, int By)
 {
     return static_cast<int>(static_cast<unsigned>(Pointer) + static_cast<unsigned>(By));
+}
+
+// The first sample in [From, To) at which the trigger latch changes: below TriggerLevel
+// while it is high, at or above it while it is low (a NaN changes nothing). To when none.
+int FindEdge(const float *t, int From, int To, bool High)
+{
+    int i = From;
+#if defined(__SSE2__)
+    // Four samples a compare; the ordered compares leave a NaN as it is.
+    const __m128 Level = _mm_set1_ps(TriggerLevel);
+    for (; i + 4 <= To; i += 4) {
+        const __m128 v = _mm_loadu_ps(t + i);
+        if (_mm_movemask_ps(High ? _mm_cmplt_ps(v, Level) : _mm_cmpge_ps(v, Level))) break;
+    }
+#endif
+    for (; i < To; ++i)
+        if (High ? t[i] < TriggerLevel : t[i] >= TriggerLevel) return i;
+    return To;
+}
+
+// The outputs hold one value over a stretch.
+void Fill(float *Out, int From, int To, float v)
+{
+    int i = From;
+#if defined(__SSE2__)
+    const __m128 x = _mm_set1_ps(v);
+    for (; i + 4 <= To; i += 4) _mm_storeu_ps(Out + i, x);
+#endif
+    for (; i < To; ++i) Out[i] = v;
 }
 
 }  // namespace
@@ -98,8 +132,8 @@ void gremmelEngine::Run(const float *NoteInData, const float *TriggerInData, flo
                         float *TriggerOutData, int Count)
 {
     // Patterns change only between blocks, so the played string and the player's state
-    // are taken once and the state written back once: the sample loop reads and writes
-    // nothing but locals and the arrays, and allocates nothing.
+    // are taken once and the state written back once: the loop reads and writes nothing
+    // but locals and the arrays, and allocates nothing.
     const std::string &Pattern = Patterns[Current].CurrentString;
     const char *const Symbols = Pattern.data();
     const int Length = Pattern.size() > static_cast<std::string::size_type>(INT_MAX)
@@ -119,57 +153,110 @@ void gremmelEngine::Run(const float *NoteInData, const float *TriggerInData, flo
     // The encoded note changes only with the frequency, so it is formed there.
     float Pitch = EncodePitch(Frequency);
 
-    for (int i = 0; i < Count; ++i) {
-        Time = Time + Period;
-        if (NoteOutData) NoteOutData[i] = Pitch;
-        if (TriggerOutData) TriggerOutData[i] = Trigger;
-
-        const float t = TriggerInData ? TriggerInData[i] : 0.0f;
-        if (t < TriggerLevel) {
-            High = false;
-        } else if (t >= TriggerLevel && !High) {
-            Note = FindNote(NoteInData ? DecodePitch(NoteInData[i]) : 0.0, Note);
-            Pos = -1;
-            Time = Step;
-            High = true;
+    // One step: the clock starts again and the next symbol acts.
+    auto StepOn = [&] {
+        Time = 0.0f;
+        // Same as "up by one, then 0 if beyond the end or negative", without
+        // overflowing a position loaded from a patch.
+        Pos = (Pos < -1 || Pos >= Length) ? 0 : Pos + 1;
+        if (Pos >= Length) return;
+        switch (Symbols[Pos]) {
+        case '!':
+            Pointer = Note;
+            break;
+        case '+':
+            Pointer = Nudge(Pointer, 1);
+            break;
+        case '-':
+            Pointer = Nudge(Pointer, -1);
+            break;
+        case 'O': {
+            // The true remainder, so a pointer driven below 0 still plays a note.
+            int Index = Pointer % NoteTableSize;
+            if (Index < 0) Index += NoteTableSize;
+            Frequency = NoteTable[Index];
+            Pitch = EncodePitch(Frequency);
+            Trigger = 1.0f;
+            break;
         }
-
-        if (!(Time < Step)) {
-            Time = 0.0f;
-            // Same as "up by one, then 0 if beyond the end or negative", without
-            // overflowing a position loaded from a patch.
-            Pos = (Pos < -1 || Pos >= Length) ? 0 : Pos + 1;
-            if (Pos < Length) {
-                switch (Symbols[Pos]) {
-                case '!':
-                    Pointer = Note;
-                    break;
-                case '+':
-                    Pointer = Nudge(Pointer, 1);
-                    break;
-                case '-':
-                    Pointer = Nudge(Pointer, -1);
-                    break;
-                case 'O': {
-                    // The true remainder, so a pointer driven below 0 still plays a note.
-                    int Index = Pointer % NoteTableSize;
-                    if (Index < 0) Index += NoteTableSize;
-                    Frequency = NoteTable[Index];
-                    Pitch = EncodePitch(Frequency);
-                    Trigger = 1.0f;
-                    break;
-                }
-                case 'o':
-                    if (Cut) {
-                        Frequency = 0.0f;
-                        Pitch = EncodePitch(Frequency);
-                    }
-                    Trigger = 0.0f;
-                    break;
-                default:
-                    break;
-                }
+        case 'o':
+            if (Cut) {
+                Frequency = 0.0f;
+                Pitch = EncodePitch(Frequency);
             }
+            Trigger = 0.0f;
+            break;
+        default:
+            break;
+        }
+    };
+    auto Restart = [&](int i) {
+        Note = FindNote(NoteInData ? DecodePitch(NoteInData[i]) : 0.0, Note);
+        Pos = -1;
+        Time = Step;
+        High = true;
+    };
+
+    if (ClockWalk::Applies(Time, Period, Step)) {
+        // The outputs hold still between steps, so each stretch up to the next step or
+        // trigger edge is filled at once, and the clock is moved over it by ClockWalk,
+        // which gives the same single-precision sums as adding sample by sample.
+        // Samples since the clock last started from 0, when known (-1 when not): the
+        // stretch to the next step is then the remembered one less those.
+        const bool Same = FromZero.Period == Period && FromZero.Step == Step;
+        int Since = Same && FromZero.Since >= 0 && Time == FromZero.At ? FromZero.Since : Time == 0.0f ? 0 : -1;
+        int i = 0;
+        while (i < Count) {
+            float Reached = Time;
+            const int Left = Count - i;
+            int Adds;
+            if (Since >= 0 && FromZero.Period == Period && FromZero.Step == Step && FromZero.Adds - Since <= Left) {
+                Adds = FromZero.Adds - Since;
+                Reached = FromZero.Reached;
+            } else {
+                Adds = ClockWalk::Walk(Reached, Period, Left, Step);
+                if (Since == 0 && !(Reached < Step)) FromZero = {Period, Step, Adds, Reached, -1, 0.0f};
+            }
+            // The last sample of the stretch: the step's, or the block's last.
+            int Last = i + Adds - 1;
+            int Edge = Last + 1;
+            if (TriggerInData) Edge = FindEdge(TriggerInData, i, Last + 1, High);
+            if (Edge <= Last) Last = Edge;
+            if (NoteOutData) Fill(NoteOutData, i, Last + 1, Pitch);
+            if (TriggerOutData) Fill(TriggerOutData, i, Last + 1, Trigger);
+            if (Edge <= Last) {
+                if (High) {
+                    High = false;
+                    Time = Last == i + Adds - 1 ? Reached : ClockWalk::Advance(Time, Period, Last - i + 1);
+                } else {
+                    Restart(Last);
+                }
+            } else {
+                Time = Reached;
+            }
+            if (!(Time < Step)) {
+                StepOn();
+                Since = 0;
+            } else if (Since >= 0) {
+                Since += Last - i + 1;
+            }
+            i = Last + 1;
+        }
+        FromZero.Since = Since;
+        FromZero.At = Time;
+    } else {
+        // A clock, period or step time that is not an ordinary number (from a patch):
+        // sample by sample.
+        for (int i = 0; i < Count; ++i) {
+            Time = Time + Period;
+            if (NoteOutData) NoteOutData[i] = Pitch;
+            if (TriggerOutData) TriggerOutData[i] = Trigger;
+            const float t = TriggerInData ? TriggerInData[i] : 0.0f;
+            if (t < TriggerLevel)
+                High = false;
+            else if (t >= TriggerLevel && !High)
+                Restart(i);
+            if (!(Time < Step)) StepOn();
         }
     }
 

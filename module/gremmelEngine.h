@@ -65,6 +65,16 @@ public:
     int NotePointer;
     int InNote;
     PatternHistory History;
+    // The clock's stretch from one step to the next, as Run last walked it: the same for
+    // every step while SamplePeriod and StepTime stay. Not part of the patch text.
+    struct StepStretch {
+        float Period = 0.0f, Step = 0.0f;
+        int Adds = 0;  // samples from a step until the clock reaches Step
+        float Reached = 0.0f;
+        int Since = -1;    // samples from the last step to the end of the last block, -1: unknown
+        float At = 0.0f;   // the clock there
+    };
+    StepStretch FromZero;
 
 protected:
     // Pattern i has a new string.

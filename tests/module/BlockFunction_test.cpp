@@ -1,0 +1,164 @@
+// The player's block function against the plain sample-by-sample loop it replaces, written
+// out here as the reference: random patterns, trigger and note inputs (NaN samples too),
+// block lengths, sample rates whose periods round in every way, and clocks and step times
+// from ordinary to absurd. Outputs and the whole player state must agree bit for bit.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "module/ClockWalk.h"
+#include "module/NoteTable.h"
+#include "module/gremmelEngine.h"
+
+namespace {
+
+struct Player {
+    float Period, Step, Time, Frequency, Trigger;
+    int Pos, Pointer, Note;
+    bool High, Cut;
+};
+
+int FindNoteByScan(double f, int Keep)
+{
+    for (int j = 0; j + 1 < NoteTableSize; ++j)
+        if (NoteTable[j] < f && f <= NoteTable[j + 1]) return j;
+    return Keep;
+}
+
+// The loop as the player ran it sample by sample.
+void Reference(Player &p, const std::string &Pattern, const float *NoteIn, const float *TriggerIn, float *NoteOut,
+               float *TriggerOut, int Count)
+{
+    const int Length = static_cast<int>(Pattern.size());
+    float Pitch = TavrinPlugin::EncodePitch(p.Frequency);
+    for (int i = 0; i < Count; ++i) {
+        p.Time = p.Time + p.Period;
+        if (NoteOut) NoteOut[i] = Pitch;
+        if (TriggerOut) TriggerOut[i] = p.Trigger;
+        const float t = TriggerIn ? TriggerIn[i] : 0.0f;
+        if (t < 0.01f) {
+            p.High = false;
+        } else if (t >= 0.01f && !p.High) {
+            p.Note = FindNoteByScan(NoteIn ? TavrinPlugin::DecodePitch(NoteIn[i]) : 0.0, p.Note);
+            p.Pos = -1;
+            p.Time = p.Step;
+            p.High = true;
+        }
+        if (!(p.Time < p.Step)) {
+            p.Time = 0.0f;
+            p.Pos = (p.Pos < -1 || p.Pos >= Length) ? 0 : p.Pos + 1;
+            if (p.Pos < Length) {
+                switch (Pattern[p.Pos]) {
+                case '!': p.Pointer = p.Note; break;
+                case '+': p.Pointer = int(unsigned(p.Pointer) + 1u); break;
+                case '-': p.Pointer = int(unsigned(p.Pointer) - 1u); break;
+                case 'O': {
+                    int Index = p.Pointer % NoteTableSize;
+                    if (Index < 0) Index += NoteTableSize;
+                    p.Frequency = NoteTable[Index];
+                    Pitch = TavrinPlugin::EncodePitch(p.Frequency);
+                    p.Trigger = 1.0f;
+                    break;
+                }
+                case 'o':
+                    if (p.Cut) {
+                        p.Frequency = 0.0f;
+                        Pitch = TavrinPlugin::EncodePitch(p.Frequency);
+                    }
+                    p.Trigger = 0.0f;
+                    break;
+                default: break;
+                }
+            }
+        }
+    }
+}
+
+uint32_t Bits(float f)
+{
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+}  // namespace
+
+TEST(BlockFunction, MatchesTheSampleBySampleLoopBitForBit)
+{
+    const float Inf = std::numeric_limits<float>::infinity(), NaN = std::numeric_limits<float>::quiet_NaN();
+    const int Rates[] = {44100, 48000, 96000, 32768, 22050, 192000, 8000};
+    const float Steps[] = {0.0f, 1e-5f, 1e-4f, 0.002f, 0.0123f, 0.05f, 0.5f, 0.49f, 3.0f, -1.0f, Inf, NaN, 1e-38f};
+    const float Clocks[] = {0.0f, -0.0f, 0.3f, 1e6f, 1e-40f, 7.0f, NaN, -1.0f, 0.001f};
+    std::mt19937 Random(12345);
+    long Compared = 0;
+    for (int Rate : Rates)
+        for (float Step : Steps)
+            for (float Clock : Clocks) {
+                SCOPED_TRACE(testing::Message() << Rate << " Hz, step " << Step << ", clock " << Clock);
+                HostInfo Host{};
+                Host.BufferSize = 1;
+                Host.SampleRate = Rate;
+                gremmelEngine e;
+                e.Initialise(&Host);
+                std::string Pattern;
+                const int Length = int(Random() % 40);
+                for (int k = 0; k < Length; ++k) Pattern += "0.+-!Oo."[Random() % 8];
+                e.Patterns[0].CurrentString = Pattern;
+                e.StepTime = Step;
+                e.Clock = Clock;
+                e.NoteCut = Random() % 2;
+                e.Position = int(Random() % 50) - 5;
+                Player p{e.SamplePeriod, Step, Clock, e.OutFrequency, e.OutTrigger, e.Position, e.NotePointer,
+                         e.InNote, e.Triggered, e.NoteCut};
+                const bool Inputs = Random() % 4 != 0;
+                for (int Block = 0; Block < 40; ++Block) {
+                    const int n = int(Random() % 600);
+                    std::vector<float> NoteIn(n), TriggerIn(n), Note(n), Trigger(n), RefNote(n), RefTrigger(n);
+                    // Pulses of random length, now and then a NaN or a level just at the threshold.
+                    float Level = 0.0f;
+                    for (int i = 0; i < n; ++i) {
+                        if (Random() % 97 == 0) Level = (Random() % 2) ? 0.8f : 0.0f;
+                        const unsigned r = Random() % 400;
+                        TriggerIn[i] = r == 0 ? NaN : r == 1 ? 0.01f : r == 2 ? 0.0099f : Level;
+                        NoteIn[i] = TavrinPlugin::EncodePitch(float(Random() % 13000));
+                    }
+                    e.Run(Inputs ? NoteIn.data() : nullptr, Inputs ? TriggerIn.data() : nullptr, Note.data(),
+                          Trigger.data(), n);
+                    Reference(p, Pattern, Inputs ? NoteIn.data() : nullptr, Inputs ? TriggerIn.data() : nullptr,
+                              RefNote.data(), RefTrigger.data(), n);
+                    for (int i = 0; i < n; ++i) {
+                        ASSERT_EQ(Bits(Note[i]), Bits(RefNote[i])) << "block " << Block << " sample " << i;
+                        ASSERT_EQ(Bits(Trigger[i]), Bits(RefTrigger[i])) << "block " << Block << " sample " << i;
+                    }
+                    ASSERT_EQ(Bits(e.Clock), Bits(p.Time)) << "block " << Block;
+                    ASSERT_EQ(e.Position, p.Pos);
+                    ASSERT_EQ(e.NotePointer, p.Pointer);
+                    ASSERT_EQ(e.InNote, p.Note);
+                    ASSERT_EQ(e.Triggered, p.High);
+                    ASSERT_EQ(Bits(e.OutFrequency), Bits(p.Frequency));
+                    ASSERT_EQ(Bits(e.OutTrigger), Bits(p.Trigger));
+                    Compared += n;
+                }
+            }
+    EXPECT_GT(Compared, 5000000);
+}
+
+// Long stretches without a step: a clock walked over a whole minute in one block lands
+// where a minute of single additions does, at every sample rate.
+TEST(BlockFunction, ClockWalkedOverAMinuteEqualsItsAdditions)
+{
+    for (int Rate : {44100, 48000, 96000, 32768, 11025}) {
+        const float Period = static_cast<float>(1.0 / double(Rate));
+        for (float Start : {0.0f, 0.25f, 1.5f}) {
+            float Added = Start;
+            for (int i = 0; i < Rate * 60; ++i) Added = Added + Period;
+            EXPECT_EQ(Bits(ClockWalk::Advance(Start, Period, Rate * 60)), Bits(Added)) << Rate << " " << Start;
+        }
+    }
+}
