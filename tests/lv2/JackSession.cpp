@@ -1,5 +1,7 @@
 #include "JackSession.h"
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,12 +10,31 @@
 
 namespace {
 int Sessions = 0;
+
+// jackd keeps a machine-wide registry of eight server slots in /dev/shm, and a server that
+// dies without cleaning up keeps its slot for good, so killed test servers would use them
+// up. Where the system allows it (as root), this test process and every server and client
+// it starts get a /dev/shm of their own, which vanishes with them. It runs before main,
+// while the process still has one thread.
+bool PrivateShm()
+{
+    if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0) return false;
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    return mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") == 0;
 }
+
+const bool OwnShm = PrivateShm();
+}  // namespace
 
 JackSession::JackSession(int Rate, int Period)
 {
-    Name = "gremmel-test-" + std::to_string(getpid()) + "-" + std::to_string(++Sessions);
-    Dir = (std::filesystem::temp_directory_path() / Name).string();
+    // In a /dev/shm of our own the name only has to differ from this process's other
+    // servers; in the shared one it also differs from every other test process's.
+    Name = OwnShm ? "gremmel-test-" + std::to_string(++Sessions)
+                  : "gremmel-test-" + std::to_string(getpid()) + "-" + std::to_string(++Sessions);
+    Dir = (std::filesystem::temp_directory_path() /
+           ("gremmel-jack-" + std::to_string(getpid()) + "-" + std::to_string(Sessions)))
+              .string();
     std::filesystem::create_directories(Dir);
     Server = std::make_unique<ChildProcess>(
         std::vector<std::string>{"jackd", "--no-realtime", "-n", Name, "-d", "dummy", "-r", std::to_string(Rate), "-p",
