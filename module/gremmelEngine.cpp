@@ -210,7 +210,10 @@ void gremmelEngine::Run(const float *NoteInData, const float *TriggerInData, flo
             float Reached = Time;
             const int Left = Count - i;
             int Adds;
-            if (Since >= 0 && FromZero.Period == Period && FromZero.Step == Step && FromZero.Adds - Since <= Left) {
+            // (A clock that ran past the remembered stretch under another step time steps at
+            // once: the walk finds that.)
+            if (Since >= 0 && FromZero.Period == Period && FromZero.Step == Step && Since < FromZero.Adds &&
+                FromZero.Adds - Since <= Left) {
                 Adds = FromZero.Adds - Since;
                 Reached = FromZero.Reached;
             } else {

@@ -32,4 +32,8 @@ e:set_name("render")
 e:set_range(0, 48000 * 3)
 e:set_preset("75969a1c-3133-4694-864b-a1fa50e43348") -- "WAV @ session-rate"
 print("export: " .. tostring(e:run_export()))
+-- Nothing of the session may outlive it: Lua would free the track after close_session has
+-- taken the engine away beneath it.
+e, plugin, p, track, tracks, synth, cv, s = nil, nil, nil, nil, nil, nil, nil, nil
+collectgarbage()
 close_session()

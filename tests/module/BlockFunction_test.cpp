@@ -1,7 +1,7 @@
 // The player's block function against the plain sample-by-sample loop it replaces, written
 // out here as the reference: random patterns, trigger and note inputs (NaN samples too),
-// block lengths, sample rates whose periods round in every way, and clocks and step times
-// from ordinary to absurd. Outputs and the whole player state must agree bit for bit.
+// block lengths, sample rates whose periods round in every way, clocks and step times from
+// ordinary to absurd, and step times that change between blocks. Outputs and the whole player state must agree bit for bit.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -118,6 +118,11 @@ TEST(BlockFunction, MatchesTheSampleBySampleLoopBitForBit)
                          e.InNote, e.Triggered, e.NoteCut};
                 const bool Inputs = Random() % 4 != 0;
                 for (int Block = 0; Block < 40; ++Block) {
+                    // Now and then another step time between blocks, as the speed control moves.
+                    if (Random() % 6 == 0) {
+                        const float Moved[] = {0.0f, 1e-4f, 0.002f, 0.01f, 0.05f};
+                        e.StepTime = p.Step = Moved[Random() % 5];
+                    }
                     const int n = int(Random() % 600);
                     std::vector<float> NoteIn(n), TriggerIn(n), Note(n), Trigger(n), RefNote(n), RefTrigger(n);
                     // Pulses of random length, now and then a NaN or a level just at the threshold.
