@@ -197,7 +197,10 @@ void gremmelEngine::Run(const float *NoteInData, const float *TriggerInData, flo
         High = true;
     };
 
-    if (ClockWalk::Applies(Time, Period, Step)) {
+    // Stretches of a few samples are cheaper to add up one by one than to walk.
+    constexpr int ShortStretch = 16;
+    const bool Short = FromZero.Period == Period && FromZero.Step == Step && FromZero.Adds < ShortStretch;
+    if (ClockWalk::Applies(Time, Period, Step) && !Short) {
         // The outputs hold still between steps, so each stretch up to the next step or
         // trigger edge is filled at once, and the clock is moved over it by ClockWalk,
         // which gives the same single-precision sums as adding sample by sample.
@@ -248,8 +251,9 @@ void gremmelEngine::Run(const float *NoteInData, const float *TriggerInData, flo
         FromZero.Since = Since;
         FromZero.At = Time;
     } else {
-        // A clock, period or step time that is not an ordinary number (from a patch):
-        // sample by sample.
+        // Steps a few samples apart, or a clock, period or step time that is not an
+        // ordinary number (from a patch): sample by sample.
+        FromZero.Since = -1;
         for (int i = 0; i < Count; ++i) {
             Time = Time + Period;
             if (NoteOutData) NoteOutData[i] = Pitch;
