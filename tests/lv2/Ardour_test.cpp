@@ -3,7 +3,6 @@
 // Ardour refuses every plug-in with CV ports.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -36,19 +35,18 @@ TEST(LV2Ardour, MidiPluginBeforeASynthRendersSoundAndTheCvPluginIsRefused)
     }
     const std::string Env[] = {"LV2_PATH=" GREMMEL_LV2_DIR ":" + (Dir / "presets").string() + ":/usr/lib/lv2",
                                "HOME=" + Dir.string(), "XDG_CONFIG_HOME=" + (Dir / "config").string()};
-    // Ardour on its dummy engine, on a machine busy with other tests, now and then aborts by
-    // itself: a port registered twice while the new engine starts, or (seen once in a dozen
-    // runs beside two other Ardour sessions; valgrind finds no fault in a run) a heap check in its
-    // allocator. Such an aborted run alone is tried once more.
+    // Ardour on its dummy engine now and then aborts by itself: a port registered twice while
+    // the new engine starts, or a heap check in its export code (control runs with no plug-in of
+    // ours on LV2_PATH abort as often). Such a run alone is tried again, up to four runs in all.
     std::string Out;
-    for (int Attempt = 0; Attempt < 2; ++Attempt) {
+    for (int Attempt = 0; Attempt < 4; ++Attempt) {
         fs::remove_all(Dir / "session");
         ChildProcess Ardour({"ardour7-lua", GREMMEL_SOURCE_DIR "/tests/lv2/ardour_render.lua", (Dir / "session").string(),
                              (Dir / "out").string(), "urn:gremmel:test-preset"},
                             {Env[0], Env[1], Env[2]}, (Dir / "ardour.out").string());
         const int Status = Ardour.Wait(120.0);
         Out = Ardour.Output();
-        if (Attempt == 0 && Status == 128 + SIGABRT) continue;
+        if (Attempt < 3 && ChildProcess::CrashedByItself(Status)) continue;
         ASSERT_EQ(Status, 0) << (Ardour.Running() ? "still running after two minutes" : "") << Out;
         break;
     }

@@ -25,6 +25,10 @@ public:
     void CloseInput();
     // Waits at most Seconds for the child to end by itself; its exit status, or -1.
     int Wait(double Seconds);
+    // Ardour 7's own export code now and then frees twice or aborts on its dummy engine, as
+    // often without this project's plug-ins as with them: a run ended that way (by SIGABRT or
+    // SIGSEGV) made nothing and may be run again.
+    static bool CrashedByItself(int Status) { return Status == 128 + 6 || Status == 128 + 11; }
     // SIGTERM, up to Seconds for it to end, then SIGKILL; returns the exit status (or
     // 128 + signal).
     int Stop(double Seconds = 3.0);

@@ -77,22 +77,27 @@ using Clock = std::chrono::steady_clock;
 Clock::time_point Deadline;
 
 // One ardour7-lua run of SyncArdour.lua; its output. Ardour's dummy engine, freshly started
-// on a busy machine, now and then registers a port twice and aborts before it did anything:
-// such a run alone is tried again, with what it made (Fresh) gone.
+// on a busy machine, now and then registers a port twice and aborts before it did anything,
+// and its export code now and then aborts on a heap check (as often without our plug-ins):
+// such a run alone is tried again, with what it made (Fresh) gone, up to four runs in all;
+// Fresh is made again as an empty folder where the run needs one (Folder).
 std::string Ardour(const std::vector<std::string> &Args, const std::vector<std::string> &Env, const fs::path &Log,
-                   const std::string &Done, const fs::path &Fresh = {})
+                   const std::string &Done, const fs::path &Fresh = {}, bool Folder = false)
 {
     std::vector<std::string> Command = {"ardour7-lua", GREMMEL_SOURCE_DIR "/tests/lv2/SyncArdour.lua"};
     Command.insert(Command.end(), Args.begin(), Args.end());
     std::string Out;
-    for (int Attempt = 0; Attempt < 2; ++Attempt) {
-        if (!Fresh.empty()) fs::remove_all(Fresh);
+    for (int Attempt = 0; Attempt < 4; ++Attempt) {
+        if (!Fresh.empty()) {
+            fs::remove_all(Fresh);
+            if (Folder) fs::create_directories(Fresh);
+        }
         ChildProcess a(Command, Env, Log.string());
         const double Left = std::chrono::duration<double>(Deadline - Clock::now()).count();
         const int Status = a.Wait(std::max(Left, 1.0));
         Out = a.Output();
-        if (Status != 0 && Out.find("Port already exists") != std::string::npos && Out.find("preset:") == std::string::npos)
-            continue;
+        const bool PortClash = Out.find("Port already exists") != std::string::npos && Out.find("preset:") == std::string::npos;
+        if (Attempt < 3 && Status != 0 && (PortClash || ChildProcess::CrashedByItself(Status))) continue;
         EXPECT_EQ(Status, 0) << (a.Running() ? "still running at the test's deadline\n" : "") << Out;
         break;
     }
@@ -148,9 +153,8 @@ TEST(SyncArdour, TwoExportsOfASavedSessionAreIdenticalAndTheNotesSitOnTheGrid)
     std::vector<std::string> Files;
     std::vector<std::vector<long long>> Notes;
     for (const char *Name : {"one", "two"}) {
-        fs::create_directories(Dir / Name);
         const std::string Out = Ardour({"export", (Dir / "session").string(), (Dir / Name).string(), ExportPresetId},
-                                       Env, Dir / (std::string(Name) + ".out"), "export: true");
+                                       Env, Dir / (std::string(Name) + ".out"), "export: true", Dir / Name, true);
         ASSERT_NE(Out.find("preset: true"), std::string::npos) << Out;
         Files.push_back(ReadFile(Wav(Dir / Name)));
         Notes.push_back(NoteOns(Out));
