@@ -1,6 +1,7 @@
-// The bundle as LV2's own tools see it: the Turtle validates against the installed
-// specifications, lv2info lists both plug-ins and their ports, and the binary exports
-// lv2_descriptor alone and needs no toolkit or X library.
+// The bundle as LV2's own tools see it: the Turtle validates against the LV2 vocabularies
+// installed on the system, each file alone and all together; lv2info lists both plug-ins
+// and their ports; and the binary exports lv2_descriptor alone and needs no toolkit or X
+// library.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,9 +18,11 @@ HostProcess Shell(const std::string &Command) { return HostProcess::Run("/bin/sh
 
 TEST(LV2Bundle, TurtleValidatesWithoutErrors)
 {
-    const HostProcess p = Shell("lv2_validate " + Bundle + "/*.ttl");
-    EXPECT_EQ(p.Status, 0) << p.Out << p.Err;
-    EXPECT_NE((p.Out + p.Err).find("Found 0 errors"), std::string::npos) << p.Out << p.Err;
+    for (const char *Files : {"/*.ttl", "/manifest.ttl", "/gremmel.ttl", "/gremmel_ui.ttl"}) {
+        const HostProcess p = Shell("lv2_validate " + Bundle + Files);
+        EXPECT_EQ(p.Status, 0) << Files << "\n" << p.Out << p.Err;
+        EXPECT_NE((p.Out + p.Err).find("Found 0 errors"), std::string::npos) << Files << "\n" << p.Out << p.Err;
+    }
 }
 
 TEST(LV2Bundle, Lv2infoListsBothPluginsAndTheirPorts)
