@@ -8,6 +8,7 @@
 
 #include "module/gremmel.h"
 #include "module/gremmelGUI.h"
+#include "support/ModuleRig.h"
 #include "support/XTest.h"
 
 namespace {
@@ -24,12 +25,6 @@ class gremmelGUIUndoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Host.BufferSize = 256;
-        Host.Reserved1 = Host.Reserved2 = 0;
-        Host.SampleRate = 44100;
-        Host.Reserved3 = 1;
-        Host.Reserved4 = 100;
-        Module.Initialise(&Host);
         Gui = static_cast<gremmelGUI *>(Module.CreateGUI());
         Fl::event_dispatch(CountingDispatch);
         ASSERT_TRUE(xtest::ShowAndWait(Gui));
@@ -55,8 +50,8 @@ protected:
     // What the four displays show on screen now.
     xtest::Image Displays() { return xtest::Grab(Gui, 4, 22, 215, 215); }
 
-    HostInfo Host;
-    gremmel Module;
+    ModuleRig Rig{256, 44100, false};
+    gremmel &Module = Rig.Module;
     gremmelGUI *Gui = nullptr;
     int X = 0, Y = 0;
 };
@@ -120,7 +115,7 @@ TEST_F(gremmelGUIUndoTest, UndoWorksWhileADisplayHasTheFocusAndOtherKeysDoNothin
 TEST_F(gremmelGUIUndoTest, EachWindowUndoesItsOwnModuleWhileAnyIsOpen)
 {
     gremmel Other;
-    Other.Initialise(&Host);
+    Other.Initialise(&Rig.Host);
     gremmelGUI *Second = static_cast<gremmelGUI *>(Other.CreateGUI());
     Second->position(X + 300, Y);
     ASSERT_TRUE(xtest::ShowAndWait(Second));
