@@ -12,7 +12,7 @@ JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export JOBS
 
-.PHONY: all deps configure build unit test run bench clean sanitize fuzz fuzz-bounded valgrind install uninstall
+.PHONY: all deps configure build unit test run bench clean sanitize fuzz fuzz-bounded valgrind install uninstall format
 
 all: build
 
@@ -56,6 +56,10 @@ install: build
 
 uninstall:
 	@bash scripts/install.sh -u $(BUILD)
+
+# Lays out every C++ file by .clang-format.
+format:
+	@git ls-files '*.cpp' '*.h' '*.H' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

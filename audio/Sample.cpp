@@ -13,6 +13,10 @@
 // compiler's "const Sample&"), so the text is given rather than taken from the compiler.
 #define SAMPLE_REQUIRE(Cond, Op) ((Cond) ? static_cast<void>(0) : __assert_fail(#Cond, __FILE__, __LINE__, Op))
 
+// A broken precondition's report quotes its condition as written here, so the layout tool
+// leaves the rest of this file as it stands.
+// clang-format off
+
 namespace {
 
 void ZeroFill(float *Data, int Length) {

@@ -176,7 +176,7 @@ void Ratio(const Keeper &k, const char *what, const std::string &a, const std::s
         std::printf("%-40s %7.2f\n", what, r);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);

@@ -12,8 +12,7 @@
 
 namespace {
 
-HostInfo MakeHost(int BufferSize)
-{
+HostInfo MakeHost(int BufferSize) {
     HostInfo h;
     h.BufferSize = BufferSize;
     h.Reserved1 = h.Reserved2 = 0;
@@ -24,8 +23,7 @@ HostInfo MakeHost(int BufferSize)
 }
 
 // A busy pattern: notes, rests, pointer moves and the incoming note, stepping every few samples.
-void Execute(benchmark::State &State)
-{
+void Execute(benchmark::State &State) {
     const int n = static_cast<int>(State.range(0));
     HostInfo Host = MakeHost(n);
     gremmel m;
@@ -49,14 +47,12 @@ void Execute(benchmark::State &State)
 BENCHMARK(Execute)->Arg(64)->Arg(256)->Arg(4096);
 
 // The pass Execute ends with, alone: what a block costs beyond its samples.
-void EventLoopPass(benchmark::State &State)
-{
+void EventLoopPass(benchmark::State &State) {
     for (auto _ : State) benchmark::DoNotOptimize(Fl::check());
 }
 BENCHMARK(EventLoopPass);
 
-void Push(benchmark::State &State)
-{
+void Push(benchmark::State &State) {
     const std::string::size_type Size = 16u << 20;
     gremmel m;
     // Each digit rewrites to the next digit, so every Push keeps the strings at 16 MB and
@@ -64,7 +60,8 @@ void Push(benchmark::State &State)
     const std::string Cycle = "0.+1O-2o.3!.4+5.O6-7.o8+9";
     for (LSys &p : m.Patterns) {
         p.Kill();
-        for (int d = 0; d < 10; ++d) p.AddRule(static_cast<char>('0' + d), std::string(1, static_cast<char>('0' + (d + 1) % 10)));
+        for (int d = 0; d < 10; ++d)
+            p.AddRule(static_cast<char>('0' + d), std::string(1, static_cast<char>('0' + (d + 1) % 10)));
         p.CurrentString.clear();
         p.CurrentString.reserve(Size);
         while (p.CurrentString.size() < Size) p.CurrentString += Cycle;

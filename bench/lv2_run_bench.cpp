@@ -16,8 +16,7 @@
 
 namespace {
 
-std::string Grown()
-{
+std::string Grown() {
     srand(7);
     gremmelEngine e;
     e.Clear();
@@ -30,8 +29,7 @@ std::string Grown()
 
 // run() alone: the host's output sequences get their room back, as a host does before
 // every block, and nothing else happens between blocks.
-void Run(benchmark::State &State, const char *Uri)
-{
+void Run(benchmark::State &State, const char *Uri) {
     const int n = static_cast<int>(State.range(0));
     LilvHost h(Uri, 48000.0);
     h.RestoreText(Grown());
@@ -64,8 +62,7 @@ void CvPlugin(benchmark::State &State) { Run(State, GREMMEL_URI_CV); }
 // Real time while the worker works: blocks of 256 samples as often as at 48 kHz, from
 // the press of Push until its result is swapped in and the old patterns are freed. Four
 // patterns of 8 Mi symbols under the rule 0 -> "00" grow to 16 Mi each.
-void RunWhileWorkerPushes(benchmark::State &State)
-{
+void RunWhileWorkerPushes(benchmark::State &State) {
     const std::string Zeros(std::size_t(8) << 20, '0');
     const std::string Pattern = "1 " + std::to_string(Zeros.size()) + " " + Zeros + "1\n0 2 00\n\n";
     const std::string Text = "2  0.002 0 0 0 0 23 2 0 0 64 64\n" + Pattern + Pattern + Pattern + Pattern;
@@ -87,8 +84,7 @@ void RunWhileWorkerPushes(benchmark::State &State)
             // The block's time at 48 kHz, spent spinning: a sleeping thread would measure
             // the system's wake-up, not run().
             const auto Next = std::chrono::steady_clock::now() + std::chrono::microseconds(5333);
-            while (std::chrono::steady_clock::now() < Next) {
-            }
+            while (std::chrono::steady_clock::now() < Next) {}
         }
         if (h.Get("generations") != 24.0f) State.SkipWithError("the push did not come back");
     }

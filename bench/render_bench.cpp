@@ -67,7 +67,8 @@ void Run(benchmark::State &State, bool Everything) {
         for (auto &s : Sinks)
             if (!s->Finish(Error)) State.SkipWithError(Error.c_str());
     }
-    State.counters["realtime"] = benchmark::Counter(double(Total) / Rate * State.iterations(), benchmark::Counter::kIsRate);
+    State.counters["realtime"] =
+        benchmark::Counter(double(Total) / Rate * State.iterations(), benchmark::Counter::kIsRate);
     for (const char *f : {"/out.wav", "/out.mid", "/raw.wav", "/roll.png"}) unlink((Dir + f).c_str());
     rmdir(Dir.c_str());
 }

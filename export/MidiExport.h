@@ -9,9 +9,9 @@
 #include <string>
 
 #include "export/BlockSink.h"
-#include "host/OutputFile.h"
 #include "export/MidiOptions.h"
 #include "host/NoteDetector.h"
+#include "host/OutputFile.h"
 
 class MidiExport : public BlockSink {
 public:
@@ -29,9 +29,9 @@ public:
     OutputFile Out;
     int SampleRate;
     MidiOptions Options;
-    NoteDetector Notes;  // drops silent notes
-    uint64_t LastTick = 0;      // tick of the last event written
-    uint32_t TrackBytes = 0;    // bytes of track data written so far
+    NoteDetector Notes;       // drops silent notes
+    uint64_t LastTick = 0;    // tick of the last event written
+    uint32_t TrackBytes = 0;  // bytes of track data written so far
     bool Finished = false;
 
 private:

@@ -41,10 +41,14 @@ struct Layout {
 
 Rgb SymbolColour(char c) {
     switch (c) {
-    case 'O': return NoteOn;
-    case 'o': return NoteOff;
-    case '.': return Dim;
-    default: return c >= '0' && c <= '9' ? Dim : Text;
+    case 'O':
+        return NoteOn;
+    case 'o':
+        return NoteOff;
+    case '.':
+        return Dim;
+    default:
+        return c >= '0' && c <= '9' ? Dim : Text;
     }
 }
 
@@ -74,10 +78,9 @@ std::string PianoRoll::Fit(const std::string &s, int Room, bool &Cut) {
 PianoRoll::PianoRoll(const std::string &Path, int Rate, const PianoRollOptions &o)
     : Out(Path), SampleRate(Rate), Options(o) {
     Notes.KeepSilent = false;
-    if (Options.Width < MinWidth() || Options.Height < MinHeight() || Options.Width > 16384 ||
-        Options.Height > 16384) {
-        Problem = "bad picture size " + std::to_string(Options.Width) + "x" + std::to_string(Options.Height) +
-                  " (" + std::to_string(MinWidth()) + "x" + std::to_string(MinHeight()) + " to 16384x16384)";
+    if (Options.Width < MinWidth() || Options.Height < MinHeight() || Options.Width > 16384 || Options.Height > 16384) {
+        Problem = "bad picture size " + std::to_string(Options.Width) + "x" + std::to_string(Options.Height) + " (" +
+                  std::to_string(MinWidth()) + "x" + std::to_string(MinHeight()) + " to 16384x16384)";
         return;
     }
     if (SampleRate <= 0) {
@@ -187,7 +190,8 @@ bool PianoRoll::Finish(std::string &Error) {
             long long First = a / Span, Last = std::max(a, b - 1) / Span;
             Column Here;
             for (long long g = First; g <= Last && g < (long long)Grid.size(); g++)
-                for (int w = 0; w < 2; w++) Here.Sounding[w] |= Grid[g].Sounding[w], Here.Onsets[w] |= Grid[g].Onsets[w];
+                for (int w = 0; w < 2; w++)
+                    Here.Sounding[w] |= Grid[g].Sounding[w], Here.Onsets[w] |= Grid[g].Onsets[w];
             for (int n = Low; n <= High; n++) {
                 bool Start = Has(Here.Onsets, n);
                 if (!Start && !Has(Here.Sounding, n)) continue;

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "export/BlockSink.h"
-#include "host/OutputFile.h"
 #include "export/PianoRollOptions.h"
 #include "host/NoteDetector.h"
+#include "host/OutputFile.h"
 
 class PianoRoll : public BlockSink {
 public:
@@ -44,10 +44,10 @@ public:
     PianoRollOptions Options;
     std::array<std::string, 4> Patterns;
     NoteDetector Notes;
-    std::vector<Column> Grid;    // Grid[c] covers samples [c * Span, (c + 1) * Span)
+    std::vector<Column> Grid;  // Grid[c] covers samples [c * Span, (c + 1) * Span)
     long long Span = 1;
-    long long NoteStart = 0;     // where the sounding note began
-    std::string Problem;         // a bad picture size, found by the constructor
+    long long NoteStart = 0;  // where the sounding note began
+    std::string Problem;      // a bad picture size, found by the constructor
     bool Finished = false;
 
 private:

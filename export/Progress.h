@@ -9,9 +9,9 @@
 #include "export/BlockSink.h"
 
 struct ProgressOptions {
-    int Fd = 2;            // where the bar goes (stderr)
-    double Delay = 1.0;    // seconds of rendering before the bar appears
-    int BarWidth = 30;     // characters between the brackets
+    int Fd = 2;          // where the bar goes (stderr)
+    double Delay = 1.0;  // seconds of rendering before the bar appears
+    int BarWidth = 30;   // characters between the brackets
 };
 
 class Progress : public BlockSink {
@@ -29,9 +29,9 @@ public:
     long long Total;
     int SampleRate;
     ProgressOptions Options;
-    bool Terminal;              // isatty(Options.Fd), taken once
+    bool Terminal;  // isatty(Options.Fd), taken once
     bool Shown = false;
     long long Done = 0;
-    int LastPermille = -1;      // last drawn state, so the bar redraws only on change
+    int LastPermille = -1;  // last drawn state, so the bar redraws only on change
     std::chrono::steady_clock::time_point Start;
 };

@@ -10,7 +10,8 @@
 
 namespace {
 
-template <class T> void Check(const T &Sink) {
+template <class T>
+void Check(const T &Sink) {
     std::string Error;
     if (!Sink.Ready(Error)) throw HostError(Error);
 }

@@ -24,8 +24,8 @@ public:
     float AttackStep;   // envelope rise per sample
     float ReleaseStep;  // envelope fall per sample
     float Envelope = 0.0f;
-    uint32_t Phase = 0;       // a full turn is 2^32
-    uint32_t Increment = 0;   // per sample, from the last non-zero frequency
-    float LastRaw = -1.0f;    // "note out" value behind Increment
-    bool Audible = false;     // last frequency seen was above 0 Hz
+    uint32_t Phase = 0;      // a full turn is 2^32
+    uint32_t Increment = 0;  // per sample, from the last non-zero frequency
+    float LastRaw = -1.0f;   // "note out" value behind Increment
+    bool Audible = false;    // last frequency seen was above 0 Hz
 };

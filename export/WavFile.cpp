@@ -35,7 +35,8 @@ void WavFile::Write(const float *Frames, int Count) {
         return;
     }
     SNDFILE *File = static_cast<SNDFILE *>(Sound);
-    if (sf_writef_float(File, Frames, Count) != Count) Out.Fail("cannot write '" + Out.Path + "': " + sf_strerror(File));
+    if (sf_writef_float(File, Frames, Count) != Count)
+        Out.Fail("cannot write '" + Out.Path + "': " + sf_strerror(File));
 }
 
 bool WavFile::Finish(std::string &Error) {

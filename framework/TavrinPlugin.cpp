@@ -3,14 +3,8 @@
 #include <memory>
 
 TavrinPlugin::TavrinPlugin()
-    : GUI(nullptr),
-      Host(nullptr),
-      Changed(true),
-      Version(1),
-      UpdateCallback(nullptr),
-      Parent(nullptr),
-      UpdateInfoCallback(nullptr),
-      ID(-1) {
+    : GUI(nullptr), Host(nullptr), Changed(true), Version(1), UpdateCallback(nullptr), Parent(nullptr),
+      UpdateInfoCallback(nullptr), ID(-1) {
     Info.Name = "BasePlugin";
     Info.Width = 100;
     Info.Height = 100;

@@ -94,9 +94,7 @@ public:
     void SetOutputPitch(int n, int p, float f) {
         if (Outputs[n]) Outputs[n]->Set(p, EncodePitch(f));
     }
-    float GetInputPitch(int n, int p) {
-        return Inputs[n] ? static_cast<float>(DecodePitch((*Inputs[n])[p])) : 0.0f;
-    }
+    float GetInputPitch(int n, int p) { return Inputs[n] ? static_cast<float>(DecodePitch((*Inputs[n])[p])) : 0.0f; }
     void MixOutput(int n, int p, float s) {
         if (Outputs[n]) Outputs[n]->Set(p, static_cast<float>(double(s) + double((*Outputs[n])[p])));
     }

@@ -6,8 +6,7 @@
 #include "widgets/Fl_DragBar.H"
 
 TavrinPluginGUI::TavrinPluginGUI(int w, int h, TavrinPlugin *o)
-    : Fl_Double_Window(100, 100, w, h, "PluginGUI"), DragBar(nullptr), HideButton(nullptr),
-      Name(o->GetName()) {
+    : Fl_Double_Window(100, 100, w, h, "PluginGUI"), DragBar(nullptr), HideButton(nullptr), Name(o->GetName()) {
     // Process-wide on purpose: module windows sit among others and none of them shows focus boxes.
     Fl::visible_focus(0);
     box(FL_THIN_UP_BOX);
@@ -38,8 +37,6 @@ void TavrinPluginGUI::draw() {
     Fl_Window::draw();
 }
 
-void TavrinPluginGUI::cb_Hide(Fl_Button *o, void *v) {
-    static_cast<TavrinPluginGUI *>(o->parent())->cb_Hide_i(o, v);
-}
+void TavrinPluginGUI::cb_Hide(Fl_Button *o, void *v) { static_cast<TavrinPluginGUI *>(o->parent())->cb_Hide_i(o, v); }
 
 void TavrinPluginGUI::cb_Hide_i(Fl_Button *, void *) { hide(); }

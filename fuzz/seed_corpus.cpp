@@ -7,9 +7,9 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "tests/support/PatchProbe.h"
 #include "lsys/LSys.h"
 #include "module/gremmel.h"
+#include "tests/support/PatchProbe.h"
 
 namespace {
 

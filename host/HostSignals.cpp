@@ -12,8 +12,8 @@ long long PulseStart(long long k, double Period) { return std::llround(static_ca
 }  // namespace
 
 HostSignals::HostSignals(int BufferSize, int SampleRate)
-    : Note(BufferSize), Trigger(BufferSize), HasNote(false), HasTrigger(false), Rate(SampleRate), Period(0),
-      Pulse(0), Attached(nullptr) {}
+    : Note(BufferSize), Trigger(BufferSize), HasNote(false), HasTrigger(false), Rate(SampleRate), Period(0), Pulse(0),
+      Attached(nullptr) {}
 
 HostSignals::~HostSignals() { Detach(); }
 

@@ -36,8 +36,8 @@ public:
     bool HasNote;
     bool HasTrigger;
     int Rate;
-    double Period;   // trigger interval in samples
-    long long Pulse; // number of the pulse the last filled sample fell in
+    double Period;    // trigger interval in samples
+    long long Pulse;  // number of the pulse the last filled sample fell in
     Rack *Attached;
     std::vector<std::pair<int, int>> Plugged;  // (module, input)
 };

@@ -26,9 +26,11 @@ public:
     bool KeepSilent = true;
 
     // Calls Report(const NoteChange &) at every note edge in n samples, in sample order.
-    template <class F> void Scan(const float *noteOut, const float *trigOut, int n, F &&Report);
+    template <class F>
+    void Scan(const float *noteOut, const float *trigOut, int n, F &&Report);
     // Ends a note still sounding after the last sample scanned.
-    template <class F> void End(F &&Report);
+    template <class F>
+    void End(F &&Report);
     // Forgets the sounding note, for a caller that ended it itself; Position is kept.
     void Reset();
 
@@ -46,7 +48,8 @@ private:
     bool Reported() const { return KeepSilent || Note != None; }
 };
 
-template <class F> void NoteDetector::Scan(const float *noteOut, const float *trigOut, int n, F &&Report) {
+template <class F>
+void NoteDetector::Scan(const float *noteOut, const float *trigOut, int n, F &&Report) {
     for (int i = 0; i < n; i++) {
         const bool High = trigOut[i] >= Threshold;
         const long long s = Position + i;
@@ -65,7 +68,8 @@ template <class F> void NoteDetector::Scan(const float *noteOut, const float *tr
     Position += n;
 }
 
-template <class F> void NoteDetector::End(F &&Report) {
+template <class F>
+void NoteDetector::End(F &&Report) {
     if (Sounding && Reported()) Report(NoteChange{Position, false, Frequency, Note});
     Reset();
 }

@@ -88,8 +88,10 @@ bool OutputFile::Commit(std::string &Error) {
 }
 
 void OutputFile::Abandon() {
-    if (File) fclose(File);
-    else if (Descriptor >= 0) close(Descriptor);
+    if (File)
+        fclose(File);
+    else if (Descriptor >= 0)
+        close(Descriptor);
     File = nullptr;
     Descriptor = -1;
     if (!TempPath.empty()) unlink(TempPath.c_str());

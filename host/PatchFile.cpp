@@ -47,7 +47,8 @@ void PatchFile::Write(Rack &R, std::ostream &Out) {
         Out << '\n';
     }
     Out << "wires " << R.Wires.size() << '\n';
-    for (const Rack::Wire &w : R.Wires) Out << "wire " << w.From << ' ' << w.Output << ' ' << w.To << ' ' << w.Input << '\n';
+    for (const Rack::Wire &w : R.Wires)
+        Out << "wire " << w.From << ' ' << w.Output << ' ' << w.To << ' ' << w.Input << '\n';
     Out << "end\n";
 }
 

@@ -55,7 +55,8 @@ void Player::Play(Rack &R, const PlayOptions &o, std::ostream &Out, const Patter
                 Detectors[m].Scan(Note, Trig, Block, [&Pending, m](const NoteChange &c) {
                     Pending.push_back(NoteEvent{c.Sample, m, c.On, c.Frequency});
                 });
-            else Detectors[m].Position += Block;
+            else
+                Detectors[m].Position += Block;
         }
         if (!Pending.empty()) {
             std::stable_sort(Pending.begin(), Pending.end(),

@@ -228,7 +228,7 @@ void Rewrite(const std::string &In, const RuleTable &t, std::string &Out) {
     flush();
 }
 
-} // namespace
+}  // namespace
 
 LSys::LSys() : NumRules(0) {}
 

@@ -12,14 +12,12 @@ public:
 
     bool Empty() const noexcept { return Count == 0; }
     PatchWorker::Command Front() const noexcept { return Items[Head]; }
-    void Push(PatchWorker::Command c) noexcept
-    {
+    void Push(PatchWorker::Command c) noexcept {
         if (Count == Capacity) return;
         Items[(Head + Count) % Capacity] = c;
         ++Count;
     }
-    void Pop() noexcept
-    {
+    void Pop() noexcept {
         Head = (Head + 1) % Capacity;
         --Count;
     }

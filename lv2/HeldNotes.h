@@ -6,22 +6,19 @@
 
 class HeldNotes {
 public:
-    void On(int Channel, int Note) noexcept
-    {
+    void On(int Channel, int Note) noexcept {
         uint64_t &w = Bits[Word(Channel, Note)];
         const uint64_t b = Bit(Note);
         if (!(w & b)) ++Count;
         w |= b;
     }
-    void Off(int Channel, int Note) noexcept
-    {
+    void Off(int Channel, int Note) noexcept {
         uint64_t &w = Bits[Word(Channel, Note)];
         const uint64_t b = Bit(Note);
         if (w & b) --Count;
         w &= ~b;
     }
-    void Clear() noexcept
-    {
+    void Clear() noexcept {
         for (uint64_t &w : Bits) w = 0;
         Count = 0;
     }

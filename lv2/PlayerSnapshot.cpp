@@ -6,11 +6,9 @@
 
 static_assert(sizeof(PlayerSnapshot::State) % sizeof(uint32_t) == 0, "the state is whole words");
 
-void PlayerSnapshot::Publish(const gremmelEngine &e) noexcept
-{
-    const State s{e.StepTime,   e.Clock,       e.Position,     e.NoteCut ? 1 : 0,
-                  e.Current,    e.Generations, e.Mutation,     e.OutFrequency,
-                  e.OutTrigger, e.NotePointer, e.InNote};
+void PlayerSnapshot::Publish(const gremmelEngine &e) noexcept {
+    const State s{e.StepTime, e.Clock,        e.Position,   e.NoteCut ? 1 : 0, e.Current, e.Generations,
+                  e.Mutation, e.OutFrequency, e.OutTrigger, e.NotePointer,     e.InNote};
     uint32_t w[Words];
     std::memcpy(w, &s, sizeof s);
     const uint32_t Seq = Sequence.load(std::memory_order_relaxed);
@@ -20,8 +18,7 @@ void PlayerSnapshot::Publish(const gremmelEngine &e) noexcept
     Sequence.store(Seq + 2, std::memory_order_release);
 }
 
-void PlayerSnapshot::Read(gremmelEngine &e) const noexcept
-{
+void PlayerSnapshot::Read(gremmelEngine &e) const noexcept {
     uint32_t w[Words];
     for (;;) {
         const uint32_t Before = Sequence.load(std::memory_order_acquire);

@@ -3,8 +3,7 @@
 #include <chrono>
 #include <thread>
 
-bool SaveGate::TryEnterSwap() noexcept
-{
+bool SaveGate::TryEnterSwap() noexcept {
     Swapping.store(true);
     if (!Saving.load()) {
         SwapWanted.store(false);
@@ -17,8 +16,7 @@ bool SaveGate::TryEnterSwap() noexcept
 
 void SaveGate::LeaveSwap() noexcept { Swapping.store(false); }
 
-bool SaveGate::EnterSave(long LimitMicroseconds)
-{
+bool SaveGate::EnterSave(long LimitMicroseconds) {
     const auto Until = std::chrono::steady_clock::now() + std::chrono::microseconds(LimitMicroseconds);
     for (;;) {
         // A swap turned away before goes first; after the limit the save goes ahead.

@@ -26,48 +26,37 @@ constexpr double BeatRounding = 1.0 / 512.0;
 
 // Whole-note fraction and triplet flag of each division.
 constexpr int Denominators[TransportSync::Divisions] = {1, 2, 4, 8, 16, 32, 4, 8, 16};
-constexpr bool Triplets[TransportSync::Divisions] = {false, false, false, false, false,
-                                                     false, true,  true,  true};
+constexpr bool Triplets[TransportSync::Divisions] = {false, false, false, false, false, false, true, true, true};
 
-bool Given(double v)
-{
-    return std::isfinite(v);
-}
+bool Given(double v) { return std::isfinite(v); }
 
 // A host's bar count as a whole number, kept far inside the integer range.
-int64_t WholeBars(double Bars)
-{
+int64_t WholeBars(double Bars) {
     constexpr double Far = 1.0e15;
     return static_cast<int64_t>(std::floor(std::clamp(Bars, -Far, Far)));
 }
 
 }  // namespace
 
-TransportSync::Time TransportSync::Absent()
-{
+TransportSync::Time TransportSync::Absent() {
     const double n = std::numeric_limits<double>::quiet_NaN();
     return Time{n, n, n, n, n, n, n, n};
 }
 
 TransportSync::TransportSync()
-    : SampleRate(48000.0), Division(4), GridNum(1), GridDen(4), BlockStart(0), Now(0),
-      Known(false), Rolling(false), AnchorFrame(0),
-      AnchorHostFrame(std::numeric_limits<double>::quiet_NaN()), AnchorBar(0),
-      AnchorBarBeat(0.0), BeatsPerBar(4.0), BeatUnit(4.0), BeatsPerMinute(120.0), Speed(1.0),
-      Restarting(false), HaveLast(false), LastBar(0), LastBeat(0.0), NextValid(false),
-      NextBar(0), NextIndex(0), NextFrame(0)
-{
+    : SampleRate(48000.0), Division(4), GridNum(1), GridDen(4), BlockStart(0), Now(0), Known(false), Rolling(false),
+      AnchorFrame(0), AnchorHostFrame(std::numeric_limits<double>::quiet_NaN()), AnchorBar(0), AnchorBarBeat(0.0),
+      BeatsPerBar(4.0), BeatUnit(4.0), BeatsPerMinute(120.0), Speed(1.0), Restarting(false), HaveLast(false),
+      LastBar(0), LastBeat(0.0), NextValid(false), NextBar(0), NextIndex(0), NextFrame(0) {
     SetGrid();
 }
 
-void TransportSync::SetSampleRate(double Rate)
-{
+void TransportSync::SetSampleRate(double Rate) {
     SampleRate = Rate;
     NextValid = false;
 }
 
-void TransportSync::SetDivision(int Index)
-{
+void TransportSync::SetDivision(int Index) {
     if (Index < 0) Index = 0;
     if (Index >= Divisions) Index = Divisions - 1;
     if (Index == Division) return;
@@ -75,15 +64,13 @@ void TransportSync::SetDivision(int Index)
     SetGrid();
 }
 
-void TransportSync::Restart()
-{
+void TransportSync::Restart() {
     Restarting = true;
     HaveLast = false;
     NextValid = false;
 }
 
-void TransportSync::SetGrid()
-{
+void TransportSync::SetGrid() {
     // A whole note is BeatUnit beats: 1/16 in 4/4 is a quarter of a beat, in 6/8 half a beat.
     const int64_t Unit = static_cast<int64_t>(std::lround(BeatUnit));
     GridNum = Unit * (Triplets[Division] ? 2 : 1);
@@ -91,32 +78,25 @@ void TransportSync::SetGrid()
     NextValid = false;
 }
 
-double TransportSync::PointBeat(int64_t Index) const
-{
+double TransportSync::PointBeat(int64_t Index) const {
     return static_cast<double>(Index * GridNum) / static_cast<double>(GridDen);
 }
 
-int64_t TransportSync::PointsInBar() const
-{
+int64_t TransportSync::PointsInBar() const {
     // The grid starts again at every bar line; a bar that is no whole number of steps
     // gets a shorter last step.
-    const double n = std::ceil(BeatsPerBar * static_cast<double>(GridDen) /
-                                   static_cast<double>(GridNum) -
-                               IndexSlack);
+    const double n = std::ceil(BeatsPerBar * static_cast<double>(GridDen) / static_cast<double>(GridNum) - IndexSlack);
     return n < 1.0 ? 1 : static_cast<int64_t>(n);
 }
 
-int64_t TransportSync::FloorIndex(double Beat) const
-{
-    const double i =
-        std::floor(Beat * static_cast<double>(GridDen) / static_cast<double>(GridNum) + IndexSlack);
+int64_t TransportSync::FloorIndex(double Beat) const {
+    const double i = std::floor(Beat * static_cast<double>(GridDen) / static_cast<double>(GridNum) + IndexSlack);
     if (i < 0.0) return 0;
     const int64_t Last = PointsInBar() - 1;
     return i > static_cast<double>(Last) ? Last : static_cast<int64_t>(i);
 }
 
-void TransportSync::PositionAt(int64_t Frame, int64_t &Bar, double &Beat) const
-{
+void TransportSync::PositionAt(int64_t Frame, int64_t &Bar, double &Beat) const {
     const double BeatsPerFrame = BeatsPerMinute * Speed / (60.0 * SampleRate);
     const double Total = AnchorBarBeat + static_cast<double>(Frame - AnchorFrame) * BeatsPerFrame;
     const double Bars = std::floor(Total / BeatsPerBar);
@@ -129,11 +109,9 @@ void TransportSync::PositionAt(int64_t Frame, int64_t &Bar, double &Beat) const
     }
 }
 
-int64_t TransportSync::GridFrame(int64_t Bar, int64_t Index) const
-{
+int64_t TransportSync::GridFrame(int64_t Bar, int64_t Index) const {
     const double FramesPerBeat = 60.0 * SampleRate / (BeatsPerMinute * Speed);
-    const double Beats =
-        static_cast<double>(Bar - AnchorBar) * BeatsPerBar + PointBeat(Index) - AnchorBarBeat;
+    const double Beats = static_cast<double>(Bar - AnchorBar) * BeatsPerBar + PointBeat(Index) - AnchorBarBeat;
     const double f = std::ceil(static_cast<double>(AnchorFrame) + Beats * FramesPerBeat - Slack);
     // Far beyond any session: kept inside the integer range.
     constexpr double Far = 4.0e18;
@@ -142,8 +120,7 @@ int64_t TransportSync::GridFrame(int64_t Bar, int64_t Index) const
     return static_cast<int64_t>(f);
 }
 
-void TransportSync::FindNext()
-{
+void TransportSync::FindNext() {
     const int64_t Points = PointsInBar();
     int64_t Bar = 0, Index = 0;
     double Beat = 0.0;
@@ -183,8 +160,7 @@ void TransportSync::FindNext()
     NextValid = true;
 }
 
-void TransportSync::Take(int Offset, const Time &t)
-{
+void TransportSync::Take(int Offset, const Time &t) {
     const int64_t Frame = BlockStart + Offset;
     if (Now < Frame) Now = Frame;
     const bool WasRolling = Known && Rolling;
@@ -192,8 +168,7 @@ void TransportSync::Take(int Offset, const Time &t)
     int64_t ExpectedBar = 0;
     double ExpectedBeat = 0.0;
     if (Known) PositionAt(Frame, ExpectedBar, ExpectedBeat);
-    const double ExpectedHostFrame =
-        AnchorHostFrame + static_cast<double>(Frame - AnchorFrame) * Speed;
+    const double ExpectedHostFrame = AnchorHostFrame + static_cast<double>(Frame - AnchorFrame) * Speed;
     const double OldSpeed = Speed;
 
     if (Given(t.BeatsPerBar)) BeatsPerBar = t.BeatsPerBar;
@@ -203,8 +178,8 @@ void TransportSync::Take(int Offset, const Time &t)
         BeatUnit = t.BeatUnit;
         SetGrid();
     }
-    const bool Usable = BeatsPerBar > 0.0 && BeatsPerMinute > 0.0 && SampleRate > 0.0 &&
-                        std::isfinite(BeatsPerBar) && std::isfinite(BeatsPerMinute);
+    const bool Usable = BeatsPerBar > 0.0 && BeatsPerMinute > 0.0 && SampleRate > 0.0 && std::isfinite(BeatsPerBar) &&
+                        std::isfinite(BeatsPerMinute);
 
     bool Placed = true;
     int64_t Bar = ExpectedBar;
@@ -252,8 +227,7 @@ void TransportSync::Take(int Offset, const Time &t)
     NextValid = false;
 }
 
-int TransportSync::NextStep(int From, int To)
-{
+int TransportSync::NextStep(int From, int To) {
     if (!Known || !Rolling || From >= To) return To;
     if (Now < BlockStart + From) Now = BlockStart + From;
     if (!NextValid || NextFrame < Now) FindNext();
@@ -261,8 +235,7 @@ int TransportSync::NextStep(int From, int To)
     return At < To ? static_cast<int>(At) : To;
 }
 
-bool TransportSync::Step()
-{
+bool TransportSync::Step() {
     if (!NextValid) return false;
     const bool Restarted = Restarting;
     Restarting = false;
@@ -274,8 +247,7 @@ bool TransportSync::Step()
     return Restarted;
 }
 
-void TransportSync::EndBlock(int Count)
-{
+void TransportSync::EndBlock(int Count) {
     BlockStart += Count;
     if (Now < BlockStart) Now = BlockStart;
 }

@@ -1,7 +1,6 @@
 #include "lv2/TriggerPulse.h"
 
-bool TriggerPulse::Next(Clock::time_point Now, float &Value)
-{
+bool TriggerPulse::Next(Clock::time_point Now, float &Value) {
     if (Now - Since < HoldTime) return false;
     if (High) {
         High = false;

@@ -32,49 +32,43 @@ constexpr long SaveWaitMicroseconds = 1000000;
 
 // Reads a state's text where the host keeps it, without copying it first.
 struct TextBuffer : std::streambuf {
-    TextBuffer(const char *Text, std::size_t Size)
-    {
+    TextBuffer(const char *Text, std::size_t Size) {
         char *p = const_cast<char *>(Text);
         setg(p, p, p + Size);
     }
 };
 
 // An atom's number, whichever numeric type the host chose; NaN when there is none.
-double Number(const LV2_Atom *a, const gremmelURIs &u)
-{
+double Number(const LV2_Atom *a, const gremmelURIs &u) {
     if (a && a->type == u.AtomFloat && a->size >= sizeof(float))
         return reinterpret_cast<const LV2_Atom_Float *>(a)->body;
     if (a && a->type == u.AtomDouble && a->size >= sizeof(double))
         return reinterpret_cast<const LV2_Atom_Double *>(a)->body;
-    if (a && a->type == u.AtomInt && a->size >= sizeof(int32_t))
-        return reinterpret_cast<const LV2_Atom_Int *>(a)->body;
+    if (a && a->type == u.AtomInt && a->size >= sizeof(int32_t)) return reinterpret_cast<const LV2_Atom_Int *>(a)->body;
     if (a && a->type == u.AtomLong && a->size >= sizeof(int64_t))
         return static_cast<double>(reinterpret_cast<const LV2_Atom_Long *>(a)->body);
     return std::numeric_limits<double>::quiet_NaN();
 }
 
 // A time:Position as the plain numbers the sync reads.
-TransportSync::Time ReadTime(const LV2_Atom_Object *o, const gremmelURIs &u)
-{
+TransportSync::Time ReadTime(const LV2_Atom_Object *o, const gremmelURIs &u) {
     const LV2_Atom *Frame = nullptr, *Speed = nullptr, *Bar = nullptr, *BarBeat = nullptr, *Beat = nullptr;
     const LV2_Atom *BeatUnit = nullptr, *BeatsPerBar = nullptr, *Bpm = nullptr;
     lv2_atom_object_get(o, u.TimeFrame, &Frame, u.TimeSpeed, &Speed, u.TimeBar, &Bar, u.TimeBarBeat, &BarBeat,
                         u.TimeBeat, &Beat, u.TimeBeatUnit, &BeatUnit, u.TimeBeatsPerBar, &BeatsPerBar,
                         u.TimeBeatsPerMinute, &Bpm, 0);
-    return {Number(Frame, u),    Number(Speed, u),       Number(Bar, u), Number(BarBeat, u), Number(Beat, u),
-            Number(BeatUnit, u), Number(BeatsPerBar, u), Number(Bpm, u)};
+    return {Number(Frame, u), Number(Speed, u),    Number(Bar, u),         Number(BarBeat, u),
+            Number(Beat, u),  Number(BeatUnit, u), Number(BeatsPerBar, u), Number(Bpm, u)};
 }
 
-LV2_Worker_Status InlineRespond(LV2_Worker_Respond_Handle Handle, uint32_t Size, const void *Data)
-{
+LV2_Worker_Status InlineRespond(LV2_Worker_Respond_Handle Handle, uint32_t Size, const void *Data) {
     return static_cast<gremmelLV2 *>(Handle)->WorkResponse(Size, Data);
 }
 
 }  // namespace
 
 gremmelLV2::gremmelLV2(bool IsCv, double SampleRate, const LV2_URID_Map *Map, const LV2_Worker_Schedule *Sched)
-    : Cv(IsCv), Schedule(Sched)
-{
+    : Cv(IsCv), Schedule(Sched) {
     URIs.Map(Map);
     lv2_atom_forge_init(&MidiForge, const_cast<LV2_URID_Map *>(Map));
     lv2_atom_forge_init(&NotifyForge, const_cast<LV2_URID_Map *>(Map));
@@ -91,34 +85,29 @@ gremmelLV2::gremmelLV2(bool IsCv, double SampleRate, const LV2_URID_Map *Map, co
     Snapshot.Publish(Live);
 }
 
-gremmelLV2::~gremmelLV2()
-{
+gremmelLV2::~gremmelLV2() {
     delete Pending.load();
     delete Discarded;
 }
 
-void gremmelLV2::Connect(uint32_t Port, void *Data)
-{
+void gremmelLV2::Connect(uint32_t Port, void *Data) {
     if (Port < (Cv ? gremmelPorts::CvCount : gremmelPorts::MidiCount)) Ports[Port] = Data;
 }
 
-void gremmelLV2::Deactivate()
-{
+void gremmelLV2::Deactivate() {
     // Nothing can be sent now: the next run() ends the note that was sounding.
     AllNotesOffPending = true;
 }
 
-bool gremmelLV2::Send(const Job &j)
-{
+bool gremmelLV2::Send(const Job &j) {
     if (Schedule) return Schedule->schedule_work(Schedule->handle, sizeof j, &j) == LV2_WORKER_SUCCESS;
     // No worker: the job runs here and now, through the same code.
     Work(InlineRespond, this, sizeof j, &j);
     return true;
 }
 
-LV2_Worker_Status gremmelLV2::Work(LV2_Worker_Respond_Function Respond, LV2_Worker_Respond_Handle Handle,
-                                   uint32_t Size, const void *Data)
-{
+LV2_Worker_Status gremmelLV2::Work(LV2_Worker_Respond_Function Respond, LV2_Worker_Respond_Handle Handle, uint32_t Size,
+                                   const void *Data) {
     if (Size != sizeof(Job) || !Data) return LV2_WORKER_ERR_UNKNOWN;
     Job j;
     std::memcpy(&j, Data, sizeof j);
@@ -137,8 +126,7 @@ LV2_Worker_Status gremmelLV2::Work(LV2_Worker_Respond_Function Respond, LV2_Work
     return Respond(Handle, sizeof r, &r);
 }
 
-LV2_Worker_Status gremmelLV2::WorkResponse(uint32_t Size, const void *Data)
-{
+LV2_Worker_Status gremmelLV2::WorkResponse(uint32_t Size, const void *Data) {
     if (Size != sizeof(Reply) || !Data) return LV2_WORKER_ERR_UNKNOWN;
     Reply r;
     std::memcpy(&r, Data, sizeof r);
@@ -155,8 +143,7 @@ LV2_Worker_Status gremmelLV2::WorkResponse(uint32_t Size, const void *Data)
     return LV2_WORKER_SUCCESS;
 }
 
-void gremmelLV2::TrySwap()
-{
+void gremmelLV2::TrySwap() {
     if (!SwapWaiting || !Gate.TryEnterSwap()) return;
     Worker.SwapInto(Live);
     Snapshot.Publish(Live);
@@ -168,8 +155,7 @@ void gremmelLV2::TrySwap()
     if (!Send(Job{Job::Release, {}, 0, 0, 0, nullptr})) JobInFlight = false;
 }
 
-void gremmelLV2::CopySettings(gremmelEngine &Into, const gremmelEngine &From) noexcept
-{
+void gremmelLV2::CopySettings(gremmelEngine &Into, const gremmelEngine &From) noexcept {
     // Everything a patch text carries but the patterns; the trigger latch keeps its
     // value, as in StreamIn.
     Into.StepTime = From.StepTime;
@@ -185,14 +171,12 @@ void gremmelLV2::CopySettings(gremmelEngine &Into, const gremmelEngine &From) no
     Into.InNote = From.InNote;
 }
 
-void gremmelLV2::Adopt(gremmelEngine &Into, gremmelEngine &From) noexcept
-{
+void gremmelLV2::Adopt(gremmelEngine &Into, gremmelEngine &From) noexcept {
     CopySettings(Into, From);
     for (int i = 0; i < 4; ++i) std::swap(Into.Patterns[i], From.Patterns[i]);
 }
 
-void gremmelLV2::TakeRestored()
-{
+void gremmelLV2::TakeRestored() {
     if (Discarded) {
         if (!Send(Job{Job::Discard, {}, 0, 0, 0, Discarded})) return;
         Discarded = nullptr;
@@ -211,15 +195,13 @@ void gremmelLV2::TakeRestored()
     if (!Send(Job{Job::Discard, {}, 0, 0, 0, Restored})) Discarded = Restored;
 }
 
-void gremmelLV2::MarkAll()
-{
+void gremmelLV2::MarkAll() {
     StatusDirty = true;
     // The pattern texts are large: they go out only once a UI has asked for them.
     if (UiListening) PatternsDirty = 0xF;
 }
 
-void gremmelLV2::ReadControls()
-{
+void gremmelLV2::ReadControls() {
     using namespace gremmelPorts;
     for (uint32_t p : {Pattern, Speed, Mutation, NoteCut, Push, Clear, Breed, Undo, Redo, Sync, Division}) {
         const float *Port = static_cast<const float *>(Ports[p]);
@@ -233,8 +215,7 @@ void gremmelLV2::ReadControls()
     AdoptPorts = false;
 }
 
-void gremmelLV2::Act(uint32_t Port, float v, float Before)
-{
+void gremmelLV2::Act(uint32_t Port, float v, float Before) {
     using namespace gremmelPorts;
     const bool Rising = v > 0.5f && !(Before > 0.5f);
     switch (Port) {
@@ -274,8 +255,7 @@ void gremmelLV2::Act(uint32_t Port, float v, float Before)
     }
 }
 
-void gremmelLV2::StartCommands()
-{
+void gremmelLV2::StartCommands() {
     while (!JobInFlight && !Commands.Empty()) {
         const Job j{Job::RunCommand, Commands.Front(), Live.Current, Live.Mutation, Live.Generations, nullptr};
         // Set first: a host may run the job, and even deliver its reply, inside Send.
@@ -289,8 +269,7 @@ void gremmelLV2::StartCommands()
     }
 }
 
-void gremmelLV2::Event(const LV2_Atom_Event *e, uint32_t Frame)
-{
+void gremmelLV2::Event(const LV2_Atom_Event *e, uint32_t Frame) {
     if (e->body.type == URIs.MidiEvent && e->body.size >= 3) {
         const uint8_t *m = reinterpret_cast<const uint8_t *>(e + 1);
         const uint8_t Kind = m[0] & 0xF0;
@@ -317,8 +296,7 @@ void gremmelLV2::Event(const LV2_Atom_Event *e, uint32_t Frame)
     }
 }
 
-void gremmelLV2::Play(uint32_t From, uint32_t To, bool Listening)
-{
+void gremmelLV2::Play(uint32_t From, uint32_t To, bool Listening) {
     using namespace gremmelPorts;
     const float *NoteInPort = Cv ? static_cast<const float *>(Ports[NoteIn]) : nullptr;
     const float *TriggerInPort = Cv ? static_cast<const float *>(Ports[TriggerIn]) : nullptr;
@@ -350,8 +328,7 @@ void gremmelLV2::Play(uint32_t From, uint32_t To, bool Listening)
     }
 }
 
-void gremmelLV2::ScanNotes(const float *Note, const float *Trigger, int Count)
-{
+void gremmelLV2::ScanNotes(const float *Note, const float *Trigger, int Count) {
     auto Report = [this](const NoteChange &c) {
         if (c.On) {
             Midi(c.Sample - BlockStart, NoteOnStatus, static_cast<uint8_t>(c.Note), OnVelocity);
@@ -380,8 +357,7 @@ void gremmelLV2::ScanNotes(const float *Note, const float *Trigger, int Count)
     }
 }
 
-void gremmelLV2::ReadSync()
-{
+void gremmelLV2::ReadSync() {
     // Read in every block, after a restore too: sync is no part of the patch text.
     using namespace gremmelPorts;
     const float *SyncPort = static_cast<const float *>(Ports[Sync]);
@@ -394,8 +370,7 @@ void gremmelLV2::ReadSync()
     SyncOn = On;
 }
 
-void gremmelLV2::Advance(uint32_t From, uint32_t To)
-{
+void gremmelLV2::Advance(uint32_t From, uint32_t To) {
     if (!SyncOn) {
         Play(From, To);
         return;
@@ -409,8 +384,7 @@ void gremmelLV2::Advance(uint32_t From, uint32_t To)
     }
 }
 
-void gremmelLV2::PlaySynced(uint32_t From, uint32_t To)
-{
+void gremmelLV2::PlaySynced(uint32_t From, uint32_t To) {
     if (From >= To) return;
     // Only the grid steps the player: its own clock never reaches this step time (a clock
     // that a patch left at infinity or NaN starts from 0).
@@ -429,8 +403,7 @@ void gremmelLV2::PlaySynced(uint32_t From, uint32_t To)
     Live.StepTime = Kept;
 }
 
-void gremmelLV2::GridStep(bool Restart)
-{
+void gremmelLV2::GridStep(bool Restart) {
     // One step before the grid's sample is played, so the note it starts shows from that
     // sample on. It reads no input, writes no output and leaves the trigger latch alone.
     const float Kept = Live.StepTime;
@@ -442,8 +415,7 @@ void gremmelLV2::GridStep(bool Restart)
     Live.Triggered = Latch;
 }
 
-void gremmelLV2::Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2)
-{
+void gremmelLV2::Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2) {
     if (!Ports[gremmelPorts::MidiOut]) return;
     const uint8_t Message[3] = {Status, Data1, Data2};
     // A full buffer drops the event: the host sized it, and run() cannot wait for room.
@@ -452,8 +424,7 @@ void gremmelLV2::Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Da
     lv2_atom_forge_write(&MidiForge, Message, sizeof Message);
 }
 
-void gremmelLV2::AllNotesOff()
-{
+void gremmelLV2::AllNotesOff() {
     AllNotesOffPending = false;
     if (NotesSent) {
         if (Detector.Sounding && Detector.Note != NoteDetector::None)
@@ -464,8 +435,7 @@ void gremmelLV2::AllNotesOff()
     Detector.Reset();
 }
 
-void gremmelLV2::WriteNotify()
-{
+void gremmelLV2::WriteNotify() {
     auto *Out = static_cast<LV2_Atom_Sequence *>(Ports[gremmelPorts::Notify]);
     if (!Out) return;
     LV2_Atom_Forge &f = NotifyForge;
@@ -507,8 +477,7 @@ void gremmelLV2::WriteNotify()
     }
 }
 
-void gremmelLV2::Run(uint32_t SampleCount)
-{
+void gremmelLV2::Run(uint32_t SampleCount) {
     using namespace gremmelPorts;
     auto *MidiOutPort = static_cast<LV2_Atom_Sequence *>(Ports[MidiOut]);
     auto *NotifyPort = static_cast<LV2_Atom_Sequence *>(Ports[Notify]);
@@ -556,8 +525,7 @@ void gremmelLV2::Run(uint32_t SampleCount)
     Snapshot.Publish(Live);
 }
 
-LV2_State_Status gremmelLV2::Save(LV2_State_Store_Function Store, LV2_State_Handle Handle)
-{
+LV2_State_Status gremmelLV2::Save(LV2_State_Store_Function Store, LV2_State_Handle Handle) {
     std::lock_guard<std::mutex> One(SaveLock);
     std::string Text;
     try {
@@ -588,8 +556,7 @@ LV2_State_Status gremmelLV2::Save(LV2_State_Store_Function Store, LV2_State_Hand
                  LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 }
 
-LV2_State_Status gremmelLV2::Restore(LV2_State_Retrieve_Function Retrieve, LV2_State_Handle Handle)
-{
+LV2_State_Status gremmelLV2::Restore(LV2_State_Retrieve_Function Retrieve, LV2_State_Handle Handle) {
     std::size_t Size = 0;
     uint32_t Type = 0, Flags = 0;
     const void *Data = Retrieve(Handle, URIs.PatchKey, &Size, &Type, &Flags);
@@ -616,8 +583,7 @@ namespace {
 
 gremmelLV2 *Self(LV2_Handle h) { return static_cast<gremmelLV2 *>(h); }
 
-LV2_Handle Instantiate(const LV2_Descriptor *d, double Rate, const char *, const LV2_Feature *const *Features)
-{
+LV2_Handle Instantiate(const LV2_Descriptor *d, double Rate, const char *, const LV2_Feature *const *Features) {
     const LV2_URID_Map *Map = nullptr;
     const LV2_Worker_Schedule *Schedule = nullptr;
     for (int i = 0; Features && Features[i]; ++i) {
@@ -639,30 +605,25 @@ void DeactivateInstance(LV2_Handle h) { Self(h)->Deactivate(); }
 void Cleanup(LV2_Handle h) { delete Self(h); }
 
 LV2_Worker_Status WorkCall(LV2_Handle h, LV2_Worker_Respond_Function Respond, LV2_Worker_Respond_Handle Handle,
-                           uint32_t Size, const void *Data)
-{
+                           uint32_t Size, const void *Data) {
     return Self(h)->Work(Respond, Handle, Size, Data);
 }
 
-LV2_Worker_Status WorkResponseCall(LV2_Handle h, uint32_t Size, const void *Data)
-{
+LV2_Worker_Status WorkResponseCall(LV2_Handle h, uint32_t Size, const void *Data) {
     return Self(h)->WorkResponse(Size, Data);
 }
 
 LV2_State_Status SaveCall(LV2_Handle h, LV2_State_Store_Function Store, LV2_State_Handle Handle, uint32_t,
-                          const LV2_Feature *const *)
-{
+                          const LV2_Feature *const *) {
     return Self(h)->Save(Store, Handle);
 }
 
 LV2_State_Status RestoreCall(LV2_Handle h, LV2_State_Retrieve_Function Retrieve, LV2_State_Handle Handle, uint32_t,
-                             const LV2_Feature *const *)
-{
+                             const LV2_Feature *const *) {
     return Self(h)->Restore(Retrieve, Handle);
 }
 
-const void *ExtensionData(const char *Uri)
-{
+const void *ExtensionData(const char *Uri) {
     static const LV2_Worker_Interface Worker = {WorkCall, WorkResponseCall, nullptr};
     static const LV2_State_Interface State = {SaveCall, RestoreCall};
     if (!std::strcmp(Uri, LV2_WORKER__interface)) return &Worker;
@@ -671,20 +632,16 @@ const void *ExtensionData(const char *Uri)
 }
 
 const LV2_Descriptor Descriptors[] = {
-    {GREMMEL_URI_CV, Instantiate, ConnectPort, nullptr, RunInstance, DeactivateInstance, Cleanup,
-     ExtensionData},
-    {GREMMEL_URI_MIDI, Instantiate, ConnectPort, nullptr, RunInstance, DeactivateInstance, Cleanup,
-     ExtensionData},
+    {GREMMEL_URI_CV, Instantiate, ConnectPort, nullptr, RunInstance, DeactivateInstance, Cleanup, ExtensionData},
+    {GREMMEL_URI_MIDI, Instantiate, ConnectPort, nullptr, RunInstance, DeactivateInstance, Cleanup, ExtensionData},
 };
 
 }  // namespace
 
-const LV2_Descriptor *gremmelLV2::Descriptor(uint32_t Index)
-{
+const LV2_Descriptor *gremmelLV2::Descriptor(uint32_t Index) {
     return Index < sizeof Descriptors / sizeof Descriptors[0] ? &Descriptors[Index] : nullptr;
 }
 
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor *lv2_descriptor(uint32_t Index)
-{
+extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor *lv2_descriptor(uint32_t Index) {
     return gremmelLV2::Descriptor(Index);
 }

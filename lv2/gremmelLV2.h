@@ -44,8 +44,8 @@ public:
     void Deactivate();
     void Run(uint32_t SampleCount);
 
-    LV2_Worker_Status Work(LV2_Worker_Respond_Function Respond, LV2_Worker_Respond_Handle Handle,
-                           uint32_t Size, const void *Data);
+    LV2_Worker_Status Work(LV2_Worker_Respond_Function Respond, LV2_Worker_Respond_Handle Handle, uint32_t Size,
+                           const void *Data);
     LV2_Worker_Status WorkResponse(uint32_t Size, const void *Data);
     LV2_State_Status Save(LV2_State_Store_Function Store, LV2_State_Handle Handle);
     LV2_State_Status Restore(LV2_State_Retrieve_Function Retrieve, LV2_State_Handle Handle);
@@ -98,7 +98,7 @@ public:
 
     float ScratchNote[Chunk], ScratchTrigger[Chunk], Ones[Chunk];
     float CopiedNote[Chunk], CopiedTrigger[Chunk];  // inputs that share an output's buffer
-    std::mutex SaveLock;  // one save() at a time; only save() takes it
+    std::mutex SaveLock;                            // one save() at a time; only save() takes it
 
 private:
     bool Send(const PatchWorker::Job &j);

@@ -23,22 +23,19 @@ XIOErrorHandler HostIOErrorHandler = nullptr;
 XIOErrorHandler ToolkitIOErrorHandler = nullptr;
 bool QuietToolkitErrors = false;
 
-int OnXError(Display *d, XErrorEvent *e)
-{
+int OnXError(Display *d, XErrorEvent *e) {
     if (d == fl_display && QuietToolkitErrors) return 0;
     const XErrorHandler h = d == fl_display ? ToolkitErrorHandler : HostErrorHandler;
     return h ? h(d, e) : 0;
 }
 
-int OnXIOError(Display *d)
-{
+int OnXIOError(Display *d) {
     const XIOErrorHandler h = d == fl_display ? ToolkitIOErrorHandler : HostIOErrorHandler;
     return h ? h(d) : 0;
 }
 
 // False when there is no X server: the toolkit would end the host process.
-bool OpenToolkit()
-{
+bool OpenToolkit() {
     if (fl_display) return true;
     Display *d = XOpenDisplay(nullptr);
     if (!d) return false;
@@ -55,8 +52,7 @@ bool OpenToolkit()
 const LV2_Atom *Typed(const LV2_Atom *a, LV2_URID Type) { return a && a->type == Type ? a : nullptr; }
 
 LV2UI_Handle OnInstantiate(const LV2UI_Descriptor *, const char *, const char *, LV2UI_Write_Function Write,
-                           LV2UI_Controller Controller, LV2UI_Widget *Widget, const LV2_Feature *const *Features)
-{
+                           LV2UI_Controller Controller, LV2UI_Widget *Widget, const LV2_Feature *const *Features) {
     const LV2_URID_Map *Map = nullptr;
     unsigned long Parent = 0;
     const LV2UI_Resize *Resize = nullptr;
@@ -83,16 +79,13 @@ void OnCleanup(LV2UI_Handle h) { delete static_cast<gremmelUI *>(h); }
 
 // Nothing the toolkit or the model throws may cross into the host; a message that could not
 // be shown leaves the window as it was.
-void OnPortEvent(LV2UI_Handle h, uint32_t Port, uint32_t Size, uint32_t Format, const void *Buffer)
-{
+void OnPortEvent(LV2UI_Handle h, uint32_t Port, uint32_t Size, uint32_t Format, const void *Buffer) {
     try {
         static_cast<gremmelUI *>(h)->PortEvent(Port, Size, Format, Buffer);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
-int OnIdle(LV2UI_Handle h)
-{
+int OnIdle(LV2UI_Handle h) {
     try {
         return static_cast<gremmelUI *>(h)->Idle();
     } catch (...) {
@@ -100,14 +93,12 @@ int OnIdle(LV2UI_Handle h)
     }
 }
 
-int OnShow(LV2UI_Handle h)
-{
+int OnShow(LV2UI_Handle h) {
     static_cast<gremmelUI *>(h)->Show();
     return 0;
 }
 
-int OnHide(LV2UI_Handle h)
-{
+int OnHide(LV2UI_Handle h) {
     static_cast<gremmelUI *>(h)->Hide();
     return 0;
 }
@@ -115,8 +106,7 @@ int OnHide(LV2UI_Handle h)
 const LV2UI_Idle_Interface IdleInterface = {OnIdle};
 const LV2UI_Show_Interface ShowInterface = {OnShow, OnHide};
 
-const void *OnExtensionData(const char *Uri)
-{
+const void *OnExtensionData(const char *Uri) {
     if (!std::strcmp(Uri, LV2_UI__idleInterface)) return &IdleInterface;
     if (!std::strcmp(Uri, LV2_UI__showInterface)) return &ShowInterface;
     return nullptr;
@@ -126,17 +116,16 @@ const void *OnExtensionData(const char *Uri)
 
 const LV2UI_Descriptor gremmelUI::Descriptor = {GREMMEL_URI_UI, OnInstantiate, OnCleanup, OnPortEvent, OnExtensionData};
 
-extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor *lv2ui_descriptor(uint32_t Index)
-{
+extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor *lv2ui_descriptor(uint32_t Index) {
     return Index == 0 ? &gremmelUI::Descriptor : nullptr;
 }
 
 gremmelUI::gremmelUI(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2_URID_Map *map,
                      unsigned long parent, const LV2UI_Resize *resize)
-    : Write(write), Controller(controller), Window(nullptr), Parent(parent), Closed(false),
-      Triggers{TriggerPulse(gremmelPorts::Push), TriggerPulse(gremmelPorts::Clear), TriggerPulse(gremmelPorts::Breed),
-               TriggerPulse(gremmelPorts::Undo), TriggerPulse(gremmelPorts::Redo)}
-{
+    : Write(write), Controller(controller), Window(nullptr), Parent(parent),
+      Closed(false), Triggers{TriggerPulse(gremmelPorts::Push), TriggerPulse(gremmelPorts::Clear),
+                              TriggerPulse(gremmelPorts::Breed), TriggerPulse(gremmelPorts::Undo),
+                              TriggerPulse(gremmelPorts::Redo)} {
     URIs.Map(map);
     Window = new gremmelUIWindow(this, &Model, Parent != 0);
     if (Parent) {
@@ -151,8 +140,7 @@ gremmelUI::gremmelUI(LV2UI_Write_Function write, LV2UI_Controller controller, co
     SendRequest();
 }
 
-gremmelUI::~gremmelUI()
-{
+gremmelUI::~gremmelUI() {
     // A trigger left at 1 would hide the next press's rising edge from the plug-in.
     for (TriggerPulse &t : Triggers)
         if (t.High) WriteControl(t.Port, 0.0f);
@@ -166,8 +154,7 @@ gremmelUI::~gremmelUI()
 
 unsigned long gremmelUI::WindowId() { return Window->shown() ? fl_xid(Window) : 0; }
 
-void gremmelUI::SendRequest()
-{
+void gremmelUI::SendRequest() {
     uint8_t Buffer[64];
     LV2_Atom_Forge Forge;
     lv2_atom_forge_set_buffer(&Forge, Buffer, sizeof Buffer);
@@ -179,8 +166,7 @@ void gremmelUI::SendRequest()
     Write(Controller, gremmelPorts::MidiIn, lv2_atom_total_size(Request), URIs.AtomEventTransfer, Request);
 }
 
-void gremmelUI::PortEvent(uint32_t Port, uint32_t Size, uint32_t Format, const void *Buffer)
-{
+void gremmelUI::PortEvent(uint32_t Port, uint32_t Size, uint32_t Format, const void *Buffer) {
     if (Port != gremmelPorts::Notify || Format != URIs.AtomEventTransfer || !Buffer) return;
     const LV2_Atom *a = static_cast<const LV2_Atom *>(Buffer);
     if (Size < sizeof(LV2_Atom_Object) || a->type != URIs.AtomObject || a->size < sizeof(LV2_Atom_Object_Body) ||
@@ -193,8 +179,7 @@ void gremmelUI::PortEvent(uint32_t Port, uint32_t Size, uint32_t Format, const v
         ReadStatus(o);
 }
 
-void gremmelUI::ReadPattern(const LV2_Atom_Object *o)
-{
+void gremmelUI::ReadPattern(const LV2_Atom_Object *o) {
     const LV2_Atom *Index = nullptr, *Text = nullptr;
     lv2_atom_object_get(o, URIs.IndexKey, &Index, URIs.TextKey, &Text, 0);
     Index = Typed(Index, URIs.AtomInt);
@@ -208,8 +193,7 @@ void gremmelUI::ReadPattern(const LV2_Atom_Object *o)
     Window->SetDisplayText(n, Pattern);
 }
 
-void gremmelUI::ReadStatus(const LV2_Atom_Object *o)
-{
+void gremmelUI::ReadStatus(const LV2_Atom_Object *o) {
     const LV2_Atom *Current = nullptr, *Generations = nullptr, *Speed = nullptr, *Mutation = nullptr,
                    *NoteCut = nullptr;
     lv2_atom_object_get(o, URIs.CurrentKey, &Current, URIs.GenerationsKey, &Generations, URIs.SpeedKey, &Speed,
@@ -229,15 +213,13 @@ void gremmelUI::ReadStatus(const LV2_Atom_Object *o)
     Window->redraw();
 }
 
-int gremmelUI::Idle()
-{
+int gremmelUI::Idle() {
     SendDueTriggers();
     Fl::check();
     return Closed ? 1 : 0;
 }
 
-void gremmelUI::Show()
-{
+void gremmelUI::Show() {
     Closed = false;
     if (Parent)
         XMapWindow(fl_display, fl_xid(Window));
@@ -246,31 +228,27 @@ void gremmelUI::Show()
 }
 
 // An embedded window is only unmapped: the host holds its id.
-void gremmelUI::Hide()
-{
+void gremmelUI::Hide() {
     if (Parent)
         XUnmapWindow(fl_display, fl_xid(Window));
     else
         Window->hide();
 }
 
-void gremmelUI::Close()
-{
+void gremmelUI::Close() {
     Hide();
     Closed = true;
 }
 
 void gremmelUI::WriteControl(uint32_t Port, float Value) { Write(Controller, Port, sizeof Value, 0, &Value); }
 
-void gremmelUI::PressTrigger(uint32_t Port)
-{
+void gremmelUI::PressTrigger(uint32_t Port) {
     for (TriggerPulse &t : Triggers)
         if (t.Port == Port) t.Press();
     SendDueTriggers();
 }
 
-void gremmelUI::SendDueTriggers()
-{
+void gremmelUI::SendDueTriggers() {
     const TriggerPulse::Clock::time_point Now = TriggerPulse::Clock::now();
     float Value;
     for (TriggerPulse &t : Triggers)

@@ -19,8 +19,8 @@ class gremmelUIWindow;
 class gremmelUI {
 public:
     // parent is the host's X window to embed in, 0 for a window of its own.
-    gremmelUI(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2_URID_Map *map,
-              unsigned long parent, const LV2UI_Resize *resize);
+    gremmelUI(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2_URID_Map *map, unsigned long parent,
+              const LV2UI_Resize *resize);
     ~gremmelUI();
     gremmelUI(const gremmelUI &) = delete;
     gremmelUI &operator=(const gremmelUI &) = delete;

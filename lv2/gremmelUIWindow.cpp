@@ -11,22 +11,19 @@
 namespace {
 
 template <class W>
-void Rebind(W *w, void (*cb)(W *, void *))
-{
+void Rebind(W *w, void (*cb)(W *, void *)) {
     w->callback(reinterpret_cast<Fl_Callback *>(cb), w->user_data());
 }
 
 // Every control sits in Panel, whose user data is the window (as gremmelGUI).
-gremmelUIWindow *WindowOf(Fl_Widget *o)
-{
+gremmelUIWindow *WindowOf(Fl_Widget *o) {
     return static_cast<gremmelUIWindow *>(static_cast<gremmelGUI *>(o->parent()->user_data()));
 }
 
 }  // namespace
 
 gremmelUIWindow::gremmelUIWindow(gremmelUI *u, gremmel *Model, bool embedded)
-    : gremmelGUI(Model->Info.Width, Model->Info.Height, Model, nullptr), UI(u), Embedded(embedded)
-{
+    : gremmelGUI(Model->Info.Width, Model->Info.Height, Model, nullptr), UI(u), Embedded(embedded) {
     Rebind(NoteCutButton, cb_NoteCut);
     Rebind(SpeedSlider, cb_Speed);
     Rebind(MutationSlider, cb_Mutation);
@@ -37,12 +34,10 @@ gremmelUIWindow::gremmelUIWindow(gremmelUI *u, gremmel *Model, bool embedded)
     Rebind(HideButton, cb_Hide);
 }
 
-int gremmelUIWindow::handle(int event)
-{
+int gremmelUIWindow::handle(int event) {
     // Inside a host's window the host places the module window: a press on the drag bar
     // is taken here so it moves nothing. "X" on the bar still gets its press.
-    if (Embedded && event == FL_PUSH && Fl::event_inside(DragBar) && !Fl::event_inside(HideButton))
-        return 1;
+    if (Embedded && event == FL_PUSH && Fl::event_inside(DragBar) && !Fl::event_inside(HideButton)) return 1;
     // The harness window's keys, sent to the plug-in's undo and redo triggers.
     if ((event == FL_KEYBOARD || event == FL_SHORTCUT) && Fl::event_state(FL_CTRL) &&
         !Fl::event_state(FL_ALT | FL_META)) {
@@ -59,8 +54,7 @@ int gremmelUIWindow::handle(int event)
     return gremmelGUI::handle(event);
 }
 
-void gremmelUIWindow::UpdateValues()
-{
+void gremmelUIWindow::UpdateValues() {
     // A slider the user holds keeps its place: the report may be older than the drag.
     Fl_Widget *Held = Fl::pushed();
     const double Speed = SpeedSlider->value();
@@ -73,22 +67,19 @@ void gremmelUIWindow::UpdateValues()
 }
 
 void gremmelUIWindow::cb_NoteCut(Fl_Button *o, void *v) { WindowOf(o)->cb_NoteCut_i(o, v); }
-void gremmelUIWindow::cb_NoteCut_i(Fl_Button *o, void *)
-{
+void gremmelUIWindow::cb_NoteCut_i(Fl_Button *o, void *) {
     UI->WriteControl(gremmelPorts::NoteCut, o->value() ? 1.0f : 0.0f);
 }
 
 void gremmelUIWindow::cb_Speed(Fl_Slider *o, void *v) { WindowOf(o)->cb_Speed_i(o, v); }
-void gremmelUIWindow::cb_Speed_i(Fl_Slider *o, void *)
-{
+void gremmelUIWindow::cb_Speed_i(Fl_Slider *o, void *) {
     UI->WriteControl(gremmelPorts::Speed, static_cast<float>(o->value()));
 }
 
 // The port carries the whole percent the harness would keep: x as a float, times 100,
 // truncated.
 void gremmelUIWindow::cb_Mutation(Fl_Slider *o, void *v) { WindowOf(o)->cb_Mutation_i(o, v); }
-void gremmelUIWindow::cb_Mutation_i(Fl_Slider *o, void *)
-{
+void gremmelUIWindow::cb_Mutation_i(Fl_Slider *o, void *) {
     const int Percent = static_cast<int>(static_cast<double>(static_cast<float>(o->value())) * 100.0);
     UI->WriteControl(gremmelPorts::Mutation, static_cast<float>(Percent));
 }
@@ -96,8 +87,7 @@ void gremmelUIWindow::cb_Mutation_i(Fl_Slider *o, void *)
 // The same radio group as the harness: the pressed button is lit at once, and the
 // plug-in's report confirms it.
 void gremmelUIWindow::cb_Select(Fl_Button *o, void *v) { WindowOf(o)->cb_Select_i(o, v); }
-void gremmelUIWindow::cb_Select_i(Fl_Button *o, void *v)
-{
+void gremmelUIWindow::cb_Select_i(Fl_Button *o, void *v) {
     for (Fl_Button *b : SelectButton) b->value(0);
     o->value(1);
     UI->WriteControl(gremmelPorts::Pattern, static_cast<float>(*static_cast<int *>(v)));
@@ -113,8 +103,7 @@ void gremmelUIWindow::cb_Clear(Fl_Button *o, void *v) { WindowOf(o)->cb_Clear_i(
 void gremmelUIWindow::cb_Clear_i(Fl_Button *, void *) { UI->PressTrigger(gremmelPorts::Clear); }
 
 // The hide button sits in the window itself, not in Panel.
-void gremmelUIWindow::cb_Hide(Fl_Button *o, void *v)
-{
+void gremmelUIWindow::cb_Hide(Fl_Button *o, void *v) {
     static_cast<gremmelUIWindow *>(static_cast<TavrinPluginGUI *>(o->parent()))->cb_Hide_i(o, v);
 }
 void gremmelUIWindow::cb_Hide_i(Fl_Button *, void *) { UI->Close(); }

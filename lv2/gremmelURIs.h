@@ -34,8 +34,7 @@ struct gremmelURIs {
     // The part of a pattern the window's display shows: 4096 lines of 19 symbols.
     static constexpr int DisplayLimit = 4096 * 19;
 
-    void Map(const LV2_URID_Map *m)
-    {
+    void Map(const LV2_URID_Map *m) {
         auto u = [m](const char *Uri) { return m->map(m->handle, Uri); };
         AtomBlank = u(LV2_ATOM__Blank);
         AtomBool = u(LV2_ATOM__Bool);

@@ -18,15 +18,14 @@ class ClockWalk {
 public:
     // The walk needs a finite clock of +0 or more, a positive normal period and a step time
     // that is a number; the player adds sample by sample otherwise.
-    static bool Applies(float Time, float Period, float Step)
-    {
-        return std::isfinite(Time) && !std::signbit(Time) && std::isnormal(Period) && Period > 0.0f && !std::isnan(Step);
+    static bool Applies(float Time, float Period, float Step) {
+        return std::isfinite(Time) && !std::signbit(Time) && std::isnormal(Period) && Period > 0.0f &&
+               !std::isnan(Step);
     }
 
     // Adds Period to T up to Count times, stopping after the addition that leaves T not
     // below Step. Returns the number of additions made (Count when Step was not reached).
-    static int Walk(float &T, float Period, int Count, float Step)
-    {
+    static int Walk(float &T, float Period, int Count, float Step) {
         const uint32_t P = Bits(Period);
         const int64_t PeriodMantissa = (P & 0x7FFFFF) | 0x800000;
         const int PeriodExponent = static_cast<int>(P >> 23);
@@ -49,7 +48,9 @@ public:
             // Additions that stay inside the binade.
             const int64_t Inside = std::min<int64_t>((Upper - 1 - t) / Move, Count - Done);
             // The first addition that reaches Step, when that is inside this binade.
-            const int64_t Needed = StepBits <= t ? 1 : StepBits == INT64_MAX ? INT64_MAX : (StepBits - t + Move - 1) / Move;
+            const int64_t Needed = StepBits <= t           ? 1
+                                   : StepBits == INT64_MAX ? INT64_MAX
+                                                           : (StepBits - t + Move - 1) / Move;
             if (Needed <= Inside) {
                 T = Float(static_cast<uint32_t>(t + Needed * Move));
                 return Done + static_cast<int>(Needed);
@@ -60,29 +61,25 @@ public:
         return Done;
     }
 
-    static float Advance(float T, float Period, int Count)
-    {
+    static float Advance(float T, float Period, int Count) {
         Walk(T, Period, Count, std::numeric_limits<float>::infinity());
         return T;
     }
 
 private:
-    static uint32_t Bits(float f)
-    {
+    static uint32_t Bits(float f) {
         uint32_t b;
         std::memcpy(&b, &f, sizeof b);
         return b;
     }
-    static float Float(uint32_t b)
-    {
+    static float Float(uint32_t b) {
         float f;
         std::memcpy(&f, &b, sizeof f);
         return f;
     }
     // Whether the period, Shift binades below the sum, lies exactly half-way between two of
     // the sum's grid points: its bits below the grid are a single 1 just under it.
-    static bool Tie(int64_t PeriodMantissa, int Shift)
-    {
+    static bool Tie(int64_t PeriodMantissa, int Shift) {
         if (Shift < 1 || Shift > 25) return false;
         const int64_t Below = PeriodMantissa & ((int64_t(1) << Shift) - 1);
         return Below == int64_t(1) << (Shift - 1);

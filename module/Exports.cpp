@@ -4,17 +4,8 @@
 #include "module/gremmelID.h"
 #include "module/gremmelIcon.h"
 
-TavrinPlugin *CreateInstance()
-{
-    return new gremmel;
-}
+TavrinPlugin *CreateInstance() { return new gremmel; }
 
-const char **GetIcon()
-{
-    return gremmelIcon;
-}
+const char **GetIcon() { return gremmelIcon; }
 
-int GetID()
-{
-    return GremmelID;
-}
+int GetID() { return GremmelID; }

@@ -5,8 +5,7 @@
 
 PatternHistory::PatternHistory(std::size_t Bound) : Bound(Bound), Bytes(0) {}
 
-std::size_t PatternHistory::TextSize(const State &s) noexcept
-{
+std::size_t PatternHistory::TextSize(const State &s) noexcept {
     std::size_t n = 0;
     for (const LSys &p : s.Patterns) {
         n += p.CurrentString.size() + p.RuleHeads.size();
@@ -15,38 +14,32 @@ std::size_t PatternHistory::TextSize(const State &s) noexcept
     return n;
 }
 
-void PatternHistory::Record(State &&Before) noexcept
-{
+void PatternHistory::Record(State &&Before) noexcept {
     DropRedo();
     Keep(UndoSide, std::move(Before));
 }
 
-void PatternHistory::DropRedo() noexcept
-{
+void PatternHistory::DropRedo() noexcept {
     for (const State &s : RedoSide) Bytes -= TextSize(s);
     RedoSide.clear();
 }
 
-bool PatternHistory::Undo(LSys (&Patterns)[4], int &Generations) noexcept
-{
+bool PatternHistory::Undo(LSys (&Patterns)[4], int &Generations) noexcept {
     return Step(UndoSide, RedoSide, Patterns, Generations);
 }
 
-bool PatternHistory::Redo(LSys (&Patterns)[4], int &Generations) noexcept
-{
+bool PatternHistory::Redo(LSys (&Patterns)[4], int &Generations) noexcept {
     return Step(RedoSide, UndoSide, Patterns, Generations);
 }
 
-void PatternHistory::Clear() noexcept
-{
+void PatternHistory::Clear() noexcept {
     UndoSide.clear();
     RedoSide.clear();
     Bytes = 0;
 }
 
 bool PatternHistory::Step(std::deque<State> &From, std::deque<State> &To, LSys (&Patterns)[4],
-                          int &Generations) noexcept
-{
+                          int &Generations) noexcept {
     if (From.empty()) return false;
     State &Back = From.back();
     Bytes -= TextSize(Back);
@@ -59,8 +52,7 @@ bool PatternHistory::Step(std::deque<State> &From, std::deque<State> &To, LSys (
     return true;
 }
 
-bool PatternHistory::Keep(std::deque<State> &On, State &&s) noexcept
-{
+bool PatternHistory::Keep(std::deque<State> &On, State &&s) noexcept {
     const std::size_t Size = TextSize(s);
     if (Size > Bound) return false;
     try {
@@ -73,8 +65,7 @@ bool PatternHistory::Keep(std::deque<State> &On, State &&s) noexcept
     return true;
 }
 
-void PatternHistory::Trim() noexcept
-{
+void PatternHistory::Trim() noexcept {
     // Oldest first; once the undo side is gone, the redo state farthest from the present.
     while (Bytes > Bound) {
         std::deque<State> &Side = UndoSide.empty() ? RedoSide : UndoSide;

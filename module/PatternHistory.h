@@ -43,8 +43,7 @@ public:
     std::size_t Bytes;
 
 private:
-    bool Step(std::deque<State> &From, std::deque<State> &To, LSys (&Patterns)[4],
-              int &Generations) noexcept;
+    bool Step(std::deque<State> &From, std::deque<State> &To, LSys (&Patterns)[4], int &Generations) noexcept;
     bool Keep(std::deque<State> &On, State &&s) noexcept;
     void Trim() noexcept;
 };

@@ -8,14 +8,12 @@ gremmel::gremmel() = default;
 
 gremmel::~gremmel() = default;
 
-void gremmel::Execute()
-{
+void gremmel::Execute() {
     Run();
     Fl::check();
 }
 
-TavrinPluginGUI *gremmel::CreateGUI()
-{
+TavrinPluginGUI *gremmel::CreateGUI() {
     gremmelGUI *Window = new gremmelGUI(Info.Width, Info.Height, this, Host);
     GUI = Window;
     Window->hide();
@@ -23,12 +21,10 @@ TavrinPluginGUI *gremmel::CreateGUI()
     return Window;
 }
 
-void gremmel::ShowPattern(int i)
-{
+void gremmel::ShowPattern(int i) {
     if (GUI) static_cast<gremmelGUI *>(GUI)->SetDisplayText(i, Patterns[i].CurrentString);
 }
 
-void gremmel::ShowValues()
-{
+void gremmel::ShowValues() {
     if (GUI) GUI->UpdateValues();
 }

@@ -23,8 +23,7 @@ constexpr float TriggerLevel = 0.01f;
 // does. f stays in double: rounding it to float first would move it across a bound.
 // Only the rising entries 0 to 127 can bound an interval (the silent ones after them
 // never lie above f), so a binary search over them finds the one a scan of all would.
-int FindNote(double f, int Keep)
-{
+int FindNote(double f, int Keep) {
     constexpr int Top = 127;
     if (!(NoteTable[0] < f && f <= NoteTable[Top])) return Keep;
     // NoteTable[Low] < f <= NoteTable[High] holds throughout.
@@ -40,15 +39,11 @@ int FindNote(double f, int Keep)
 }
 
 // "+" and "-" on a pointer a patch may have left at the edge of int: wrap, never overflow.
-int Nudge(int Pointer, int By)
-{
-    return static_cast<int>(static_cast<unsigned>(Pointer) + static_cast<unsigned>(By));
-}
+int Nudge(int Pointer, int By) { return static_cast<int>(static_cast<unsigned>(Pointer) + static_cast<unsigned>(By)); }
 
 // The first sample in [From, To) at which the trigger latch changes: below TriggerLevel
 // while it is high, at or above it while it is low (a NaN changes nothing). To when none.
-int FindEdge(const float *t, int From, int To, bool High)
-{
+int FindEdge(const float *t, int From, int To, bool High) {
     int i = From;
 #if defined(__SSE2__)
     // Four samples a compare; the ordered compares leave a NaN as it is.
@@ -64,8 +59,7 @@ int FindEdge(const float *t, int From, int To, bool High)
 }
 
 // The outputs hold one value over a stretch.
-void Fill(float *Out, int From, int To, float v)
-{
+void Fill(float *Out, int From, int To, float v) {
     int i = From;
 #if defined(__SSE2__)
     const __m128 x = _mm_set1_ps(v);
@@ -77,10 +71,8 @@ void Fill(float *Out, int From, int To, float v)
 }  // namespace
 
 gremmelEngine::gremmelEngine()
-    : SamplePeriod(1.0f), StepTime(0.5f), Clock(0.0f), Position(0), NoteCut(false), Current(0),
-      Generations(0), Mutation(2), OutFrequency(0.0f), OutTrigger(0.0f), Triggered(false),
-      NotePointer(64), InNote(64)
-{
+    : SamplePeriod(1.0f), StepTime(0.5f), Clock(0.0f), Position(0), NoteCut(false), Current(0), Generations(0),
+      Mutation(2), OutFrequency(0.0f), OutTrigger(0.0f), Triggered(false), NotePointer(64), InNote(64) {
     Info.Name = "gremmel";
     Info.Width = 223;
     Info.Height = 242;
@@ -96,25 +88,17 @@ gremmelEngine::gremmelEngine()
 
 gremmelEngine::~gremmelEngine() = default;
 
-PluginInfo &gremmelEngine::Initialise(const HostInfo *h)
-{
+PluginInfo &gremmelEngine::Initialise(const HostInfo *h) {
     PluginInfo &Result = TavrinPlugin::Initialise(h);
     SamplePeriod = static_cast<float>(1.0 / static_cast<double>(h->SampleRate));
     return Result;
 }
 
-void gremmelEngine::SetMutation(float m)
-{
-    Mutation = static_cast<int>(static_cast<double>(m) * 100.0);
-}
+void gremmelEngine::SetMutation(float m) { Mutation = static_cast<int>(static_cast<double>(m) * 100.0); }
 
-float gremmelEngine::GetMutation()
-{
-    return static_cast<float>(Mutation) * 0.01f;
-}
+float gremmelEngine::GetMutation() { return static_cast<float>(Mutation) * 0.01f; }
 
-void gremmelEngine::Run()
-{
+void gremmelEngine::Run() {
     Sample *NoteOut = Outputs[0];
     Sample *TriggerOut = Outputs[1];
     const Sample *NoteIn = Inputs[0];
@@ -124,21 +108,19 @@ void gremmelEngine::Run()
         if (NoteOut) NoteOut->IsEmpty = false;
         if (TriggerOut) TriggerOut->IsEmpty = false;
     }
-    Run(NoteIn ? NoteIn->Data : nullptr, TriggerIn ? TriggerIn->Data : nullptr,
-        NoteOut ? NoteOut->Data : nullptr, TriggerOut ? TriggerOut->Data : nullptr, Count);
+    Run(NoteIn ? NoteIn->Data : nullptr, TriggerIn ? TriggerIn->Data : nullptr, NoteOut ? NoteOut->Data : nullptr,
+        TriggerOut ? TriggerOut->Data : nullptr, Count);
 }
 
-void gremmelEngine::Run(const float *NoteInData, const float *TriggerInData, float *NoteOutData,
-                        float *TriggerOutData, int Count)
-{
+void gremmelEngine::Run(const float *NoteInData, const float *TriggerInData, float *NoteOutData, float *TriggerOutData,
+                        int Count) {
     // Patterns change only between blocks, so the played string and the player's state
     // are taken once and the state written back once: the loop reads and writes nothing
     // but locals and the arrays, and allocates nothing.
     const std::string &Pattern = Patterns[Current].CurrentString;
     const char *const Symbols = Pattern.data();
-    const int Length = Pattern.size() > static_cast<std::string::size_type>(INT_MAX)
-                           ? INT_MAX
-                           : static_cast<int>(Pattern.size());
+    const int Length =
+        Pattern.size() > static_cast<std::string::size_type>(INT_MAX) ? INT_MAX : static_cast<int>(Pattern.size());
 
     const float Period = SamplePeriod;
     const float Step = StepTime;
@@ -276,8 +258,7 @@ void gremmelEngine::Run(const float *NoteInData, const float *TriggerInData, flo
     InNote = Note;
 }
 
-void gremmelEngine::Breed()
-{
+void gremmelEngine::Breed() {
     // The offspring are grown apart and take their places together, so running out of
     // memory part-way leaves every pattern as it was.
     LSys Offspring[4];
@@ -311,8 +292,7 @@ void gremmelEngine::Breed()
     for (int i = 0; i < 4; ++i) ShowPattern(i);
 }
 
-void gremmelEngine::Clear()
-{
+void gremmelEngine::Clear() {
     // Drawn apart in the same order as in place, and placed together, so running out of
     // memory part-way leaves every pattern as it was. The old ones become the state before.
     PatternHistory::State Before;
@@ -327,8 +307,7 @@ void gremmelEngine::Clear()
     for (int i = 0; i < 4; ++i) ShowPattern(i);
 }
 
-void gremmelEngine::Push()
-{
+void gremmelEngine::Push() {
     // All four new strings exist before any pattern changes, so running out of memory
     // part-way leaves the patterns and Generations as they were.
     std::string Grown[4];
@@ -356,46 +335,41 @@ void gremmelEngine::Push()
     for (int i = 0; i < 4; ++i) ShowPattern(i);
 }
 
-bool gremmelEngine::Undo()
-{
+bool gremmelEngine::Undo() {
     if (!History.Undo(Patterns, Generations)) return false;
     for (int i = 0; i < 4; ++i) ShowPattern(i);
     return true;
 }
 
-bool gremmelEngine::Redo()
-{
+bool gremmelEngine::Redo() {
     if (!History.Redo(Patterns, Generations)) return false;
     for (int i = 0; i < 4; ++i) ShowPattern(i);
     return true;
 }
 
-void gremmelEngine::Keep(PatternHistory::State &&Before, bool Taken) noexcept
-{
+void gremmelEngine::Keep(PatternHistory::State &&Before, bool Taken) noexcept {
     if (Taken)
         History.Record(std::move(Before));
     else
         History.DropRedo();
 }
 
-void gremmelEngine::StreamOut(std::ostream &s)
-{
+void gremmelEngine::StreamOut(std::ostream &s) {
     // The classic format keeps the text the same bytes whatever locale and flags the
     // host's stream carries; the stream gets its own settings back at the end.
     ClassicFormat Format(s);
     s << Version << ' ';
     if (Version > 1) {
-        s << ' ' << static_cast<double>(StepTime) << ' ' << static_cast<double>(Clock) << ' '
-          << Position << ' ' << (NoteCut ? 1 : 0) << ' ' << Current << ' ' << Generations << ' '
-          << Mutation << ' ' << static_cast<double>(OutFrequency) << ' '
-          << static_cast<double>(OutTrigger) << ' ' << NotePointer << ' ' << InNote << '\n'
+        s << ' ' << static_cast<double>(StepTime) << ' ' << static_cast<double>(Clock) << ' ' << Position << ' '
+          << (NoteCut ? 1 : 0) << ' ' << Current << ' ' << Generations << ' ' << Mutation << ' '
+          << static_cast<double>(OutFrequency) << ' ' << static_cast<double>(OutTrigger) << ' ' << NotePointer << ' '
+          << InNote << '\n'
           << std::flush;
         for (LSys &p : Patterns) p.StreamOut(s);
     }
 }
 
-bool gremmelEngine::Load(std::istream &s)
-{
+bool gremmelEngine::Load(std::istream &s) {
     ClassicFormat Format(s);
     bool Taken = false;
     int v = 0;
@@ -409,9 +383,8 @@ bool gremmelEngine::Load(std::istream &s)
         int LoadPosition = 0, LoadCurrent = 0, LoadGenerations = 0, LoadMutation = 0;
         int LoadPointer = 0, LoadNote = 0;
         bool LoadNoteCut = false;
-        s >> LoadStepTime >> LoadClock >> LoadPosition >> LoadNoteCut >> LoadCurrent >>
-            LoadGenerations >> LoadMutation >> LoadFrequency >> LoadTrigger >> LoadPointer >>
-            LoadNote;
+        s >> LoadStepTime >> LoadClock >> LoadPosition >> LoadNoteCut >> LoadCurrent >> LoadGenerations >>
+            LoadMutation >> LoadFrequency >> LoadTrigger >> LoadPointer >> LoadNote;
         LSys Loaded[4];
         for (LSys &p : Loaded) {
             if (!s) break;

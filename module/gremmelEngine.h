@@ -71,8 +71,8 @@ public:
         float Period = 0.0f, Step = 0.0f;
         int Adds = 0;  // samples from a step until the clock reaches Step
         float Reached = 0.0f;
-        int Since = -1;    // samples from the last step to the end of the last block, -1: unknown
-        float At = 0.0f;   // the clock there
+        int Since = -1;   // samples from the last step to the end of the last block, -1: unknown
+        float At = 0.0f;  // the clock there
     };
     StepStretch FromZero;
 

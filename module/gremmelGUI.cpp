@@ -20,8 +20,7 @@ const int LineLength = 19;
 const std::string::size_type DisplayedLines = 4096;
 const std::string::size_type DisplayedLength = DisplayedLines * (LineLength + 1) - 1;
 
-Fl_Button *MakeButton(int x, int y, int w, int h, const char *label, uchar type,
-                      Fl_Callback *cb, void *data) {
+Fl_Button *MakeButton(int x, int y, int w, int h, const char *label, uchar type, Fl_Callback *cb, void *data) {
     Fl_Button *b = new Fl_Button(x, y, w, h, label);
     b->type(type);
     b->box(FL_FLAT_BOX);
@@ -79,8 +78,7 @@ Fl_Multiline_Output *MakeDisplay(int x, int y) {
 
 }  // namespace
 
-gremmelGUI::gremmelGUI(int w, int h, gremmel *o, const HostInfo *)
-    : TavrinPluginGUI(w, h, o), Plugin(o) {
+gremmelGUI::gremmelGUI(int w, int h, gremmel *o, const HostInfo *) : TavrinPluginGUI(w, h, o), Plugin(o) {
     size_range(10, 10);
     box(FL_FLAT_BOX);
 
@@ -89,8 +87,8 @@ gremmelGUI::gremmelGUI(int w, int h, gremmel *o, const HostInfo *)
     Panel->box(FL_FLAT_BOX);
     Panel->user_data(this);
 
-    NoteCutButton = MakeButton(169, 120, 45, 20, "NoteCut", FL_TOGGLE_BUTTON,
-                               reinterpret_cast<Fl_Callback *>(cb_NoteCut), nullptr);
+    NoteCutButton =
+        MakeButton(169, 120, 45, 20, "NoteCut", FL_TOGGLE_BUTTON, reinterpret_cast<Fl_Callback *>(cb_NoteCut), nullptr);
     NoteCutButton->labelsize(10);
     SpeedSlider = MakeSlider(6, 118, "S", reinterpret_cast<Fl_Callback *>(cb_Speed));
     MutationSlider = MakeSlider(6, 132, "M", reinterpret_cast<Fl_Callback *>(cb_Mutation));
@@ -108,12 +106,10 @@ gremmelGUI::gremmelGUI(int w, int h, gremmel *o, const HostInfo *)
     SelectButton[3] = MakeButton(109, 147, 20, 20, "", FL_TOGGLE_BUTTON, select, &Numbers[3]);
     SelectButton[2] = MakeButton(74, 127, 20, 20, "", FL_TOGGLE_BUTTON, select, &Numbers[2]);
 
-    BreedButton = MakeButton(97, 116, 29, 28, "@", FL_NORMAL_BUTTON,
-                             reinterpret_cast<Fl_Callback *>(cb_Breed), nullptr);
-    ClearButton = MakeButton(97, 60, 29, 28, "E", FL_NORMAL_BUTTON,
-                             reinterpret_cast<Fl_Callback *>(cb_Clear), nullptr);
-    PushButton = MakeButton(97, 22, 29, 28, "+", FL_NORMAL_BUTTON,
-                            reinterpret_cast<Fl_Callback *>(cb_Push), nullptr);
+    BreedButton =
+        MakeButton(97, 116, 29, 28, "@", FL_NORMAL_BUTTON, reinterpret_cast<Fl_Callback *>(cb_Breed), nullptr);
+    ClearButton = MakeButton(97, 60, 29, 28, "E", FL_NORMAL_BUTTON, reinterpret_cast<Fl_Callback *>(cb_Clear), nullptr);
+    PushButton = MakeButton(97, 22, 29, 28, "+", FL_NORMAL_BUTTON, reinterpret_cast<Fl_Callback *>(cb_Push), nullptr);
 
     Panel->end();
     end();
@@ -179,22 +175,16 @@ void gremmelGUI::UpdateValues() {
 }
 
 // Every control sits in Panel, whose user data is the window.
-static gremmelGUI *WindowOf(Fl_Widget *o) {
-    return static_cast<gremmelGUI *>(o->parent()->user_data());
-}
+static gremmelGUI *WindowOf(Fl_Widget *o) { return static_cast<gremmelGUI *>(o->parent()->user_data()); }
 
 void gremmelGUI::cb_NoteCut(Fl_Button *o, void *v) { WindowOf(o)->cb_NoteCut_i(o, v); }
 void gremmelGUI::cb_NoteCut_i(Fl_Button *o, void *) { Plugin->SetNoteCut(o->value() != 0); }
 
 void gremmelGUI::cb_Speed(Fl_Slider *o, void *v) { WindowOf(o)->cb_Speed_i(o, v); }
-void gremmelGUI::cb_Speed_i(Fl_Slider *o, void *) {
-    Plugin->SetStepTime(static_cast<float>(1.0 - o->value()));
-}
+void gremmelGUI::cb_Speed_i(Fl_Slider *o, void *) { Plugin->SetStepTime(static_cast<float>(1.0 - o->value())); }
 
 void gremmelGUI::cb_Mutation(Fl_Slider *o, void *v) { WindowOf(o)->cb_Mutation_i(o, v); }
-void gremmelGUI::cb_Mutation_i(Fl_Slider *o, void *) {
-    Plugin->SetMutation(static_cast<float>(o->value()));
-}
+void gremmelGUI::cb_Mutation_i(Fl_Slider *o, void *) { Plugin->SetMutation(static_cast<float>(o->value())); }
 
 // Plain toggles made into a radio group: pressing the lit one toggles it off, and this
 // lights it again.

@@ -71,32 +71,46 @@ bool CommandLine::TakePlayOption(PlayOptions &o) {
     const std::string w = Peek();
     if (w == "--quiet" || w == "--float" || w == "--16bit" || w == "--progress") {
         Take();
-        if (w == "--quiet") o.Events = false;
-        else if (w == "--float") o.Format = WavFormat::Float;
-        else if (w == "--16bit") o.Format = WavFormat::Pcm16;
-        else o.Progress = true;
+        if (w == "--quiet")
+            o.Events = false;
+        else if (w == "--float")
+            o.Format = WavFormat::Float;
+        else if (w == "--16bit")
+            o.Format = WavFormat::Pcm16;
+        else
+            o.Progress = true;
         return true;
     }
-    static const char *const Valued[] = {"--seconds", "--trigger", "--note",  "--module", "--wav",      "--raw-wav",
-                                         "--midi",    "--ppq",     "--bpm",   "--png",    "--png-size", "--save"};
+    static const char *const Valued[] = {"--seconds", "--trigger", "--note", "--module", "--wav",      "--raw-wav",
+                                         "--midi",    "--ppq",     "--bpm",  "--png",    "--png-size", "--save"};
     bool Known = false;
     for (const char *v : Valued) Known = Known || w == v;
     if (!Known) return false;
     Take();
     std::string v = Value(w);
-    if (w == "--seconds") o.Seconds = Number(w, v, 0, 1e6);
-    else if (w == "--trigger") o.Trigger = Number(w, v, 1e-6, 1e6);
+    if (w == "--seconds")
+        o.Seconds = Number(w, v, 0, 1e6);
+    else if (w == "--trigger")
+        o.Trigger = Number(w, v, 1e-6, 1e6);
     else if (w == "--note") {
         o.NoteHz = Number(w, v, 0, 13000);
         o.HasNote = true;
-    } else if (w == "--module") o.ExportModule = static_cast<int>(Integer(w, v, 0, 1000000));
-    else if (w == "--wav") o.Wav = v;
-    else if (w == "--raw-wav") o.RawWav = v;
-    else if (w == "--midi") o.Midi = v;
-    else if (w == "--ppq") o.MidiSettings.Ppq = static_cast<int>(Integer(w, v, 1, 32767));
-    else if (w == "--bpm") o.MidiSettings.Bpm = static_cast<int>(Integer(w, v, 4, 60000000));
-    else if (w == "--png") o.Png = v;
-    else if (w == "--save") o.Save = v;
+    } else if (w == "--module")
+        o.ExportModule = static_cast<int>(Integer(w, v, 0, 1000000));
+    else if (w == "--wav")
+        o.Wav = v;
+    else if (w == "--raw-wav")
+        o.RawWav = v;
+    else if (w == "--midi")
+        o.Midi = v;
+    else if (w == "--ppq")
+        o.MidiSettings.Ppq = static_cast<int>(Integer(w, v, 1, 32767));
+    else if (w == "--bpm")
+        o.MidiSettings.Bpm = static_cast<int>(Integer(w, v, 4, 60000000));
+    else if (w == "--png")
+        o.Png = v;
+    else if (w == "--save")
+        o.Save = v;
     else {
         std::string::size_type x = v.find('x');
         if (x == std::string::npos) throw HostError("--png-size takes WIDTHxHEIGHT, not '" + v + "'");

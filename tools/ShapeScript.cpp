@@ -76,8 +76,10 @@ ShapeScript::Step ParseStep(const std::vector<std::string> &Words) {
     } else if (Name == "mutation") {
         s.What = K::Mutation;
         std::string v = Arg("a value from 0 to 1, or a percentage");
-        if (!v.empty() && v.back() == '%') s.Value = CommandLine::Number(Name, v.substr(0, v.size() - 1), 0, 100) / 100;
-        else s.Value = CommandLine::Number(Name, v, 0, 1);
+        if (!v.empty() && v.back() == '%')
+            s.Value = CommandLine::Number(Name, v.substr(0, v.size() - 1), 0, 100) / 100;
+        else
+            s.Value = CommandLine::Number(Name, v, 0, 1);
     } else if (Name == "notecut") {
         s.What = K::NoteCut;
         std::string v = Arg("on or off");

@@ -11,8 +11,26 @@
 
 class ShapeScript {
 public:
-    enum class Kind { Seed, New, Load, Module, Clear, Push, Breed, Undo, Redo, Select, Speed, Step, Mutation,
-                      NoteCut, Patterns, Show, Play, Save };
+    enum class Kind {
+        Seed,
+        New,
+        Load,
+        Module,
+        Clear,
+        Push,
+        Breed,
+        Undo,
+        Redo,
+        Select,
+        Speed,
+        Step,
+        Mutation,
+        NoteCut,
+        Patterns,
+        Show,
+        Play,
+        Save
+    };
 
     struct Step {
         Kind What;

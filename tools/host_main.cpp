@@ -16,38 +16,36 @@
 
 namespace {
 
-const char *Usage =
-    "usage: gremmel-host COMMAND [OPTIONS]\n"
-    "\n"
-    "Commands:\n"
-    "  play      play a patch, or fresh instances, headless and print their note events\n"
-    "  info      print what the module library says about itself\n"
-    "  help      this text\n"
-    "\n"
-    "Host options (any command):\n"
-    "  --lib PATH        the module library (default: libgremmel.so next to this program);\n"
-    "                    it must export CreateInstance, GetIcon and GetID, and GetID must be 100\n"
-    "  --rate HZ         sample rate given to the modules (default 44100)\n"
-    "  --block N         block size in samples (default 256)\n"
-    "  --seed N          seed the random source before any module is made, so fresh\n"
-    "                    instances draw the same patterns every run\n"
-    "\n"
-    "What to play:\n"
-    "  --patch FILE      load this patch (as saved with --save or by gremmel-shape)\n"
-    "  --instances N     without --patch: this many fresh instances (default 1)\n"
-    "  --chain           with --instances: each instance's outputs into the next one's inputs\n"
-    "\n";
+const char *Usage = "usage: gremmel-host COMMAND [OPTIONS]\n"
+                    "\n"
+                    "Commands:\n"
+                    "  play      play a patch, or fresh instances, headless and print their note events\n"
+                    "  info      print what the module library says about itself\n"
+                    "  help      this text\n"
+                    "\n"
+                    "Host options (any command):\n"
+                    "  --lib PATH        the module library (default: libgremmel.so next to this program);\n"
+                    "                    it must export CreateInstance, GetIcon and GetID, and GetID must be 100\n"
+                    "  --rate HZ         sample rate given to the modules (default 44100)\n"
+                    "  --block N         block size in samples (default 256)\n"
+                    "  --seed N          seed the random source before any module is made, so fresh\n"
+                    "                    instances draw the same patterns every run\n"
+                    "\n"
+                    "What to play:\n"
+                    "  --patch FILE      load this patch (as saved with --save or by gremmel-shape)\n"
+                    "  --instances N     without --patch: this many fresh instances (default 1)\n"
+                    "  --chain           with --instances: each instance's outputs into the next one's inputs\n"
+                    "\n";
 
-const char *Examples =
-    "\n"
-    "Examples:\n"
-    "  gremmel-host play --seconds 8\n"
-    "  gremmel-host play --seed 7 --instances 2 --chain --trigger 0.5 --note 440\n"
-    "  gremmel-host play --seed 7 --seconds 0 --save fresh.patch\n"
-    "  gremmel-host play --patch fresh.patch --seconds 30 --quiet --wav out.wav --midi out.mid\n"
-    "\n"
-    "Exit status: 0 when all went well, 1 when the run failed (library, patch, export,\n"
-    "out of memory), 2 for a bad command line. Errors are one line on standard error.\n";
+const char *Examples = "\n"
+                       "Examples:\n"
+                       "  gremmel-host play --seconds 8\n"
+                       "  gremmel-host play --seed 7 --instances 2 --chain --trigger 0.5 --note 440\n"
+                       "  gremmel-host play --seed 7 --seconds 0 --save fresh.patch\n"
+                       "  gremmel-host play --patch fresh.patch --seconds 30 --quiet --wav out.wav --midi out.mid\n"
+                       "\n"
+                       "Exit status: 0 when all went well, 1 when the run failed (library, patch, export,\n"
+                       "out of memory), 2 for a bad command line. Errors are one line on standard error.\n";
 
 void PrintInfo(ModuleLibrary &Lib, Rack &R) {
     const char *const *Icon = Lib.GetIcon();
@@ -90,13 +88,17 @@ int main(int argc, char **argv) {
             if (c.TakeHostOption(Host, true)) continue;
             if (Command == "play" && c.TakePlayOption(Play)) continue;
             std::string w = c.Take();
-            if (Command == "play" && w == "--patch") Patch = c.Value(w);
+            if (Command == "play" && w == "--patch")
+                Patch = c.Value(w);
             else if (Command == "play" && w == "--instances")
                 Instances = static_cast<int>(CommandLine::Integer(w, c.Value(w), 1, 1000));
-            else if (Command == "play" && w == "--chain") Chain = true;
-            else throw HostError("unknown option '" + w + "' for " + Command + " (try --help)");
+            else if (Command == "play" && w == "--chain")
+                Chain = true;
+            else
+                throw HostError("unknown option '" + w + "' for " + Command + " (try --help)");
         }
-        if (!Patch.empty() && (Instances != 1 || Chain)) throw HostError("--patch and --instances/--chain exclude each other");
+        if (!Patch.empty() && (Instances != 1 || Chain))
+            throw HostError("--patch and --instances/--chain exclude each other");
     } catch (const HostError &e) {
         std::fprintf(stderr, "gremmel-host: %s\n", e.what());
         return 2;

@@ -19,32 +19,30 @@
 
 namespace {
 
-const char *Usage =
-    "usage: gremmel-shape [OPTIONS] STEP [, STEP ...]\n"
-    "       gremmel-shape [OPTIONS] -f FILE        (the steps from FILE; - reads standard input)\n"
-    "\n"
-    "Runs a script of steps on a gremmel module, for example:\n"
-    "  gremmel-shape seed 7, clear, push 4, breed, select 2, speed 0.8, mutation 0.1, \\\n"
-    "                notecut on, play 30 s, save out.patch\n"
-    "  gremmel-shape load out.patch, patterns, play 10 s --trigger 0.5 --midi out.mid\n"
-    "  gremmel-shape play --seconds 8\n"
-    "\n"
-    "Options:\n"
-    "  -f FILE           read the steps from FILE\n"
-    "  -k, --keep-going  after a failed step, report it and run the rest (exit status 1);\n"
-    "                    a step that runs out of memory leaves the module as it was and\n"
-    "                    the rest always runs\n"
-    "  --rate HZ         sample rate given to the module (default 44100)\n"
-    "  --block N         block size in samples (default 256)\n"
-    "  --seed N          the same as a first step \"seed N\"\n"
-    "  -h, --help        this text\n"
-    "\n";
+const char *Usage = "usage: gremmel-shape [OPTIONS] STEP [, STEP ...]\n"
+                    "       gremmel-shape [OPTIONS] -f FILE        (the steps from FILE; - reads standard input)\n"
+                    "\n"
+                    "Runs a script of steps on a gremmel module, for example:\n"
+                    "  gremmel-shape seed 7, clear, push 4, breed, select 2, speed 0.8, mutation 0.1, \\\n"
+                    "                notecut on, play 30 s, save out.patch\n"
+                    "  gremmel-shape load out.patch, patterns, play 10 s --trigger 0.5 --midi out.mid\n"
+                    "  gremmel-shape play --seconds 8\n"
+                    "\n"
+                    "Options:\n"
+                    "  -f FILE           read the steps from FILE\n"
+                    "  -k, --keep-going  after a failed step, report it and run the rest (exit status 1);\n"
+                    "                    a step that runs out of memory leaves the module as it was and\n"
+                    "                    the rest always runs\n"
+                    "  --rate HZ         sample rate given to the module (default 44100)\n"
+                    "  --block N         block size in samples (default 256)\n"
+                    "  --seed N          the same as a first step \"seed N\"\n"
+                    "  -h, --help        this text\n"
+                    "\n";
 
-const char *Closing =
-    "\n"
-    "The whole script is checked before its first step runs. Exit status: 0 when all\n"
-    "went well, 1 when a step failed, 2 for a bad command line or script. Errors are one\n"
-    "line on standard error.\n";
+const char *Closing = "\n"
+                      "The whole script is checked before its first step runs. Exit status: 0 when all\n"
+                      "went well, 1 when a step failed, 2 for a bad command line or script. Errors are one\n"
+                      "line on standard error.\n";
 
 // Runs the steps on the modules of one rack. The pattern commands are not part of the
 // plug-in interface, so this tool links the module's engine and makes its modules itself
@@ -53,12 +51,13 @@ const char *Closing =
 class Shaper {
 public:
     Shaper(const HostOptions &o)
-        : R(o.Block, o.Rate, [](int Type) -> TavrinPlugin * {
-              if (Type != GremmelID)
-                  throw HostError("module type " + std::to_string(Type) + " is not gremmel (" +
-                                  std::to_string(GremmelID) + ")");
-              return new gremmelEngine();
-          }),
+        : R(o.Block, o.Rate,
+            [](int Type) -> TavrinPlugin * {
+                if (Type != GremmelID)
+                    throw HostError("module type " + std::to_string(Type) + " is not gremmel (" +
+                                    std::to_string(GremmelID) + ")");
+                return new gremmelEngine();
+            }),
           Selected(0) {}
 
     static gremmelEngine &Engine(TavrinPlugin &p) {
@@ -83,7 +82,9 @@ public:
     void Run(const ShapeScript::Step &s) {
         using K = ShapeScript::Kind;
         switch (s.What) {
-        case K::Seed: std::srand(static_cast<unsigned>(s.Count)); break;
+        case K::Seed:
+            std::srand(static_cast<unsigned>(s.Count));
+            break;
         case K::New:
             R.Clear();
             Selected = 0;
@@ -97,11 +98,15 @@ public:
             Selected = static_cast<int>(s.Count);
             Module();
             break;
-        case K::Clear: Module().Clear(); break;
+        case K::Clear:
+            Module().Clear();
+            break;
         case K::Push:
             for (long long i = 0; i < s.Count; i++) Module().Push();
             break;
-        case K::Breed: Module().Breed(); break;
+        case K::Breed:
+            Module().Breed();
+            break;
         case K::Undo:
             for (long long i = 0; i < s.Count; i++)
                 if (!Module().Undo()) throw HostError(Short("undo", "undone", i));
@@ -110,11 +115,21 @@ public:
             for (long long i = 0; i < s.Count; i++)
                 if (!Module().Redo()) throw HostError(Short("redo", "redone", i));
             break;
-        case K::Select: Module().SetCurrent(static_cast<int>(s.Count)); break;
-        case K::Speed: Module().SetStepTime(static_cast<float>(1.0 - s.Value)); break;
-        case K::Step: Module().SetStepTime(static_cast<float>(2.0 * s.Value)); break;
-        case K::Mutation: Module().SetMutation(static_cast<float>(s.Value)); break;
-        case K::NoteCut: Module().SetNoteCut(s.On); break;
+        case K::Select:
+            Module().SetCurrent(static_cast<int>(s.Count));
+            break;
+        case K::Speed:
+            Module().SetStepTime(static_cast<float>(1.0 - s.Value));
+            break;
+        case K::Step:
+            Module().SetStepTime(static_cast<float>(2.0 * s.Value));
+            break;
+        case K::Mutation:
+            Module().SetMutation(static_cast<float>(s.Value));
+            break;
+        case K::NoteCut:
+            Module().SetNoteCut(s.On);
+            break;
         case K::Patterns: {
             gremmelEngine &g = Module();
             for (int i = 0; i < 4; i++)

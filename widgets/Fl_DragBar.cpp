@@ -8,18 +8,15 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 
-Fl_DragBar::Fl_DragBar(int x, int y, int w, int h, const char *label)
-    : Fl_Widget(x, y, w, h, label), Type(3) {}
+Fl_DragBar::Fl_DragBar(int x, int y, int w, int h, const char *label) : Fl_Widget(x, y, w, h, label), Type(3) {}
 
 void Fl_DragBar::draw() {
     draw_box();
 
     uchar r, g, b;
     Fl::get_color(color(), r, g, b);
-    const uchar lr = uchar(std::min(r + 64, 255)), lg = uchar(std::min(g + 64, 255)),
-                lb = uchar(std::min(b + 64, 255));
-    const uchar dr = uchar(std::max(r - 64, 0)), dg = uchar(std::max(g - 64, 0)),
-                db = uchar(std::max(b - 64, 0));
+    const uchar lr = uchar(std::min(r + 64, 255)), lg = uchar(std::min(g + 64, 255)), lb = uchar(std::min(b + 64, 255));
+    const uchar dr = uchar(std::max(r - 64, 0)), dg = uchar(std::max(g - 64, 0)), db = uchar(std::max(b - 64, 0));
     const bool ridged = Type == 1 || Type == 3;
     const int X = x(), Y = y(), W = w(), H = h();
 

@@ -16,8 +16,7 @@ constexpr double DegreesPerRadian = 57.29577951308232;
 }  // namespace
 
 Fl_Knob::Fl_Knob(int x, int y, int w, int h, const char *label)
-    : Fl_Valuator(x, y, w, h, label), Type(0), CursorSize(0.3f), ScaleTicks(10), MinAngle(35),
-      MaxAngle(325) {}
+    : Fl_Valuator(x, y, w, h, label), Type(0), CursorSize(0.3f), ScaleTicks(10), MinAngle(35), MaxAngle(325) {}
 
 void Fl_Knob::cursor(int percent) {
     CursorSize = std::clamp(float(percent) * 0.01f, 0.05f, 1.0f);

@@ -6,8 +6,7 @@
 #include <FL/Fl_Group.H>
 #include <FL/fl_draw.H>
 
-Fl_LED_Button::Fl_LED_Button(int x, int y, int w, int h, const char *label)
-    : Fl_Light_Button(x, y, w, h, label) {
+Fl_LED_Button::Fl_LED_Button(int x, int y, int w, int h, const char *label) : Fl_Light_Button(x, y, w, h, label) {
     box(FL_NO_BOX);
     // Defining the round up box defines the round down box right after it.
     down_box(Fl_Boxtype(fl_define_FL_ROUND_UP_BOX() + 1));

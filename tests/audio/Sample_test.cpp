@@ -164,12 +164,12 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"AddNothing", {10, 20}, [](Sample &S) { S.Add(Sample(0)); }, {10, 20}, true},
         EditCase{"Expand", {10, 20}, [](Sample &S) { S.Expand(2); }, {10, 20, 0, 0}, true},
         EditCase{"ExpandByZero", {10, 20}, [](Sample &S) { S.Expand(0); }, {10, 20}, true},
-        EditCase{"MixWrapsPastTheEnd", {0, 0, 0, 0},
-                 [](Sample &S) { S.Mix(Decades, 2); }, {100, 1000, 10001, 10}, false},
+        EditCase{
+            "MixWrapsPastTheEnd", {0, 0, 0, 0}, [](Sample &S) { S.Mix(Decades, 2); }, {100, 1000, 10001, 10}, false},
         EditCase{"MixAdds", {1, 2, 3}, [](Sample &S) { S.Mix(HalfAndMinusFour, 0); }, {1.5f, -2, 3}, false},
         EditCase{"Remove", {10, 20, 30, 40, 50}, [](Sample &S) { S.Remove(1, 3); }, {10, 40, 50}, true},
-        EditCase{"RemoveFromNegativeStart", {10, 20, 30, 40, 50}, [](Sample &S) { S.Remove(-5, 2); }, {30, 40, 50},
-                 true},
+        EditCase{
+            "RemoveFromNegativeStart", {10, 20, 30, 40, 50}, [](Sample &S) { S.Remove(-5, 2); }, {30, 40, 50}, true},
         EditCase{"RemoveEmptyRegion", {10, 20, 30}, [](Sample &S) { S.Remove(1, 1); }, {10, 20, 30}, true},
         EditCase{"Reverse", {10, 20, 30, 40, 50}, [](Sample &S) { S.Reverse(1, 4); }, {10, 40, 30, 20, 50}, false},
         EditCase{"ReverseEmptyRegion", {10, 20, 30}, [](Sample &S) { S.Reverse(2, 2); }, {10, 20, 30}, false},
@@ -255,12 +255,9 @@ TEST(SampleRebuild, RunningOutOfMemoryLeavesTheBufferUntouched) {
         long Skip;  // array allocations that succeed before the failing one
         std::function<void(Sample &)> Edit;
     } Cases[] = {
-        {"Insert", 0, [](Sample &S) { S.Insert(Pair, 1); }},
-        {"Add", 0, [](Sample &S) { S.Add(S); }},
-        {"Remove", 0, [](Sample &S) { S.Remove(0, 1); }},
-        {"Move", 0, [](Sample &S) { S.Move(1); }},
-        {"CropTo", 0, [](Sample &S) { S.CropTo(1); }},
-        {"Shrink", 0, [](Sample &S) { S.Shrink(1); }},
+        {"Insert", 0, [](Sample &S) { S.Insert(Pair, 1); }}, {"Add", 0, [](Sample &S) { S.Add(S); }},
+        {"Remove", 0, [](Sample &S) { S.Remove(0, 1); }},    {"Move", 0, [](Sample &S) { S.Move(1); }},
+        {"CropTo", 0, [](Sample &S) { S.CropTo(1); }},       {"Shrink", 0, [](Sample &S) { S.Shrink(1); }},
         {"Expand", 1, [](Sample &S) { S.Expand(3); }},
     };
     for (const auto &C : Cases) {
@@ -301,26 +298,70 @@ TEST(SampleDeathTest, BrokenPreconditionsStopWithTheStandardReport) {
         std::string Operation, Condition;
     } Cases[] = {
         {"DataConstructorWithoutData", [] { Sample S(nullptr, 3); }, "Sample::Sample(float *, int)", "S"},
-        {"InsertPastTheEnd", [] { Fine({1, 2, 3}).Insert(Pair, 4); }, "void Sample::Insert(const Sample &, int)",
-         "Pos<=GetLength()"},
-        {"MixAtTheEnd", [] { Fine({1, 2, 3}).Mix(Pair, 3); }, "void Sample::Mix(const Sample &, int)",
-         "Pos<GetLength()"},
+        {"InsertPastTheEnd",
+         [] {
+             Fine({1, 2, 3}).Insert(Pair, 4);
+         },
+         "void Sample::Insert(const Sample &, int)", "Pos<=GetLength()"},
+        {"MixAtTheEnd",
+         [] {
+             Fine({1, 2, 3}).Mix(Pair, 3);
+         },
+         "void Sample::Mix(const Sample &, int)", "Pos<GetLength()"},
         {"MixIntoNoStorage", [] { Sample(0).Mix(Pair, 0); }, "void Sample::Mix(const Sample &, int)",
          "Pos<GetLength()"},
-        {"RemoveEndAtLength", [] { Fine({1, 2, 3}).Remove(0, 3); }, "void Sample::Remove(int, int)", Bounds},
-        {"RemoveStartAtLength", [] { Fine({1, 2, 3}).Remove(3, 2); }, "void Sample::Remove(int, int)", Bounds},
-        {"RemoveBackwards", [] { Fine({1, 2, 3}).Remove(2, 1); }, "void Sample::Remove(int, int)", "Start<=End"},
-        {"ReverseBoundsFirst", [] { Fine({1, 2, 3}).Reverse(4, 3); }, "void Sample::Reverse(int, int)", Bounds},
-        {"ReverseBackwards", [] { Fine({1, 2, 3}).Reverse(2, 0); }, "void Sample::Reverse(int, int)", "Start<=End"},
-        {"GetRegionBoundsFirst", [] { Sample D(0); Fine({1, 2, 3}).GetRegion(D, 5, 3); },
+        {"RemoveEndAtLength",
+         [] {
+             Fine({1, 2, 3}).Remove(0, 3);
+         },
+         "void Sample::Remove(int, int)", Bounds},
+        {"RemoveStartAtLength",
+         [] {
+             Fine({1, 2, 3}).Remove(3, 2);
+         },
+         "void Sample::Remove(int, int)", Bounds},
+        {"RemoveBackwards",
+         [] {
+             Fine({1, 2, 3}).Remove(2, 1);
+         },
+         "void Sample::Remove(int, int)", "Start<=End"},
+        {"ReverseBoundsFirst",
+         [] {
+             Fine({1, 2, 3}).Reverse(4, 3);
+         },
+         "void Sample::Reverse(int, int)", Bounds},
+        {"ReverseBackwards",
+         [] {
+             Fine({1, 2, 3}).Reverse(2, 0);
+         },
+         "void Sample::Reverse(int, int)", "Start<=End"},
+        {"GetRegionBoundsFirst",
+         [] {
+             Sample D(0);
+             Fine({1, 2, 3}).GetRegion(D, 5, 3);
+         },
          "void Sample::GetRegion(Sample &, int, int)", Bounds},
-        {"GetRegionBackwards", [] { Sample D(0); Fine({1, 2, 3}).GetRegion(D, 1, 0); },
+        {"GetRegionBackwards",
+         [] {
+             Sample D(0);
+             Fine({1, 2, 3}).GetRegion(D, 1, 0);
+         },
          "void Sample::GetRegion(Sample &, int, int)", "Start<=End"},
-        {"CropToLength", [] { Fine({1, 2, 3}).CropTo(3); }, "void Sample::CropTo(int)", "NewLength<GetLength()"},
-        {"ShrinkToNothing", [] { Fine({1, 2, 3}).Shrink(3); }, "void Sample::Shrink(int)",
-         "NewLength>0 && NewLength<=GetLength()"},
-        {"ShrinkByNegative", [] { Fine({1, 2, 3}).Shrink(-1); }, "void Sample::Shrink(int)",
-         "NewLength>0 && NewLength<=GetLength()"},
+        {"CropToLength",
+         [] {
+             Fine({1, 2, 3}).CropTo(3);
+         },
+         "void Sample::CropTo(int)", "NewLength<GetLength()"},
+        {"ShrinkToNothing",
+         [] {
+             Fine({1, 2, 3}).Shrink(3);
+         },
+         "void Sample::Shrink(int)", "NewLength>0 && NewLength<=GetLength()"},
+        {"ShrinkByNegative",
+         [] {
+             Fine({1, 2, 3}).Shrink(-1);
+         },
+         "void Sample::Shrink(int)", "NewLength>0 && NewLength<=GetLength()"},
     };
     for (const auto &C : Cases) {
         SCOPED_TRACE(C.Name);

@@ -1,17 +1,17 @@
 // What every export leaves behind: the finished file in place, or nothing at all.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/OutputFile.h"
 #include "export/MidiExport.h"
 #include "export/PianoRoll.h"
 #include "export/RawWav.h"
 #include "export/WavRender.h"
+#include "host/OutputFile.h"
 #include "support/ExportSignal.h"
 
 namespace {
@@ -22,14 +22,20 @@ struct Kind {
     std::function<bool(BlockSink &, std::string &)> Ready;
 };
 
-template <class T> bool ReadyOf(BlockSink &s, std::string &Error) { return static_cast<T &>(s).Ready(Error); }
+template <class T>
+bool ReadyOf(BlockSink &s, std::string &Error) {
+    return static_cast<T &>(s).Ready(Error);
+}
 
 const std::vector<Kind> &Kinds() {
     static const std::vector<Kind> All = {
         {"wav", [](const std::string &p) { return std::make_unique<WavRender>(p, 44100); }, ReadyOf<WavRender>},
         {"raw", [](const std::string &p) { return std::make_unique<RawWav>(p, 44100); }, ReadyOf<RawWav>},
         {"midi", [](const std::string &p) { return std::make_unique<MidiExport>(p, 44100); }, ReadyOf<MidiExport>},
-        {"png", [](const std::string &p) { return std::make_unique<PianoRoll>(p, 44100, PianoRollOptions{200, 120}); },
+        {"png",
+         [](const std::string &p) {
+             return std::make_unique<PianoRoll>(p, 44100, PianoRollOptions{200, 120});
+         },
          ReadyOf<PianoRoll>},
     };
     return All;

@@ -36,10 +36,9 @@ TEST(ExportHostTest, FilesAgreeWithThePrintedNotesAndTheRawOutputs) {
     const int Rate = 44100, Ppq = 960, Bpm = 90;
     std::ofstream(Dir / "p.patch") << HostFixtures::Patch({HostFixtures::GremmelText("O+o.O++O-o!O--O.o", "0.03")});
     HostProcess p = HostProcess::Run(
-        HostProcess::Host(),
-        {"play", "--patch", Dir / "p.patch", "--seconds", "2", "--wav", Dir / "v.wav", "--raw-wav", Dir / "r.wav",
-         "--midi", Dir / "n.mid", "--ppq", std::to_string(Ppq), "--bpm", std::to_string(Bpm), "--png",
-         Dir / "roll.png", "--png-size", "320x160"});
+        HostProcess::Host(), {"play", "--patch", Dir / "p.patch", "--seconds", "2", "--wav", Dir / "v.wav", "--raw-wav",
+                              Dir / "r.wav", "--midi", Dir / "n.mid", "--ppq", std::to_string(Ppq), "--bpm",
+                              std::to_string(Bpm), "--png", Dir / "roll.png", "--png-size", "320x160"});
     ASSERT_EQ(p.Status, 0) << p.Err;
 
     // The printed events, turned into the MIDI file's terms: 0 Hz notes have no MIDI note.
@@ -93,7 +92,8 @@ TEST(ExportHostTest, FilesAgreeWithThePrintedNotesAndTheRawOutputs) {
     }
     EXPECT_EQ(Contents(Dir / "again.mid"), Contents(Dir / "n.mid"));
 
-    EXPECT_EQ(RunCommand("{ soxi -s '" + Dir / "v.wav" + "' 2>/dev/null; }", Status), std::to_string(Info.frames) + "\n");
+    EXPECT_EQ(RunCommand("{ soxi -s '" + Dir / "v.wav" + "' 2>/dev/null; }", Status),
+              std::to_string(Info.frames) + "\n");
     std::string Stat = RunCommand("sox '" + Dir / "v.wav" + "' -n stat", Status);
     size_t At = Stat.find("Maximum amplitude:");
     ASSERT_NE(At, std::string::npos) << Stat;
@@ -134,7 +134,8 @@ TEST(ExportHostTest, LongRenderShowsItsProgressOnATerminalOnly) {
     ASSERT_EQ(OnTerminal.Status, 0) << OnTerminal.Err;
     EXPECT_NE(OnTerminal.Out.find("\rrendering ["), std::string::npos) << OnTerminal.Out;
 
-    HostProcess Piped = HostProcess::Run(HostProcess::Host(), {"play", "--seconds", "12000", "--quiet", "--midi", Midi});
+    HostProcess Piped =
+        HostProcess::Run(HostProcess::Host(), {"play", "--seconds", "12000", "--quiet", "--midi", Midi});
     ASSERT_EQ(Piped.Status, 0) << Piped.Err;
     EXPECT_EQ(Piped.Err, "");
 }

@@ -16,9 +16,7 @@ struct MidiEvent {
     bool operator==(const MidiEvent &o) const { return Tick == o.Tick && Kind == o.Kind && Note == o.Note; }
 };
 
-std::ostream &operator<<(std::ostream &s, const MidiEvent &e) {
-    return s << e.Tick << " " << e.Kind << " " << e.Note;
-}
+std::ostream &operator<<(std::ostream &s, const MidiEvent &e) { return s << e.Tick << " " << e.Kind << " " << e.Note; }
 
 // The note events and the end of the track, as midicsv reports them.
 std::vector<MidiEvent> ReadBack(const std::string &Path, std::string &Csv) {
@@ -53,12 +51,12 @@ TEST(ExportMidiTest, TickIsTheRoundedExactSamplePosition) {
         uint64_t Tick;
     } Cases[] = {
         {0, 480, 120, 44100, 0},
-        {22050, 480, 120, 44100, 480},            // half a second is one beat at 120
-        {1, 1, 30, 1, 1},                         // exactly half a tick rounds up
-        {1, 1, 29, 1, 0},                         // just under half rounds down
+        {22050, 480, 120, 44100, 480},  // half a second is one beat at 120
+        {1, 1, 30, 1, 1},               // exactly half a tick rounds up
+        {1, 1, 29, 1, 0},               // just under half rounds down
         {1, 1, 31, 1, 1},
-        {1234, 480, 120, 1000, 1185},             // 1184.64
-        {44100, 96, 123, 44100, 197},             // 196.8
+        {1234, 480, 120, 1000, 1185},                  // 1184.64
+        {44100, 96, 123, 44100, 197},                  // 196.8
         {44100LL * 36000, 960, 120, 44100, 69120000},  // ten hours
         // A product far beyond 64 bits still comes out exact.
         {192000LL * 36000, 32767, 60000000, 192000, 32767ULL * 1000000 * 36000},
@@ -73,12 +71,14 @@ TEST(ExportMidiTest, NotesLandOnTheirTicks) {
     const int Rate = 8000;
     const MidiOptions Options{96, 123};
     SynthSignal s = MakeSignal(4000, {
-        {100, 900, 440.0},
-        {1000, 1500, 261.626}, {1500, 2000, 329.628},  // a new pitch while the trigger stays high
-        {2100, 2300, 0.0},                             // 0 Hz: no note
-        {2400, 2600, 440.0}, {2601, 2800, 440.0},      // a one-sample dip restarts the note
-        {3500, 4000, 12543.85},                        // still on at the end
-    });
+                                         {100, 900, 440.0},
+                                         {1000, 1500, 261.626},
+                                         {1500, 2000, 329.628},  // a new pitch while the trigger stays high
+                                         {2100, 2300, 0.0},      // 0 Hz: no note
+                                         {2400, 2600, 440.0},
+                                         {2601, 2800, 440.0},     // a one-sample dip restarts the note
+                                         {3500, 4000, 12543.85},  // still on at the end
+                                     });
     {
         MidiExport Midi(Dir / "out.mid", Rate, Options);
         std::string Error;
@@ -132,9 +132,11 @@ TEST(ExportMidiTest, GapsLongerThanOneDeltaKeepTheirLength) {
     std::string Error, Csv;
     ASSERT_TRUE(Midi.Finish(Error)) << Error;
     auto T = [&](uint64_t Sample) { return MidiExport::TickAt(Sample, Options.Ppq, Options.Bpm, 1000); };
-    EXPECT_EQ(ReadBack(Dir / "gap.mid", Csv),
-              (std::vector<MidiEvent>{{0, "Note_on_c", 69}, {T(2), "Note_off_c", 69}, {T(20), "Note_on_c", 81},
-                                      {T(22), "Note_off_c", 81}, {T(22), "End_track", -1}}))
+    EXPECT_EQ(ReadBack(Dir / "gap.mid", Csv), (std::vector<MidiEvent>{{0, "Note_on_c", 69},
+                                                                      {T(2), "Note_off_c", 69},
+                                                                      {T(20), "Note_on_c", 81},
+                                                                      {T(22), "Note_off_c", 81},
+                                                                      {T(22), "End_track", -1}}))
         << Csv;
 }
 
@@ -144,10 +146,8 @@ TEST(ExportMidiTest, BadSettingsAreRefusedBeforeAnythingIsWritten) {
         int Rate;
         const char *Says;
     } Cases[] = {
-        {{0, 120}, 44100, "bad MIDI resolution 0"},
-        {{32768, 120}, 44100, "bad MIDI resolution 32768"},
-        {{480, 3}, 44100, "bad MIDI tempo 3"},
-        {{480, 60000001}, 44100, "bad MIDI tempo 60000001"},
+        {{0, 120}, 44100, "bad MIDI resolution 0"}, {{32768, 120}, 44100, "bad MIDI resolution 32768"},
+        {{480, 3}, 44100, "bad MIDI tempo 3"},      {{480, 60000001}, 44100, "bad MIDI tempo 60000001"},
         {{480, 120}, 0, "bad sample rate 0"},
     };
     for (const Case &c : Cases) {

@@ -106,7 +106,7 @@ TEST(ExportPianoRollTest, LongPatternStringsEndInAnEllipsis) {
         std::string Kept;
         bool Cut;
     } Cases[] = {
-        {"", 5, "", false}, {"0+O.o", 5, "0+O.o", false}, {"0+O.o!", 5, "0+O.", true},
+        {"", 5, "", false},  {"0+O.o", 5, "0+O.o", false}, {"0+O.o!", 5, "0+O.", true},
         {"0+", 1, "", true}, {"0+", 0, "", true},
     };
     for (const Case &c : Cases) {
@@ -168,8 +168,7 @@ TEST(ExportPianoRollTest, BadSizesAreRefused) {
         PianoRoll Roll(Dir / "x.png", 44100, Size);
         std::string Error;
         EXPECT_FALSE(Roll.Ready(Error));
-        EXPECT_EQ(Error.find("bad picture size " + std::to_string(Size.Width) + "x" + std::to_string(Size.Height)),
-                  0u)
+        EXPECT_EQ(Error.find("bad picture size " + std::to_string(Size.Width) + "x" + std::to_string(Size.Height)), 0u)
             << Error;
         EXPECT_FALSE(Roll.Finish(Error));
         EXPECT_TRUE(Dir.Entries().empty());

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <mutex>
 #include <pty.h>
 #include <termios.h>
-#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -25,7 +25,8 @@ std::string Drain(int Fd) {
 
 void Drive(Progress &p, long long Samples, int Block) {
     float Zero[64] = {};
-    for (long long Done = 0; Done < Samples; Done += Block) p.Write(Zero, Zero, int(std::min<long long>(Block, Samples - Done)));
+    for (long long Done = 0; Done < Samples; Done += Block)
+        p.Write(Zero, Zero, int(std::min<long long>(Block, Samples - Done)));
     std::string Error;
     EXPECT_TRUE(p.Finish(Error));
 }

@@ -88,8 +88,8 @@ TEST(ExportWavTest, VoiceDoesNotClickAtNoteEdges) {
     // same sample, and a restart one sample after a note-off.
     const int Rate = 44100;
     for (bool Cut : {false, true}) {
-        SynthSignal s = MakeSignal(20000, {{1000, 5000, 880.0}, {5000, 9000, 220.0},
-                                           {12000, 15000, 660.0}, {15001, 18000, 660.0}}, Cut);
+        SynthSignal s = MakeSignal(
+            20000, {{1000, 5000, 880.0}, {5000, 9000, 220.0}, {12000, 15000, 660.0}, {15001, 18000, 660.0}}, Cut);
         std::vector<float> Out = Voiced(s, Rate);
         // The steepest a 0.5 sine at 880 Hz gets, plus one envelope step: a click is far more.
         const double Limit = 2 * M_PI * 880.0 / Rate * 0.5 + 0.5 / (0.003 * Rate) + 1e-3;
@@ -99,7 +99,8 @@ TEST(ExportWavTest, VoiceDoesNotClickAtNoteEdges) {
         EXPECT_EQ(Out[999], 0.0f);
         // Full level within the attack, silent again once the release is over.
         double Peak = 0;
-        for (int i = 1000 + int(0.004 * Rate); i < 1000 + int(0.01 * Rate); i++) Peak = std::max(Peak, double(std::fabs(Out[i])));
+        for (int i = 1000 + int(0.004 * Rate); i < 1000 + int(0.01 * Rate); i++)
+            Peak = std::max(Peak, double(std::fabs(Out[i])));
         EXPECT_NEAR(Peak, 0.5, 0.01);
         double Tail = 0;
         for (int i = 9000; i < 9000 + int(0.004 * Rate); i++) Tail = std::max(Tail, double(std::fabs(Out[i])));

@@ -35,7 +35,8 @@ std::vector<fs::path> CoreSources(const fs::path &Root) {
     // The module's engine, which the LV2 plug-ins link without any toolkit.
     for (const char *Stem : {"gremmelEngine", "NoteTable"})
         for (const char *Ext : {".h", ".cpp"})
-            if (fs::exists(Root / "module" / (std::string(Stem) + Ext))) Files.push_back(Root / "module" / (std::string(Stem) + Ext));
+            if (fs::exists(Root / "module" / (std::string(Stem) + Ext)))
+                Files.push_back(Root / "module" / (std::string(Stem) + Ext));
     return Files;
 }
 

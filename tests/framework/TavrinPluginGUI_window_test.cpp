@@ -9,9 +9,9 @@
 #include <FL/Fl_Window.H>
 #include <gtest/gtest.h>
 
-#include "support/XTest.h"
 #include "framework/TavrinPlugin.h"
 #include "framework/TavrinPluginGUI.h"
+#include "support/XTest.h"
 #include "widgets/Fl_DragBar.H"
 
 namespace {
@@ -123,9 +123,7 @@ TEST(TavrinPluginGUI, HideButtonHidesAndShowingGivesTheSameWindowBack) {
     // A real click on the "X" at (2, 2) 18 x 16.
     int sx, sy;
     xtest::ScreenOrigin(&win, sx, sy);
-    ASSERT_EQ(xtest::Xdotool("mousemove " + std::to_string(sx + 10) + " " + std::to_string(sy + 9) +
-                             " click 1"),
-              0);
+    ASSERT_EQ(xtest::Xdotool("mousemove " + std::to_string(sx + 10) + " " + std::to_string(sy + 9) + " click 1"), 0);
     EXPECT_TRUE(xtest::WaitUntil([&] { return !win.shown(); }));
 
     ASSERT_TRUE(xtest::ShowAndWait(&win));

@@ -73,7 +73,7 @@ TEST(HostEvents, EventLinesAndNoteNames) {
         double Hz;
         const char *Name;
     } Names[] = {{440, "A4"}, {261.626, "C4"}, {8.176, "C-1"}, {12543.85, "G9"}, {466.164, "A#4"},
-                 {452, "A4"}, {453.5, "A#4"}, {0, "-"}, {7.9, "-"}, {13000, "-"}};
+                 {452, "A4"}, {453.5, "A#4"},  {0, "-"},       {7.9, "-"},       {13000, "-"}};
     for (const auto &n : Names) EXPECT_EQ(NoteEvent::NoteName(n.Hz), n.Name) << n.Hz;
     EXPECT_EQ((NoteEvent{22050, 1, true, 329.6280212}).Line(44100), "0.500000 1 on 329.628 E4");
     EXPECT_EQ((NoteEvent{3, 0, false, 0}).Line(48000), "0.000063 0 off 0.000 -");

@@ -45,9 +45,14 @@ TEST(NoteDetector, NotesFollowTheTriggerAndTheNoteAcrossBlocks) {
     for (int Block : {1, 3, 4, 64}) {
         NoteDetector d;
         std::vector<NoteChange> Got = ScanAll(d, Note, Trig, Block);
-        ExpectEdges(Got, {{1, true, 69}, {3, false, 69}, {3, true, 71}, {4, false, 71},
-                          {6, true, 123}, {7, false, 123},
-                          {8, true, 69}, {11, false, 69}});
+        ExpectEdges(Got, {{1, true, 69},
+                          {3, false, 69},
+                          {3, true, 71},
+                          {4, false, 71},
+                          {6, true, 123},
+                          {7, false, 123},
+                          {8, true, 69},
+                          {11, false, 69}});
         if (Got.size() == 8) {
             EXPECT_DOUBLE_EQ(Got[0].Frequency, TavrinPlugin::DecodePitch(A4));
             EXPECT_DOUBLE_EQ(Got[2].Frequency, Got[3].Frequency);  // an off carries its note's frequency
@@ -64,9 +69,14 @@ TEST(NoteDetector, SilentNotesAreKeptOrDroppedWhole) {
     const std::vector<float> Note = {A4, Silent, Silent, High, A4, A4};
     const std::vector<float> Trig = {1, 1, 1, 1, 1, 0};
     NoteDetector Keep;
-    ExpectEdges(ScanAll(Keep, Note, Trig, 4),
-                {{0, true, 69}, {1, false, 69}, {1, true, NoteDetector::None}, {3, false, NoteDetector::None},
-                 {3, true, NoteDetector::None}, {4, false, NoteDetector::None}, {4, true, 69}, {5, false, 69}});
+    ExpectEdges(ScanAll(Keep, Note, Trig, 4), {{0, true, 69},
+                                               {1, false, 69},
+                                               {1, true, NoteDetector::None},
+                                               {3, false, NoteDetector::None},
+                                               {3, true, NoteDetector::None},
+                                               {4, false, NoteDetector::None},
+                                               {4, true, 69},
+                                               {5, false, 69}});
     NoteDetector Drop;
     Drop.KeepSilent = false;
     ExpectEdges(ScanAll(Drop, Note, Trig, 4), {{0, true, 69}, {1, false, 69}, {4, true, 69}, {5, false, 69}});
@@ -93,9 +103,17 @@ TEST(NoteDetector, NearestNote) {
         double Hz;
         int Note;
     } Cases[] = {
-        {440.0, 69},   {261.626, 60}, {8.176, 0},  {12543.85, 127}, {452.8, 69}, {453.0, 70},
-        {0.0, NoteDetector::None},     {-5.0, NoteDetector::None}, {6.0, NoteDetector::None},
-        {13000.0, NoteDetector::None}, {std::nan(""), NoteDetector::None},
+        {440.0, 69},
+        {261.626, 60},
+        {8.176, 0},
+        {12543.85, 127},
+        {452.8, 69},
+        {453.0, 70},
+        {0.0, NoteDetector::None},
+        {-5.0, NoteDetector::None},
+        {6.0, NoteDetector::None},
+        {13000.0, NoteDetector::None},
+        {std::nan(""), NoteDetector::None},
     };
     for (const auto &c : Cases) EXPECT_EQ(NoteDetector::NearestNote(c.Hz), c.Note) << c.Hz << " Hz";
     // Through the module's encoding: decoding must land on the same note.

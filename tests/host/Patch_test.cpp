@@ -206,8 +206,8 @@ TEST(Patch, GremmelHostReportsAnUnreadablePatchInOneLine) {
         std::string Path;
         std::string Message;
     } Cases[] = {{Bad, "gremmel-host: " + Bad + ": line 3: the module text is cut short"},
-                 {HostProcess::Scratch("none.patch"), "gremmel-host: cannot open patch " +
-                                                           HostProcess::Scratch("none.patch") + ": No such file"}};
+                 {HostProcess::Scratch("none.patch"),
+                  "gremmel-host: cannot open patch " + HostProcess::Scratch("none.patch") + ": No such file"}};
     for (const auto &c : Cases) {
         HostProcess p = HostProcess::Run(HostProcess::Host(), {"play", "--patch", c.Path});
         EXPECT_EQ(p.Status, 1);
@@ -236,7 +236,8 @@ TEST(Patch, LoadingAndSavingAgainGivesTheSameFile) {
 TEST(Patch, ASavedPatchPlaysOnInANewProcessWithTheSameEvents) {
     std::string Saved = HostProcess::Scratch("resume.patch");
     HostProcess First = HostProcess::Run(HostProcess::Shape(), {"seed 3, clear, push 3, step 0.03, play 1 s --quiet,"
-                                                                "save", Saved, ", play 2 s"});
+                                                                "save",
+                                                                Saved, ", play 2 s"});
     ASSERT_EQ(First.Status, 0) << First.Err;
     HostProcess Second = HostProcess::Run(HostProcess::Host(), {"play", "--patch", Saved, "--seconds", "2"});
     ASSERT_EQ(Second.Status, 0) << Second.Err;

@@ -14,12 +14,9 @@ namespace {
 
 TEST(LSysMemory, HugeAnnouncedCountsReserveNothing) {
     const char *texts[] = {
-        "1 1000000000000 abc",
-        "1 2000000000 ",
-        "1 1 02000000000\n",
-        "1 1 02000000000\n0 3 abc\n1 3 def\n",
-        "1 1 01\n0 1000000000000 x",
-        "1 9223372036854775807 x",
+        "1 1000000000000 abc",       "1 2000000000 ",
+        "1 1 02000000000\n",         "1 1 02000000000\n0 3 abc\n1 3 def\n",
+        "1 1 01\n0 1000000000000 x", "1 9223372036854775807 x",
     };
     for (const char *t : texts) {
         std::istringstream in(t);
@@ -49,4 +46,4 @@ TEST(LSysMemory, ProcessAllocatesItsOutputOnce) {
     EXPECT_GE(Largest, l.CurrentString.size());
 }
 
-} // namespace
+}  // namespace

@@ -223,4 +223,4 @@ TEST(LSysRandFloat, StepsOfOneTenThousandthFromMin) {
     r.ExpectInStep();
 }
 
-} // namespace
+}  // namespace

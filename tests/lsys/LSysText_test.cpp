@@ -78,8 +78,12 @@ TEST(LSysStreamOut, Layout) {
         {"digits run into the count", Rules(12, {'0', "."}), "01", "1 2 0112\n" + Repeat("0 1 .\n", 12) + "\n"},
         {"empty string and empty body", {{'5', ""}}, "", "1 0 1\n5 0 \n\n"},
         {"no rules", {}, "0", "1 1 00\n\n"},
-        {"bytes pass as they are", {{'\xe9', std::string("\0 \xff", 3)}}, "\t \x80",
-         std::string("1 3 \t \x80" "1\n\xe9 3 ") + '\0' + " \xff\n\n"},
+        {"bytes pass as they are",
+         {{'\xe9', std::string("\0 \xff", 3)}},
+         "\t \x80",
+         std::string("1 3 \t \x80"
+                     "1\n\xe9 3 ") +
+             '\0' + " \xff\n\n"},
     };
     for (const auto &c : cases) EXPECT_EQ(Text(Make(c.rules, c.current)), c.text) << c.what;
 }
@@ -265,4 +269,4 @@ TEST(LSysSaveRules, FirstCallCreatesOrEmptiesTheLogAndEachCallAppendsABlock) {
     rmdir(dir);
 }
 
-} // namespace
+}  // namespace

@@ -47,7 +47,11 @@ TEST(LSysProcess, Cases) {
         {"empty body deletes its head", {{'0', ""}}, "0.0", "."},
         {"symbols without rules keep their places", {{'0', "+-"}}, ".0O", ".+-O"},
         {"rewrite is parallel", {{'0', "1"}, {'1', "0"}}, "01", "10"},
-        {"non-digit and high-bit heads", {{'.', "ab"}, {'\xff', "\x80"}}, ".\xff.", "ab\x80" "ab"},
+        {"non-digit and high-bit heads",
+         {{'.', "ab"}, {'\xff', "\x80"}},
+         ".\xff.",
+         "ab\x80"
+         "ab"},
         {"NUL is a symbol like any other", {{'\0', "z"}}, std::string("a\0b", 3), "azb"},
         {"bodies around the slot size",
          {{'a', std::string(31, 'x')}, {'b', std::string(32, 'y')}, {'c', std::string(33, 'z')}},
@@ -122,11 +126,11 @@ TEST(LSysCopy, CopiesAreIndependent) {
 
 TEST(LSysBranch, Cases) {
     const std::pair<std::string, std::string> cases[] = {
-        {"[ab]cd", "ab"}, {"[a[b]c]d", "a[b]c"}, {"[abc", ""}, {"x]y", ""},
-        {"[]", ""},       {"", ""},              {"[", ""},     {"]a]b", "a"},
+        {"[ab]cd", "ab"}, {"[a[b]c]d", "a[b]c"}, {"[abc", ""}, {"x]y", ""}, {"[]", ""}, {"", ""},
+        {"[", ""},        {"]a]b", "a"},
     };
     LSys l;
     for (const auto &c : cases) EXPECT_EQ(l.GetBranch(c.first), c.second) << c.first;
 }
 
-} // namespace
+}  // namespace

@@ -18,8 +18,7 @@
 
 namespace fs = std::filesystem;
 
-TEST(LV2Ardour, MidiPluginBeforeASynthRendersSoundAndTheCvPluginIsRefused)
-{
+TEST(LV2Ardour, MidiPluginBeforeASynthRendersSoundAndTheCvPluginIsRefused) {
 #ifdef GREMMEL_ASAN
     GTEST_SKIP() << "Ardour cannot load a plug-in built with the sanitizers";
 #endif
@@ -41,8 +40,8 @@ TEST(LV2Ardour, MidiPluginBeforeASynthRendersSoundAndTheCvPluginIsRefused)
     std::string Out;
     for (int Attempt = 0; Attempt < 4; ++Attempt) {
         fs::remove_all(Dir / "session");
-        ChildProcess Ardour({"ardour7-lua", GREMMEL_SOURCE_DIR "/tests/lv2/ardour_render.lua", (Dir / "session").string(),
-                             (Dir / "out").string(), "urn:gremmel:test-preset"},
+        ChildProcess Ardour({"ardour7-lua", GREMMEL_SOURCE_DIR "/tests/lv2/ardour_render.lua",
+                             (Dir / "session").string(), (Dir / "out").string(), "urn:gremmel:test-preset"},
                             {Env[0], Env[1], Env[2]}, (Dir / "ardour.out").string());
         const int Status = Ardour.Wait(120.0);
         Out = Ardour.Output();

@@ -16,8 +16,7 @@ HostProcess Shell(const std::string &Command) { return HostProcess::Run("/bin/sh
 
 }  // namespace
 
-TEST(LV2Bundle, TurtleValidatesWithoutErrors)
-{
+TEST(LV2Bundle, TurtleValidatesWithoutErrors) {
     for (const char *Files : {"/*.ttl", "/manifest.ttl", "/gremmel.ttl", "/gremmel_ui.ttl"}) {
         const HostProcess p = Shell("lv2_validate " + Bundle + Files);
         EXPECT_EQ(p.Status, 0) << Files << "\n" << p.Out << p.Err;
@@ -25,8 +24,7 @@ TEST(LV2Bundle, TurtleValidatesWithoutErrors)
     }
 }
 
-TEST(LV2Bundle, Lv2infoListsBothPluginsAndTheirPorts)
-{
+TEST(LV2Bundle, Lv2infoListsBothPluginsAndTheirPorts) {
     const std::string Path = "LV2_PATH=" + std::string(GREMMEL_BINARY_DIR) + "/lv2 ";
     const HostProcess List = Shell(Path + "lv2ls");
     EXPECT_EQ(List.Out, "urn:gremmel:cv\nurn:gremmel:midi\n") << List.Err;
@@ -35,7 +33,8 @@ TEST(LV2Bundle, Lv2infoListsBothPluginsAndTheirPorts)
         ASSERT_EQ(Info.Status, 0) << Info.Err;
         for (const char *Symbol : {"midi_in", "midi_out", "notify", "pattern", "speed", "mutation", "note_cut", "push",
                                    "clear", "breed", "undo", "redo", "generations", "length", "sync", "division"})
-            EXPECT_NE(Info.Out.find(std::string("Symbol:      ") + Symbol + "\n"), std::string::npos) << Uri << " " << Symbol;
+            EXPECT_NE(Info.Out.find(std::string("Symbol:      ") + Symbol + "\n"), std::string::npos)
+                << Uri << " " << Symbol;
         const bool Cv = std::string(Uri) == "urn:gremmel:cv";
         EXPECT_EQ(Info.Out.find("Symbol:      note_out\n") != std::string::npos, Cv) << Uri;
         EXPECT_NE(Info.Out.find("http://lv2plug.in/ns/ext/state#interface"), std::string::npos);
@@ -43,8 +42,7 @@ TEST(LV2Bundle, Lv2infoListsBothPluginsAndTheirPorts)
     }
 }
 
-TEST(LV2Bundle, BinaryExportsOnlyItsDescriptorAndLinksNoToolkit)
-{
+TEST(LV2Bundle, BinaryExportsOnlyItsDescriptorAndLinksNoToolkit) {
     const std::string So = Bundle + "/gremmel.so";
     const HostProcess Defined = Shell("nm -D --defined-only " + So + " | awk '{print $3}'");
     EXPECT_EQ(Defined.Out, "lv2_descriptor\n");

@@ -17,8 +17,7 @@ extern char **environ;
 
 ChildProcess::ChildProcess(const std::vector<std::string> &Args, const std::vector<std::string> &Env,
                            const std::string &Out, bool Input)
-    : OutPath(Out)
-{
+    : OutPath(Out) {
     int Pipe[2] = {-1, -1};
     if (Input && pipe(Pipe) != 0) throw std::runtime_error("pipe failed");
     std::vector<std::string> Environment;
@@ -52,14 +51,12 @@ ChildProcess::ChildProcess(const std::vector<std::string> &Args, const std::vect
     }
 }
 
-ChildProcess::~ChildProcess()
-{
+ChildProcess::~ChildProcess() {
     Stop();
     CloseInput();
 }
 
-bool ChildProcess::Running()
-{
+bool ChildProcess::Running() {
     if (Pid <= 0) return false;
     int s = 0;
     const pid_t r = waitpid(Pid, &s, WNOHANG);
@@ -69,8 +66,7 @@ bool ChildProcess::Running()
     return false;
 }
 
-void ChildProcess::Write(const std::string &Text)
-{
+void ChildProcess::Write(const std::string &Text) {
     if (InputFd < 0) return;
     // A child that already ended must not take the test with it.
     signal(SIGPIPE, SIG_IGN);
@@ -82,20 +78,17 @@ void ChildProcess::Write(const std::string &Text)
     }
 }
 
-void ChildProcess::CloseInput()
-{
+void ChildProcess::CloseInput() {
     if (InputFd >= 0) close(InputFd);
     InputFd = -1;
 }
 
-int ChildProcess::Wait(double Seconds)
-{
+int ChildProcess::Wait(double Seconds) {
     Within(Seconds, [this] { return !Running(); });
     return Running() ? -1 : Status;
 }
 
-int ChildProcess::Stop(double Seconds)
-{
+int ChildProcess::Stop(double Seconds) {
     if (!Running()) return Status;
     kill(Pid, SIGTERM);
     if (Wait(Seconds) >= 0) return Status;
@@ -104,16 +97,14 @@ int ChildProcess::Stop(double Seconds)
     return Status;
 }
 
-std::string ChildProcess::Output() const
-{
+std::string ChildProcess::Output() const {
     std::ifstream In(OutPath);
     std::stringstream s;
     s << In.rdbuf();
     return s.str();
 }
 
-bool ChildProcess::Within(double Seconds, const std::function<bool()> &Ready)
-{
+bool ChildProcess::Within(double Seconds, const std::function<bool()> &Ready) {
     const auto Until = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
     for (;;) {
         if (Ready()) return true;

@@ -10,8 +10,7 @@
 
 namespace fs = std::filesystem;
 
-TEST(LV2Install, InstallsWhereHostsLookAndUninstallsAgain)
-{
+TEST(LV2Install, InstallsWhereHostsLookAndUninstallsAgain) {
     const fs::path Root = HostProcess::Scratch("install");
     const std::string Env = "LV2_DIR=" + (Root / "lv2").string() + " PREFIX=" + Root.string() + " ";
     const std::string Script = "bash " GREMMEL_SOURCE_DIR "/scripts/install.sh ";

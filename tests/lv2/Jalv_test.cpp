@@ -14,8 +14,7 @@
 
 namespace {
 
-int Count(const std::string &Text, const std::string &Word)
-{
+int Count(const std::string &Text, const std::string &Word) {
     int n = 0;
     for (std::size_t p = Text.find(Word); p != std::string::npos; p = Text.find(Word, p + 1)) ++n;
     return n;
@@ -23,8 +22,7 @@ int Count(const std::string &Text, const std::string &Word)
 
 }  // namespace
 
-TEST(LV2Jalv, PushedPatternPlaysNotesIntoJack)
-{
+TEST(LV2Jalv, PushedPatternPlaysNotesIntoJack) {
 #ifdef GREMMEL_ASAN
     GTEST_SKIP() << "jalv cannot load a plug-in built with the sanitizers";
 #endif

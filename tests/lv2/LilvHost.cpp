@@ -19,8 +19,7 @@ struct UridMap {
     std::vector<std::string> Uris{""};
 };
 
-UridMap &Urids()
-{
+UridMap &Urids() {
     static UridMap m;
     return m;
 }
@@ -33,8 +32,7 @@ const char *UnmapUri(LV2_URID_Unmap_Handle, LV2_URID Id) { return LilvHost::Unma
 
 LV2_URID_Unmap UnmapData{nullptr, UnmapUri};
 
-const void *PortValue(const char *Symbol, void *Data, uint32_t *Size, uint32_t *Type)
-{
+const void *PortValue(const char *Symbol, void *Data, uint32_t *Size, uint32_t *Type) {
     auto *Host = static_cast<LilvHost *>(Data);
     for (const LilvHost::Port &p : Host->Ports)
         if (p.Control && p.Input && p.Symbol == Symbol) {
@@ -50,15 +48,12 @@ struct StateStore {
     std::map<uint32_t, std::pair<uint32_t, std::string>> Values;
 };
 
-LV2_State_Status StoreValue(LV2_State_Handle h, uint32_t Key, const void *Value, size_t Size, uint32_t Type,
-                            uint32_t)
-{
+LV2_State_Status StoreValue(LV2_State_Handle h, uint32_t Key, const void *Value, size_t Size, uint32_t Type, uint32_t) {
     static_cast<StateStore *>(h)->Values[Key] = {Type, std::string(static_cast<const char *>(Value), Size)};
     return LV2_STATE_SUCCESS;
 }
 
-const void *RetrieveValue(LV2_State_Handle h, uint32_t Key, size_t *Size, uint32_t *Type, uint32_t *Flags)
-{
+const void *RetrieveValue(LV2_State_Handle h, uint32_t Key, size_t *Size, uint32_t *Type, uint32_t *Flags) {
     auto &v = static_cast<StateStore *>(h)->Values;
     auto i = v.find(Key);
     if (i == v.end()) return nullptr;
@@ -68,23 +63,20 @@ const void *RetrieveValue(LV2_State_Handle h, uint32_t Key, size_t *Size, uint32
     return i->second.second.data();
 }
 
-LV2_Worker_Status ScheduleWork(LV2_Worker_Schedule_Handle h, uint32_t Size, const void *Data)
-{
+LV2_Worker_Status ScheduleWork(LV2_Worker_Schedule_Handle h, uint32_t Size, const void *Data) {
     auto *Host = static_cast<LilvHost *>(h);
     if (!Host->Jobs.Put(Size, Data)) return LV2_WORKER_ERR_NO_SPACE;
     return LV2_WORKER_SUCCESS;
 }
 
-LV2_Worker_Status Respond(LV2_Worker_Respond_Handle h, uint32_t Size, const void *Data)
-{
+LV2_Worker_Status Respond(LV2_Worker_Respond_Handle h, uint32_t Size, const void *Data) {
     auto *Host = static_cast<LilvHost *>(h);
     return Host->Replies.Put(Size, Data) ? LV2_WORKER_SUCCESS : LV2_WORKER_ERR_NO_SPACE;
 }
 
 }  // namespace
 
-bool LilvHost::Ring::Put(uint32_t Size, const void *Data)
-{
+bool LilvHost::Ring::Put(uint32_t Size, const void *Data) {
     const unsigned h = Head.load(std::memory_order_relaxed);
     if (Size > SlotBytes || h - Tail.load(std::memory_order_acquire) == Slots) return false;
     Slot &s = Items[h % Slots];
@@ -94,8 +86,7 @@ bool LilvHost::Ring::Put(uint32_t Size, const void *Data)
     return true;
 }
 
-bool LilvHost::Ring::Take(Slot &Out)
-{
+bool LilvHost::Ring::Take(Slot &Out) {
     const unsigned t = Tail.load(std::memory_order_relaxed);
     if (t == Head.load(std::memory_order_acquire)) return false;
     Out = Items[t % Slots];
@@ -103,8 +94,7 @@ bool LilvHost::Ring::Take(Slot &Out)
     return true;
 }
 
-LilvWorld *LilvHost::World()
-{
+LilvWorld *LilvHost::World() {
     static LilvWorld *w = [] {
         // Only this build's bundle: an installed copy must not stand in for it.
         setenv("LV2_PATH", GREMMEL_LV2_DIR, 1);
@@ -115,8 +105,7 @@ LilvWorld *LilvHost::World()
     return w;
 }
 
-const LilvPlugin *LilvHost::Plugin(const std::string &Uri)
-{
+const LilvPlugin *LilvHost::Plugin(const std::string &Uri) {
     LilvWorld *w = World();
     LilvNode *u = lilv_new_uri(w, Uri.c_str());
     const LilvPlugin *p = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(w), u);
@@ -124,8 +113,7 @@ const LilvPlugin *LilvHost::Plugin(const std::string &Uri)
     return p;
 }
 
-LV2_URID LilvHost::Map(const char *Uri)
-{
+LV2_URID LilvHost::Map(const char *Uri) {
     UridMap &m = Urids();
     std::lock_guard<std::mutex> g(m.Lock);
     auto i = m.Ids.find(Uri);
@@ -136,16 +124,14 @@ LV2_URID LilvHost::Map(const char *Uri)
     return Id;
 }
 
-const char *LilvHost::Unmap(LV2_URID Id)
-{
+const char *LilvHost::Unmap(LV2_URID Id) {
     UridMap &m = Urids();
     std::lock_guard<std::mutex> g(m.Lock);
     return Id < m.Uris.size() ? m.Uris[Id].c_str() : nullptr;
 }
 
 LilvHost::LilvHost(const std::string &Uri, double Rate, WorkerKind Worker_, int MaxBlock_)
-    : Plug(Plugin(Uri)), Kind(Worker_), MaxBlock(MaxBlock_)
-{
+    : Plug(Plugin(Uri)), Kind(Worker_), MaxBlock(MaxBlock_) {
     if (!Plug) throw std::runtime_error("no plug-in " + Uri + " under " GREMMEL_LV2_DIR);
     LilvWorld *w = World();
     MapFeature = {LV2_URID__map, &MapData};
@@ -154,7 +140,8 @@ LilvHost::LilvHost(const std::string &Uri, double Rate, WorkerKind Worker_, int 
     const LV2_Feature *Features[] = {&MapFeature, Kind == WorkerKind::None ? nullptr : &ScheduleFeature, nullptr};
     Instance = lilv_plugin_instantiate(Plug, Rate, Features);
     if (!Instance) throw std::runtime_error("cannot instantiate " + Uri);
-    Worker = static_cast<const LV2_Worker_Interface *>(lilv_instance_get_extension_data(Instance, LV2_WORKER__interface));
+    Worker =
+        static_cast<const LV2_Worker_Interface *>(lilv_instance_get_extension_data(Instance, LV2_WORKER__interface));
     State = static_cast<const LV2_State_Interface *>(lilv_instance_get_extension_data(Instance, LV2_STATE__interface));
 
     LilvNode *InputClass = lilv_new_uri(w, LV2_CORE__InputPort);
@@ -199,8 +186,7 @@ LilvHost::LilvHost(const std::string &Uri, double Rate, WorkerKind Worker_, int 
     Activate();
 }
 
-LilvHost::~LilvHost()
-{
+LilvHost::~LilvHost() {
     if (WorkerThread.joinable()) {
         {
             std::lock_guard<std::mutex> g(WorkerLock);
@@ -215,20 +201,17 @@ LilvHost::~LilvHost()
     lilv_instance_free(Instance);
 }
 
-void LilvHost::Activate()
-{
+void LilvHost::Activate() {
     lilv_instance_activate(Instance);
     Active = true;
 }
 
-void LilvHost::Deactivate()
-{
+void LilvHost::Deactivate() {
     lilv_instance_deactivate(Instance);
     Active = false;
 }
 
-int LilvHost::PortIndex(const std::string &Symbol) const
-{
+int LilvHost::PortIndex(const std::string &Symbol) const {
     for (std::size_t i = 0; i < Ports.size(); ++i)
         if (Ports[i].Symbol == Symbol) return static_cast<int>(i);
     throw std::runtime_error("no port " + Symbol);
@@ -242,13 +225,11 @@ float *LilvHost::Signal(const std::string &Symbol) { return Ports[PortIndex(Symb
 
 void LilvHost::AddMidi(int64_t Frame, std::vector<uint8_t> Bytes) { PendingMidi.emplace_back(Frame, std::move(Bytes)); }
 
-void LilvHost::AddObject(int64_t Frame, LV2_URID Type, std::vector<Property> Properties)
-{
+void LilvHost::AddObject(int64_t Frame, LV2_URID Type, std::vector<Property> Properties) {
     PendingObjects.push_back({Frame, Type, std::move(Properties)});
 }
 
-void LilvHost::FillInput()
-{
+void LilvHost::FillInput() {
     for (Port &p : Ports) {
         if (!p.Atom) continue;
         auto *Seq = reinterpret_cast<LV2_Atom_Sequence *>(p.AtomBuffer.data());
@@ -301,8 +282,7 @@ void LilvHost::FillInput()
     PendingObjects.clear();
 }
 
-void LilvHost::ReadOutputs()
-{
+void LilvHost::ReadOutputs() {
     MidiOut.clear();
     Notify.clear();
     const LV2_URID MidiType = Map(LV2_MIDI__MidiEvent);
@@ -323,7 +303,8 @@ void LilvHost::ReadOutputs()
                 LV2_ATOM_OBJECT_FOREACH (o, prop) {
                     const LV2_Atom &v = prop->value;
                     if (v.type == Int) Out.Numbers[prop->key] = reinterpret_cast<const LV2_Atom_Int &>(v).body;
-                    if (v.type == Long) Out.Numbers[prop->key] = double(reinterpret_cast<const LV2_Atom_Long &>(v).body);
+                    if (v.type == Long)
+                        Out.Numbers[prop->key] = double(reinterpret_cast<const LV2_Atom_Long &>(v).body);
                     if (v.type == Float) Out.Numbers[prop->key] = reinterpret_cast<const LV2_Atom_Float &>(v).body;
                     if (v.type == Bool) Out.Numbers[prop->key] = reinterpret_cast<const LV2_Atom_Bool &>(v).body;
                     if (v.type == String)
@@ -335,8 +316,7 @@ void LilvHost::ReadOutputs()
     }
 }
 
-void LilvHost::Run(int n)
-{
+void LilvHost::Run(int n) {
     if (n > MaxBlock) throw std::runtime_error("block longer than the host's buffers");
     FillInput();
     Ring::Slot s;
@@ -350,13 +330,11 @@ void LilvHost::Run(int n)
     ReadOutputs();
 }
 
-void LilvHost::DoJob(const Ring::Slot &s)
-{
+void LilvHost::DoJob(const Ring::Slot &s) {
     Worker->work(lilv_instance_get_handle(Instance), Respond, this, s.Size, s.Data);
 }
 
-int LilvHost::RunWorker()
-{
+int LilvHost::RunWorker() {
     int Done = 0;
     Ring::Slot s;
     while (Worker && Jobs.Take(s)) {
@@ -366,8 +344,7 @@ int LilvHost::RunWorker()
     return Done;
 }
 
-bool LilvHost::Settle(int n, int Blocks)
-{
+bool LilvHost::Settle(int n, int Blocks) {
     // Quiet for two blocks: a reply delivered after one run() starts the next queued
     // command only in the run() after it.
     int Quiet = 0;
@@ -380,8 +357,7 @@ bool LilvHost::Settle(int n, int Blocks)
     return false;
 }
 
-LV2_State_Status LilvHost::Save(std::string &Text)
-{
+LV2_State_Status LilvHost::Save(std::string &Text) {
     StateStore Store;
     const LV2_State_Status s = State->save(lilv_instance_get_handle(Instance), StoreValue, &Store, 0, nullptr);
     auto i = Store.Values.find(Map("urn:gremmel#patch"));
@@ -393,23 +369,20 @@ LV2_State_Status LilvHost::Save(std::string &Text)
     return s;
 }
 
-LV2_State_Status LilvHost::Restore(const std::string &Bytes, LV2_URID Type, bool Present)
-{
+LV2_State_Status LilvHost::Restore(const std::string &Bytes, LV2_URID Type, bool Present) {
     StateStore Store;
     if (Present) Store.Values[Map("urn:gremmel#patch")] = {Type, Bytes};
     return State->restore(lilv_instance_get_handle(Instance), RetrieveValue, &Store, 0, nullptr);
 }
 
-LV2_State_Status LilvHost::RestoreText(const std::string &Text)
-{
+LV2_State_Status LilvHost::RestoreText(const std::string &Text) {
     return Restore(std::string(Text.c_str(), Text.size() + 1), Map(LV2_ATOM__String));
 }
 
-bool LilvHost::SaveStateDirectory(const std::string &Dir, const std::string &Uri)
-{
+bool LilvHost::SaveStateDirectory(const std::string &Dir, const std::string &Uri) {
     const LV2_Feature *Features[] = {&MapFeature, nullptr};
-    LilvState *s = lilv_state_new_from_instance(Plug, Instance, &MapData, nullptr, nullptr, nullptr, nullptr,
-                                                PortValue, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, Features);
+    LilvState *s = lilv_state_new_from_instance(Plug, Instance, &MapData, nullptr, nullptr, nullptr, nullptr, PortValue,
+                                                this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, Features);
     if (!s) return false;
     if (!Uri.empty()) lilv_state_set_label(s, "gremmel test preset");
     const int Status = lilv_state_save(World(), &MapData, &UnmapData, s, Uri.empty() ? nullptr : Uri.c_str(),

@@ -23,15 +23,16 @@ namespace {
 constexpr double Rate = 48000.0;
 
 // A patch text of grown random patterns, the same every run.
-std::string GrownText(unsigned Seed, int Pushes, float StepTime)
-{
+std::string GrownText(unsigned Seed, int Pushes, float StepTime) {
     srand(Seed);
     gremmelEngine e;
     e.Clear();
     for (int i = 0; i < Pushes; ++i) e.Push();
     e.StepTime = StepTime;
     // The first pattern that starts and ends notes.
-    auto Plays = [](const std::string &p) { return p.find('O') != std::string::npos && p.find('o') != std::string::npos; };
+    auto Plays = [](const std::string &p) {
+        return p.find('O') != std::string::npos && p.find('o') != std::string::npos;
+    };
     while (e.Current < 3 && !Plays(e.Patterns[e.Current].CurrentString)) ++e.Current;
     std::ostringstream Out;
     e.StreamOut(Out);
@@ -40,8 +41,7 @@ std::string GrownText(unsigned Seed, int Pushes, float StepTime)
 
 // The module's own player, loaded with the same text, on the same inputs.
 struct Reference {
-    explicit Reference(const std::string &Text)
-    {
+    explicit Reference(const std::string &Text) {
         Host.BufferSize = 1;
         Host.SampleRate = static_cast<int>(Rate);
         e.Initialise(&Host);
@@ -54,8 +54,7 @@ struct Reference {
 
 // Inputs that exercise the trigger and the note search: a pulse every Period samples,
 // high for a third of it, and a note that moves every pulse.
-void FillInputs(float *Note, float *Trigger, long long Start, int n, int Period)
-{
+void FillInputs(float *Note, float *Trigger, long long Start, int n, int Period) {
     for (int i = 0; i < n; ++i) {
         const long long s = Start + i;
         Trigger[i] = (s % Period) < Period / 3 ? 0.8f : 0.0f;
@@ -63,16 +62,14 @@ void FillInputs(float *Note, float *Trigger, long long Start, int n, int Period)
     }
 }
 
-std::vector<MidiMessage> Absolute(const std::vector<MidiMessage> &Events, long long Start)
-{
+std::vector<MidiMessage> Absolute(const std::vector<MidiMessage> &Events, long long Start) {
     std::vector<MidiMessage> Out;
     for (const MidiMessage &m : Events) Out.push_back({m.Frame + Start, m.Bytes});
     return Out;
 }
 
 // The channel events of a format-0 Standard MIDI File, with absolute tick times.
-std::vector<MidiMessage> ReadMidiFile(const std::string &Path)
-{
+std::vector<MidiMessage> ReadMidiFile(const std::string &Path) {
     std::ifstream In(Path, std::ios::binary);
     const std::string b((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
     std::vector<MidiMessage> Out;
@@ -102,8 +99,7 @@ std::vector<MidiMessage> ReadMidiFile(const std::string &Path)
 
 LV2_URID Urid(const char *Uri) { return LilvHost::Map(Uri); }
 
-std::string Saved(LilvHost &h)
-{
+std::string Saved(LilvHost &h) {
     std::string Text;
     EXPECT_EQ(h.Save(Text), LV2_STATE_SUCCESS);
     return Text;
@@ -113,8 +109,7 @@ std::string Saved(LilvHost &h)
 std::string Patterns(const std::string &Text) { return Text.substr(Text.find('\n')); }
 
 // The version and the eleven fields of a patch text's first line.
-std::vector<std::string> Settings(const std::string &Text)
-{
+std::vector<std::string> Settings(const std::string &Text) {
     std::istringstream In(Text.substr(0, Text.find('\n')));
     std::vector<std::string> f;
     for (std::string w; In >> w;) f.push_back(w);
@@ -123,8 +118,7 @@ std::vector<std::string> Settings(const std::string &Text)
 }
 
 // Presses a command's trigger for one block and lets it go in the next.
-void Press(LilvHost &h, const char *Symbol)
-{
+void Press(LilvHost &h, const char *Symbol) {
     h.Set(Symbol, 1.0f);
     h.Run(64);
     h.Set(Symbol, 0.0f);
@@ -133,15 +127,13 @@ void Press(LilvHost &h, const char *Symbol)
 
 }  // namespace
 
-TEST(LV2Plugin, BothPluginsHaveTheirPorts)
-{
+TEST(LV2Plugin, BothPluginsHaveTheirPorts) {
     LilvHost Cv(GREMMEL_URI_CV), Midi(GREMMEL_URI_MIDI);
     ASSERT_EQ(Cv.Ports.size(), 20u);
     ASSERT_EQ(Midi.Ports.size(), 16u);
-    const char *Symbols[] = {"midi_in", "midi_out", "notify",      "pattern",    "speed",    "mutation", "note_cut",
-                             "push",    "clear",    "breed",       "undo",       "redo",     "generations",
-                             "length",  "sync",     "division",    "note_in",    "trigger_in", "note_out",
-                             "trigger_out"};
+    const char *Symbols[] = {"midi_in", "midi_out", "notify",  "pattern",    "speed",    "mutation",    "note_cut",
+                             "push",    "clear",    "breed",   "undo",       "redo",     "generations", "length",
+                             "sync",    "division", "note_in", "trigger_in", "note_out", "trigger_out"};
     for (std::size_t i = 0; i < 20; ++i) {
         EXPECT_EQ(Cv.Ports[i].Symbol, Symbols[i]);
         if (i < 16) {
@@ -155,8 +147,7 @@ TEST(LV2Plugin, BothPluginsHaveTheirPorts)
 
 // The CV plug-in is the module's own loop on the same text and inputs, whatever the block
 // lengths, and whatever control values the host holds when it restores.
-TEST(LV2Plugin, CvOutputsEqualTheModulesOwnLoop)
-{
+TEST(LV2Plugin, CvOutputsEqualTheModulesOwnLoop) {
     const std::string Text = GrownText(11, 4, 0.002f);
     for (int Block : {1, 64, 256, 1000}) {
         SCOPED_TRACE(Block);
@@ -187,8 +178,7 @@ TEST(LV2Plugin, CvOutputsEqualTheModulesOwnLoop)
 // at the same samples (at 24000 ticks a quarter and 120 beats a minute a tick is a sample).
 // Hosts may give an input and an output one buffer (in-place processing): the outputs are
 // the same as with buffers of their own.
-TEST(LV2Plugin, CvInputsSharingTheOutputsBuffersPlayTheSame)
-{
+TEST(LV2Plugin, CvInputsSharingTheOutputsBuffersPlayTheSame) {
     const std::string Text = GrownText(11, 4, 0.002f);
     LilvHost h(GREMMEL_URI_CV, Rate);
     float *NoteShared = h.Signal("note_out"), *TriggerShared = h.Signal("trigger_out");
@@ -210,14 +200,13 @@ TEST(LV2Plugin, CvInputsSharingTheOutputsBuffersPlayTheSame)
     }
 }
 
-TEST(LV2Plugin, MidiOutEqualsTheHostsMidiExport)
-{
+TEST(LV2Plugin, MidiOutEqualsTheHostsMidiExport) {
     const std::string Text = GrownText(7, 4, 0.003f);
     const std::string Patch = HostProcess::Scratch("midi.patch"), Mid = HostProcess::Scratch("midi.mid");
     std::ofstream(Patch) << HostFixtures::Patch({Text});
-    const HostProcess p = HostProcess::Run(HostProcess::Host(), {"play", "--patch", Patch, "--seconds", "4", "--rate", "48000",
-                                                                 "--block", "256", "--quiet", "--midi", Mid, "--ppq",
-                                                                 "24000", "--bpm", "120"});
+    const HostProcess p =
+        HostProcess::Run(HostProcess::Host(), {"play", "--patch", Patch, "--seconds", "4", "--rate", "48000", "--block",
+                                               "256", "--quiet", "--midi", Mid, "--ppq", "24000", "--bpm", "120"});
     ASSERT_EQ(p.Status, 0) << p.Err;
     std::vector<MidiMessage> Expected = ReadMidiFile(Mid);
 
@@ -236,8 +225,7 @@ TEST(LV2Plugin, MidiOutEqualsTheHostsMidiExport)
     EXPECT_EQ(Got, Expected);
 }
 
-TEST(LV2Plugin, MidiNoteOnRestartsThePatternOnTheKeysNote)
-{
+TEST(LV2Plugin, MidiNoteOnRestartsThePatternOnTheKeysNote) {
     // "!" takes the incoming note, "O" plays it; a step on every sample.
     const std::string Text = HostFixtures::GremmelText("!O", "0");
     for (const char *Uri : {GREMMEL_URI_MIDI, GREMMEL_URI_CV}) {
@@ -261,8 +249,7 @@ TEST(LV2Plugin, MidiNoteOnRestartsThePatternOnTheKeysNote)
 
 // The trigger counts as high while "trigger in" is high or a key is held: a restart shows
 // as the position going back to 0, and the rests never step by themselves (half a second).
-TEST(LV2Plugin, HeldKeyAndTriggerInTogetherMakeOneHighTrigger)
-{
+TEST(LV2Plugin, HeldKeyAndTriggerInTogetherMakeOneHighTrigger) {
     const std::string Rests = "1 8 ........1\n0 1 .\n\n";
     const std::string AtFive = "2  0.5 0 5 0 0 1 2 0 0 69 64\n" + Rests + Rests + Rests + Rests;
     auto Position = [](const std::string &Text) {
@@ -297,8 +284,7 @@ TEST(LV2Plugin, HeldKeyAndTriggerInTogetherMakeOneHighTrigger)
     EXPECT_EQ(Position(Saved(h)), 0) << "trigger in falling and rising alone";
 }
 
-TEST(LV2Plugin, RequestBringsStatusAndTheFourPatterns)
-{
+TEST(LV2Plugin, RequestBringsStatusAndTheFourPatterns) {
     const std::string Text = HostFixtures::GremmelText("O+O-o", "0.05", true);
     LilvHost h(GREMMEL_URI_MIDI, Rate);
     ASSERT_EQ(h.RestoreText(Text), LV2_STATE_SUCCESS);
@@ -333,8 +319,7 @@ TEST(LV2Plugin, RequestBringsStatusAndTheFourPatterns)
     }
 }
 
-TEST(LV2Plugin, LongPatternsReachTheUiCutToTheDisplay)
-{
+TEST(LV2Plugin, LongPatternsReachTheUiCutToTheDisplay) {
     const std::string Long(100000, '.');
     LilvHost h(GREMMEL_URI_MIDI, Rate);
     ASSERT_EQ(h.RestoreText(HostFixtures::GremmelText(Long)), LV2_STATE_SUCCESS);
@@ -348,8 +333,7 @@ TEST(LV2Plugin, LongPatternsReachTheUiCutToTheDisplay)
     EXPECT_EQ(p.Numbers.at(Urid(gremmelURIs::Size)), 100000.0);
 }
 
-TEST(LV2Plugin, ControlsActOnChangeAndReportThem)
-{
+TEST(LV2Plugin, ControlsActOnChangeAndReportThem) {
     LilvHost h(GREMMEL_URI_MIDI, Rate);
     h.Run(64);
     h.Set("speed", 0.5f);
@@ -370,8 +354,7 @@ TEST(LV2Plugin, ControlsActOnChangeAndReportThem)
 
 // A session reopened plays as the one saved: save, restore into a new instance whose
 // ports hold other values, save again: the same bytes, and the same output from then on.
-TEST(LV2Plugin, SaveRestoreSaveGivesTheSameBytesAndOutput)
-{
+TEST(LV2Plugin, SaveRestoreSaveGivesTheSameBytesAndOutput) {
     const std::string Text = GrownText(5, 3, 0.004f);
     LilvHost a(GREMMEL_URI_CV, Rate);
     ASSERT_EQ(a.RestoreText(Text), LV2_STATE_SUCCESS);
@@ -400,8 +383,7 @@ TEST(LV2Plugin, SaveRestoreSaveGivesTheSameBytesAndOutput)
     EXPECT_EQ(b.Get("generations"), 4.0f) << "the held push port did not push";
 }
 
-TEST(LV2Plugin, BadStatesLeaveTheInstanceAsItWas)
-{
+TEST(LV2Plugin, BadStatesLeaveTheInstanceAsItWas) {
     const std::string Good = GrownText(9, 2, 0.01f);
     const std::string Cut = Good.substr(0, Good.size() / 2);
     std::vector<std::string> f = Settings(Good);
@@ -440,8 +422,7 @@ TEST(LV2Plugin, BadStatesLeaveTheInstanceAsItWas)
 
 // A restore while active goes through run(): the patterns change at a block boundary, and
 // the note that was sounding is ended first.
-TEST(LV2Plugin, RestoreWhileActiveEndsTheSoundingNote)
-{
+TEST(LV2Plugin, RestoreWhileActiveEndsTheSoundingNote) {
     LilvHost h(GREMMEL_URI_MIDI, Rate);
     ASSERT_EQ(h.RestoreText(HostFixtures::GremmelText("O", "0")), LV2_STATE_SUCCESS);
     h.Run(64);
@@ -453,8 +434,7 @@ TEST(LV2Plugin, RestoreWhileActiveEndsTheSoundingNote)
     EXPECT_EQ(h.MidiOut[1].Bytes, (std::vector<uint8_t>{0xB0, 123, 0}));
 }
 
-TEST(LV2Plugin, DeactivateEndsTheSoundingNote)
-{
+TEST(LV2Plugin, DeactivateEndsTheSoundingNote) {
     LilvHost h(GREMMEL_URI_MIDI, Rate);
     ASSERT_EQ(h.RestoreText(HostFixtures::GremmelText("O", "0")), LV2_STATE_SUCCESS);
     h.Run(64);
@@ -469,8 +449,7 @@ TEST(LV2Plugin, DeactivateEndsTheSoundingNote)
 
 // The same commands give the same patterns whether a worker runs them later or run() does
 // at once; undo and redo walk the worker's history.
-TEST(LV2Plugin, QueuedAndSynchronousWorkerGiveTheSamePatterns)
-{
+TEST(LV2Plugin, QueuedAndSynchronousWorkerGiveTheSamePatterns) {
     std::string Texts[2];
     for (int k = 0; k < 2; ++k) {
         srand(77);
@@ -489,8 +468,7 @@ TEST(LV2Plugin, QueuedAndSynchronousWorkerGiveTheSamePatterns)
     EXPECT_EQ(Texts[0], Texts[1]);
 }
 
-TEST(LV2Plugin, CommandsPressedWhileOneRunsQueueUp)
-{
+TEST(LV2Plugin, CommandsPressedWhileOneRunsQueueUp) {
     LilvHost h(GREMMEL_URI_MIDI, Rate);
     Press(h, "clear");
     Press(h, "push");
@@ -500,8 +478,7 @@ TEST(LV2Plugin, CommandsPressedWhileOneRunsQueueUp)
     EXPECT_EQ(h.Get("generations"), 3.0f);
 }
 
-TEST(LV2Plugin, PushBeyond64MiSymbolsIsRefused)
-{
+TEST(LV2Plugin, PushBeyond64MiSymbolsIsRefused) {
     // Rule 0 -> "00" on 2^25 + 1 zeros: one more step would make 2^26 + 2 symbols.
     const std::string Zeros((std::size_t(1) << 25) + 1, '0');
     const std::string Settings = "2  0.5 0 0 0 0 3 2 0 0 64 64\n";

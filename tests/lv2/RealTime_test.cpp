@@ -11,10 +11,10 @@
 #include "lv2/gremmelURIs.h"
 #include "support/HostFixtures.h"
 
-TEST(LV2RealTime, RunCallsNothingThatWaitsOverAHundredThousandBlocks)
-{
+TEST(LV2RealTime, RunCallsNothingThatWaitsOverAHundredThousandBlocks) {
     const char *Commands[] = {"clear", "push", "push", "breed", "undo", "redo", "push", "clear"};
-    const std::string Texts[] = {HostFixtures::GremmelText("O+o-!O.o", "0.001"), HostFixtures::GremmelText("OoOo", "0")};
+    const std::string Texts[] = {HostFixtures::GremmelText("O+o-!O.o", "0.001"),
+                                 HostFixtures::GremmelText("OoOo", "0")};
     for (const char *Uri : {GREMMEL_URI_MIDI, GREMMEL_URI_CV}) {
         SCOPED_TRACE(Uri);
         LilvHost h(Uri, 48000.0);
@@ -45,8 +45,7 @@ TEST(LV2RealTime, RunCallsNothingThatWaitsOverAHundredThousandBlocks)
 }
 
 // The count reaches into the plug-in: without a worker the commands run inside run().
-TEST(LV2RealTime, WithoutAWorkerTheCommandsAllocateInRun)
-{
+TEST(LV2RealTime, WithoutAWorkerTheCommandsAllocateInRun) {
     LilvHost h(GREMMEL_URI_MIDI, 48000.0, LilvHost::WorkerKind::None);
     h.Counting = &CallCounter::InExecute;
     CallCounter::Loop = {};

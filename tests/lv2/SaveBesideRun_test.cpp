@@ -12,8 +12,7 @@
 #include "lv2/gremmelURIs.h"
 #include "module/gremmelEngine.h"
 
-TEST(LV2SaveBesideRun, EverySavedTextIsOneConsistentState)
-{
+TEST(LV2SaveBesideRun, EverySavedTextIsOneConsistentState) {
     // Every pattern doubles with each Push (rule 0 -> "00"), so a pattern holds 2^g symbols
     // after g generations; undo takes a step back.
     const std::string Doubling = "1 1 01\n0 2 00\n\n";
@@ -35,8 +34,7 @@ TEST(LV2SaveBesideRun, EverySavedTextIsOneConsistentState)
             gremmelEngine e;
             std::istringstream In(Text);
             bool Ok = e.Load(In);
-            for (const LSys &p : e.Patterns)
-                Ok = Ok && p.CurrentString.size() == (std::size_t(1) << e.Generations);
+            for (const LSys &p : e.Patterns) Ok = Ok && p.CurrentString.size() == (std::size_t(1) << e.Generations);
             if (!Ok) ++Bad;
             if (e.Generations > Deepest) Deepest = e.Generations;
             ++Saves;
@@ -45,8 +43,7 @@ TEST(LV2SaveBesideRun, EverySavedTextIsOneConsistentState)
     struct Join {
         std::atomic<bool> &Done;
         std::thread &t;
-        ~Join()
-        {
+        ~Join() {
             Done = true;
             t.join();
         }

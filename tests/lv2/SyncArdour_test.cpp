@@ -64,8 +64,7 @@ const char *const ExportPreset = R"(<?xml version="1.0" encoding="UTF-8"?>
 </ExportPreset>
 )";
 
-std::string ReadFile(const fs::path &p)
-{
+std::string ReadFile(const fs::path &p) {
     std::ifstream In(p, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
 }
@@ -82,8 +81,7 @@ Clock::time_point Deadline;
 // such a run alone is tried again, with what it made (Fresh) gone, up to four runs in all;
 // Fresh is made again as an empty folder where the run needs one (Folder).
 std::string Ardour(const std::vector<std::string> &Args, const std::vector<std::string> &Env, const fs::path &Log,
-                   const std::string &Done, const fs::path &Fresh = {}, bool Folder = false)
-{
+                   const std::string &Done, const fs::path &Fresh = {}, bool Folder = false) {
     std::vector<std::string> Command = {"ardour7-lua", GREMMEL_SOURCE_DIR "/tests/lv2/SyncArdour.lua"};
     Command.insert(Command.end(), Args.begin(), Args.end());
     std::string Out;
@@ -96,7 +94,8 @@ std::string Ardour(const std::vector<std::string> &Args, const std::vector<std::
         const double Left = std::chrono::duration<double>(Deadline - Clock::now()).count();
         const int Status = a.Wait(std::max(Left, 1.0));
         Out = a.Output();
-        const bool PortClash = Out.find("Port already exists") != std::string::npos && Out.find("preset:") == std::string::npos;
+        const bool PortClash =
+            Out.find("Port already exists") != std::string::npos && Out.find("preset:") == std::string::npos;
         if (Attempt < 3 && Status != 0 && (PortClash || ChildProcess::CrashedByItself(Status))) continue;
         EXPECT_EQ(Status, 0) << (a.Running() ? "still running at the test's deadline\n" : "") << Out;
         break;
@@ -106,15 +105,13 @@ std::string Ardour(const std::vector<std::string> &Args, const std::vector<std::
 }
 
 // The one WAV file an export made in Folder (Ardour names it after its own fields).
-fs::path Wav(const fs::path &Folder)
-{
+fs::path Wav(const fs::path &Folder) {
     for (const fs::directory_entry &e : fs::directory_iterator(Folder))
         if (e.path().extension() == ".wav") return e.path();
     return Folder / "none.wav";
 }
 
-std::vector<long long> NoteOns(const std::string &Out)
-{
+std::vector<long long> NoteOns(const std::string &Out) {
     std::vector<long long> f;
     std::istringstream In(Out);
     for (std::string Line; std::getline(In, Line);)
@@ -124,8 +121,7 @@ std::vector<long long> NoteOns(const std::string &Out)
 
 }  // namespace
 
-TEST(SyncArdour, TwoExportsOfASavedSessionAreIdenticalAndTheNotesSitOnTheGrid)
-{
+TEST(SyncArdour, TwoExportsOfASavedSessionAreIdenticalAndTheNotesSitOnTheGrid) {
 #ifdef GREMMEL_ASAN
     GTEST_SKIP() << "Ardour cannot load a plug-in built with the sanitizers";
 #endif
@@ -136,15 +132,18 @@ TEST(SyncArdour, TwoExportsOfASavedSessionAreIdenticalAndTheNotesSitOnTheGrid)
     fs::create_directories(Dir / "config" / "ardour7" / "scripts");
     std::ofstream(Dir / "config" / "ardour7" / "export" / "gremmel-sync.format") << ExportFormat;
     std::ofstream(Dir / "config" / "ardour7" / "export" / "gremmel-sync.preset") << ExportPreset;
-    fs::copy_file(GREMMEL_SOURCE_DIR "/tests/lv2/SyncNoteLog.lua", Dir / "config" / "ardour7" / "scripts" / "SyncNoteLog.lua");
+    fs::copy_file(GREMMEL_SOURCE_DIR "/tests/lv2/SyncNoteLog.lua",
+                  Dir / "config" / "ardour7" / "scripts" / "SyncNoteLog.lua");
     {
         // Three notes in every thirteen steps, the first on the first step.
         LilvHost h(GREMMEL_URI_MIDI);
         ASSERT_EQ(h.RestoreText(HostFixtures::GremmelText("O.o.O+o.O-o.", "0.05")), LV2_STATE_SUCCESS);
         h.Run(64);
-        ASSERT_TRUE(h.SaveStateDirectory((Dir / "presets" / "gremmel-sync.lv2").string(), "urn:gremmel:sync-test-preset"));
+        ASSERT_TRUE(
+            h.SaveStateDirectory((Dir / "presets" / "gremmel-sync.lv2").string(), "urn:gremmel:sync-test-preset"));
     }
-    const std::vector<std::string> Env = {"LV2_PATH=" GREMMEL_LV2_DIR ":" + (Dir / "presets").string() + ":/usr/lib/lv2",
+    const std::vector<std::string> Env = {"LV2_PATH=" GREMMEL_LV2_DIR ":" + (Dir / "presets").string() +
+                                              ":/usr/lib/lv2",
                                           "HOME=" + Dir.string(), "XDG_CONFIG_HOME=" + (Dir / "config").string()};
     const std::string Made = Ardour({"make", (Dir / "session").string(), "urn:gremmel:sync-test-preset"}, Env,
                                     Dir / "make.out", "saved: true", Dir / "session");

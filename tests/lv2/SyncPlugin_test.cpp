@@ -27,8 +27,7 @@ constexpr int64_t TenMinutes = 600 * 48000;
 
 // Grown random patterns with plenty of notes, the same every run, stepping every StepTime
 // seconds without sync (a restored text wins over the speed port).
-std::string GrownText(unsigned Seed, int Pushes, float StepTime = 0.5f)
-{
+std::string GrownText(unsigned Seed, int Pushes, float StepTime = 0.5f) {
     srand(Seed);
     gremmelEngine e;
     e.Clear();
@@ -54,14 +53,12 @@ struct Piece {
 struct Transport {
     std::vector<Piece> Pieces;
 
-    const Piece &At(int64_t f) const
-    {
+    const Piece &At(int64_t f) const {
         size_t i = 0;
         while (i + 1 < Pieces.size() && Pieces[i + 1].Start <= f) ++i;
         return Pieces[i];
     }
-    static double BeatAt(const Piece &p, int64_t f)
-    {
+    static double BeatAt(const Piece &p, int64_t f) {
         return p.Rolling ? p.Beat + double(f - p.Start) * p.Bpm / (60.0 * Rate) : p.Beat;
     }
     double BeatAt(int64_t f) const { return BeatAt(At(f), f); }
@@ -70,24 +67,22 @@ struct Transport {
 // The host's frame of a beat in its tempo map: 120 bpm for 8 bars, then 90 bpm.
 double HostFrameOf(double Beat) { return Beat < 32 ? Beat * 24000.0 : 768000.0 + (Beat - 32) * 32000.0; }
 
-Transport Session()
-{
+Transport Session() {
     Transport t;
     auto Add = [&](int64_t Start, double Beat, bool Rolling, bool Jump) {
         t.Pieces.push_back({Start, Beat, Beat < 32 ? 120.0 : 90.0, Rolling, HostFrameOf(Beat), Jump});
     };
     Add(0, 0, true, true);
-    Add(768000, 32, true, false);                    // 8 bars at 120, then 90
-    Add(2880000, 98, false, false);                  // stop at 60 s
-    Add(3120000, 98, true, true);                    // start again 5 s later
-    Add(5760000, 50 * 4 + 1.3, true, true);          // locate, rolling, to bar 50 beat 1.3
+    Add(768000, 32, true, false);            // 8 bars at 120, then 90
+    Add(2880000, 98, false, false);          // stop at 60 s
+    Add(3120000, 98, true, true);            // start again 5 s later
+    Add(5760000, 50 * 4 + 1.3, true, true);  // locate, rolling, to bar 50 beat 1.3
     for (int64_t f = 9600000; f < TenMinutes; f += 1024000)
-        Add(f, 12 * 4, true, true);                  // loop bars 12 to 20 from 200 s
+        Add(f, 12 * 4, true, true);  // loop bars 12 to 20 from 200 s
     return t;
 }
 
-void SendPosition(LilvHost &h, int64_t Offset, const Piece &p, int64_t Frame, bool SinglePrecision)
-{
+void SendPosition(LilvHost &h, int64_t Offset, const Piece &p, int64_t Frame, bool SinglePrecision) {
     const double Beat = Transport::BeatAt(p, Frame);
     const double HostFrame = p.Rolling ? p.HostFrame + double(Frame - p.Start) : p.HostFrame;
     double BarBeat = std::fmod(Beat, 4.0);
@@ -105,8 +100,7 @@ void SendPosition(LilvHost &h, int64_t Offset, const Piece &p, int64_t Frame, bo
 
 // One block of n frames from Start: a position at each piece that begins in it, and with
 // EveryBlock one at its first frame as well.
-void RunBlock(LilvHost &h, const Transport &t, int64_t Start, int n, bool EveryBlock, bool SinglePrecision)
-{
+void RunBlock(LilvHost &h, const Transport &t, int64_t Start, int n, bool EveryBlock, bool SinglePrecision) {
     bool First = true;
     for (const Piece &p : t.Pieces) {
         if (p.Start < Start || p.Start >= Start + n) continue;
@@ -119,11 +113,12 @@ void RunBlock(LilvHost &h, const Transport &t, int64_t Start, int n, bool EveryB
 }
 
 bool IsNoteOn(const MidiMessage &m) { return (m.Bytes[0] & 0xF0) == 0x90 && m.Bytes[2] > 0; }
-bool IsNoteOff(const MidiMessage &m) { return (m.Bytes[0] & 0xF0) == 0x80 || ((m.Bytes[0] & 0xF0) == 0x90 && m.Bytes[2] == 0); }
+bool IsNoteOff(const MidiMessage &m) {
+    return (m.Bytes[0] & 0xF0) == 0x80 || ((m.Bytes[0] & 0xF0) == 0x90 && m.Bytes[2] == 0);
+}
 
 // How far frame f lies from the nearest grid point of Spacing beats, in frames.
-double OffGrid(const Transport &t, int64_t f, double Spacing)
-{
+double OffGrid(const Transport &t, int64_t f, double Spacing) {
     const Piece &p = t.At(f);
     const double x = Transport::BeatAt(p, f) / Spacing;
     return std::fabs(x - std::round(x)) * Spacing * 60.0 * Rate / p.Bpm;
@@ -131,8 +126,7 @@ double OffGrid(const Transport &t, int64_t f, double Spacing)
 
 }  // namespace
 
-TEST(SyncPlugin, NotesStartOnTheGridAndNothingSoundsWhileStopped)
-{
+TEST(SyncPlugin, NotesStartOnTheGridAndNothingSoundsWhileStopped) {
     struct Case {
         const char *Uri;
         int Division;
@@ -215,8 +209,7 @@ TEST(SyncPlugin, NotesStartOnTheGridAndNothingSoundsWhileStopped)
     }
 }
 
-TEST(SyncPlugin, SwitchingSyncLeavesNoNoteHanging)
-{
+TEST(SyncPlugin, SwitchingSyncLeavesNoNoteHanging) {
     // Rolling at 120 bpm; sync goes on and off every 0.9 s, and the transport stops and
     // starts every 1.1 s. With sync on and the transport stopped, no note may sound.
     LilvHost h(GREMMEL_URI_MIDI, Rate, LilvHost::WorkerKind::Queued, 1024);
@@ -256,8 +249,7 @@ TEST(SyncPlugin, SwitchingSyncLeavesNoNoteHanging)
     EXPECT_GT(Ons, 20);
 }
 
-TEST(SyncPlugin, WithSyncOffPositionsChangeNothing)
-{
+TEST(SyncPlugin, WithSyncOffPositionsChangeNothing) {
     // The CV plug-in with and without a host that sends positions: the same samples.
     const std::string Text = GrownText(3, 4, 0.02f);
     LilvHost Plain(GREMMEL_URI_CV, Rate, LilvHost::WorkerKind::Queued, 1024);
@@ -287,8 +279,7 @@ TEST(SyncPlugin, WithSyncOffPositionsChangeNothing)
     EXPECT_GT(Rises, 20);
 }
 
-TEST(SyncPlugin, SyncedRunCallsNothingThatWaits)
-{
+TEST(SyncPlugin, SyncedRunCallsNothingThatWaits) {
     // 10^5 blocks with a position in each, through stops, jumps, sync and division changes
     // and keys on MIDI in.
     const Transport t = Session();

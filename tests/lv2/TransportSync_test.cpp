@@ -32,15 +32,13 @@ struct Grid {
 };
 
 // The grid step of a division in beats, exactly.
-Beats Spacing(const Grid &g)
-{
+Beats Spacing(const Grid &g) {
     static const int Den[] = {1, 2, 4, 8, 16, 32, 4, 8, 16};
     const bool Triplet = g.Division >= 6;
     return {g.BeatUnit * (Triplet ? 2 : 1), Int(Den[g.Division]) * (Triplet ? 3 : 1)};
 }
 
-Int CeilDiv(Int a, Int b)
-{
+Int CeilDiv(Int a, Int b) {
     Int q = a / b;
     if (a % b != 0 && ((a > 0) == (b > 0))) ++q;
     return q;
@@ -49,9 +47,7 @@ Int CeilDiv(Int a, Int b)
 // The frames of the grid points at or after frame From and before To, for a host that was at
 // beat Start (counted from bar 0) at frame Anchor: the first frame at or after each point,
 // a point less than 1/32 frame past a frame counting as on it.
-std::vector<int64_t> GridFrames(const Grid &g, int64_t Anchor, Beats Start, int64_t From,
-                                int64_t To)
-{
+std::vector<int64_t> GridFrames(const Grid &g, int64_t Anchor, Beats Start, int64_t From, int64_t To) {
     std::vector<int64_t> Frames;
     const Beats s = Spacing(g);
     const Int PerBar = CeilDiv(Int(g.BeatsPerBar) * s.Den, s.Num);
@@ -70,9 +66,8 @@ std::vector<int64_t> GridFrames(const Grid &g, int64_t Anchor, Beats Start, int6
     }
 }
 
-TransportSync::Time Position(double HostFrame, double Bar, double BarBeat, double Bpm,
-                             double Speed, double BeatsPerBar = 4, double BeatUnit = 4)
-{
+TransportSync::Time Position(double HostFrame, double Bar, double BarBeat, double Bpm, double Speed,
+                             double BeatsPerBar = 4, double BeatUnit = 4) {
     TransportSync::Time t = TransportSync::Absent();
     t.Frame = HostFrame;
     t.Bar = Bar;
@@ -95,9 +90,8 @@ using Sent = std::pair<int64_t, TransportSync::Time>;
 // What a plug-in's run() does with the sync: blocks of 1 to MaxBlock frames, split at the
 // positions, every grid point played as NextStep gives it. Also checks that the player
 // holds exactly when it should not step.
-std::vector<Played> Drive(TransportSync &s, int64_t Frames, const std::vector<Sent> &Positions,
-                          unsigned Seed, int MaxBlock = 1024)
-{
+std::vector<Played> Drive(TransportSync &s, int64_t Frames, const std::vector<Sent> &Positions, unsigned Seed,
+                          int MaxBlock = 1024) {
     std::mt19937 Random(Seed);
     std::vector<Played> Steps;
     size_t e = 0;
@@ -128,24 +122,21 @@ std::vector<Played> Drive(TransportSync &s, int64_t Frames, const std::vector<Se
     return Steps;
 }
 
-std::vector<int64_t> FramesOf(const std::vector<Played> &Steps)
-{
+std::vector<int64_t> FramesOf(const std::vector<Played> &Steps) {
     std::vector<int64_t> f;
     for (const Played &p : Steps) f.push_back(p.Frame);
     return f;
 }
 
 // Which steps restarted the pattern.
-std::vector<size_t> Restarts(const std::vector<Played> &Steps)
-{
+std::vector<size_t> Restarts(const std::vector<Played> &Steps) {
     std::vector<size_t> r;
     for (size_t i = 0; i < Steps.size(); ++i)
         if (Steps[i].Restart) r.push_back(i);
     return r;
 }
 
-TransportSync Synced(const Grid &g)
-{
+TransportSync Synced(const Grid &g) {
     TransportSync s;
     s.SetSampleRate(static_cast<double>(g.Rate));
     s.SetDivision(g.Division);
@@ -154,8 +145,7 @@ TransportSync Synced(const Grid &g)
 
 }  // namespace
 
-TEST(TransportSync, StepsFallOnTheGridToTheSampleOverLongRuns)
-{
+TEST(TransportSync, StepsFallOnTheGridToTheSampleOverLongRuns) {
     struct Case {
         Grid g;
         double Seconds;
@@ -182,18 +172,16 @@ TEST(TransportSync, StepsFallOnTheGridToTheSampleOverLongRuns)
     };
     unsigned Seed = 1;
     for (const Case &c : Cases) {
-        SCOPED_TRACE(::testing::Message() << c.g.Rate << " Hz, " << c.g.Bpm << " bpm, division "
-                                          << c.g.Division << ", " << c.Seconds << " s");
+        SCOPED_TRACE(::testing::Message() << c.g.Rate << " Hz, " << c.g.Bpm << " bpm, division " << c.g.Division << ", "
+                                          << c.Seconds << " s");
         TransportSync s = Synced(c.g);
         const double Beat = static_cast<double>(c.StartBeat.Num) / static_cast<double>(c.StartBeat.Den);
         const std::vector<Sent> Positions = {
-            {c.StartFrame, Position(0, static_cast<double>(c.StartBar), Beat,
-                                    static_cast<double>(c.g.Bpm), 1, static_cast<double>(c.g.BeatsPerBar),
-                                    static_cast<double>(c.g.BeatUnit))}};
+            {c.StartFrame, Position(0, static_cast<double>(c.StartBar), Beat, static_cast<double>(c.g.Bpm), 1,
+                                    static_cast<double>(c.g.BeatsPerBar), static_cast<double>(c.g.BeatUnit))}};
         const int64_t Frames = static_cast<int64_t>(c.Seconds * static_cast<double>(c.g.Rate));
         const std::vector<Played> Steps = Drive(s, Frames, Positions, Seed++, c.MaxBlock);
-        const Beats Start = {Int(c.StartBar) * c.g.BeatsPerBar * c.StartBeat.Den + c.StartBeat.Num,
-                             c.StartBeat.Den};
+        const Beats Start = {Int(c.StartBar) * c.g.BeatsPerBar * c.StartBeat.Den + c.StartBeat.Num, c.StartBeat.Den};
         const std::vector<int64_t> Expected = GridFrames(c.g, c.StartFrame, Start, c.StartFrame, Frames);
         ASSERT_GT(Expected.size(), 100u);
         EXPECT_EQ(FramesOf(Steps), Expected);
@@ -201,8 +189,7 @@ TEST(TransportSync, StepsFallOnTheGridToTheSampleOverLongRuns)
     }
 }
 
-TEST(TransportSync, TempoChangesTakeEffectAtTheNextStepWithoutRestarting)
-{
+TEST(TransportSync, TempoChangesTakeEffectAtTheNextStepWithoutRestarting) {
     const Grid Fast = {48000, 120, 4, 4, 4}, Slow = {48000, 90, 4, 4, 4};
     // The change at a bar line, and one a tenth of a beat after a 1/16 point. Hosts with
     // frame counts and hosts with musical time only.
@@ -230,8 +217,7 @@ TEST(TransportSync, TempoChangesTakeEffectAtTheNextStepWithoutRestarting)
     }
 }
 
-TEST(TransportSync, StopHoldsAndStartLocateAndLoopRestartAtTheFirstGridPointReached)
-{
+TEST(TransportSync, StopHoldsAndStartLocateAndLoopRestartAtTheFirstGridPointReached) {
     // 120 bpm, 48 kHz, 1/16: 24000 frames a beat, a grid point every 6000 frames.
     const Grid g = {48000, 120, 4, 4, 4};
     const std::vector<Sent> Positions = {
@@ -263,12 +249,11 @@ TEST(TransportSync, StopHoldsAndStartLocateAndLoopRestartAtTheFirstGridPointReac
     EXPECT_EQ(First, (std::vector<int64_t>{0, 152000, 203600, 300000}));
 }
 
-TEST(TransportSync, HoldsWhileStandingAndFromAJumpToItsGridPoint)
-{
+TEST(TransportSync, HoldsWhileStandingAndFromAJumpToItsGridPoint) {
     TransportSync s = Synced({48000, 120, 4, 4, 4});
     EXPECT_FALSE(s.Playing());
     s.Take(0, Position(0, 0, 0.1, 120, 1));
-    EXPECT_FALSE(s.Playing());  // a start waits for its grid point
+    EXPECT_FALSE(s.Playing());             // a start waits for its grid point
     EXPECT_EQ(s.NextStep(0, 4096), 3600);  // beat 0.25, 0.15 beats on
     EXPECT_TRUE(s.Step());
     EXPECT_TRUE(s.Playing());
@@ -277,15 +262,13 @@ TEST(TransportSync, HoldsWhileStandingAndFromAJumpToItsGridPoint)
     EXPECT_EQ(s.NextStep(3700, 30000), 30000);
 }
 
-TEST(TransportSync, UnusableTimeHolds)
-{
+TEST(TransportSync, UnusableTimeHolds) {
     const double Nan = TransportSync::Absent().Frame;
     const TransportSync::Time Cases[] = {
-        Position(0, 0, 0, 0, 1),          // no tempo
-        Position(0, 0, 0, -120, 1),
-        Position(0, 0, 0, 120, 1, 0),     // no bar
-        Position(0, 0, 0, 120, -1),       // backwards
-        Position(0, Nan, Nan, 120, 1),    // tempo but no place
+        Position(0, 0, 0, 0, 1),                                      // no tempo
+        Position(0, 0, 0, -120, 1),    Position(0, 0, 0, 120, 1, 0),  // no bar
+        Position(0, 0, 0, 120, -1),                                   // backwards
+        Position(0, Nan, Nan, 120, 1),                                // tempo but no place
     };
     for (const TransportSync::Time &t : Cases) {
         TransportSync s = Synced({48000, 120, 4, 4, 4});
@@ -298,15 +281,13 @@ TEST(TransportSync, UnusableTimeHolds)
     EXPECT_EQ(s.NextStep(0, 100000), 100000);
 }
 
-TEST(TransportSync, PartialPositionsKeepWhatTheyLeaveOut)
-{
+TEST(TransportSync, PartialPositionsKeepWhatTheyLeaveOut) {
     // A host that sends only the speed to stop and start: the place is where ours ran to.
     TransportSync s = Synced({48000, 120, 4, 4, 4});
     TransportSync::Time Stop = TransportSync::Absent(), Start = TransportSync::Absent();
     Stop.Speed = 0;
     Start.Speed = 1;
-    const std::vector<Sent> Positions = {
-        {0, Position(Stop.Frame, 0, 0, 120, 1)}, {10000, Stop}, {20000, Start}};
+    const std::vector<Sent> Positions = {{0, Position(Stop.Frame, 0, 0, 120, 1)}, {10000, Stop}, {20000, Start}};
     const std::vector<Played> Steps = Drive(s, 30000, Positions, 5);
     // Held at beat 10000/24000; from 20000 the next 1/16 point is 2000 frames on.
     std::vector<int64_t> Expected = {0, 6000, 22000, 28000};
@@ -314,16 +295,14 @@ TEST(TransportSync, PartialPositionsKeepWhatTheyLeaveOut)
     EXPECT_EQ(Restarts(Steps), (std::vector<size_t>{0, 2}));
 }
 
-TEST(TransportSync, APositionInEveryBlockPlaysEveryPointOnceWithinASample)
-{
+TEST(TransportSync, APositionInEveryBlockPlaysEveryPointOnceWithinASample) {
     // Hosts that send their place in every block, the beat in single precision, across a
     // tempo change: rounding must neither play a grid point twice nor drop one.
     struct Case {
         Grid g;
         bool HostFrames;
     };
-    const Case Cases[] = {{{44100, 120, 4, 4, 4}, true}, {{48000, 97, 4, 4, 8}, false},
-                          {{44100, 140, 4, 4, 5}, true}};
+    const Case Cases[] = {{{44100, 120, 4, 4, 4}, true}, {{48000, 97, 4, 4, 8}, false}, {{44100, 140, 4, 4, 5}, true}};
     for (const Case &c : Cases) {
         SCOPED_TRACE(::testing::Message() << c.g.Rate << " Hz, " << c.g.Bpm << " bpm");
         const Grid Later = {c.g.Rate, c.g.Bpm * 3 / 4, 4, 4, c.g.Division};
@@ -339,8 +318,7 @@ TEST(TransportSync, APositionInEveryBlockPlaysEveryPointOnceWithinASample)
         std::vector<Sent> Positions;
         for (int64_t f : At) {
             const double Bpm = double(f < Change ? c.g.Bpm : Later.Bpm);
-            const double Beats = f < Change ? double(f) * Bpm * PerFrame
-                                            : 32.0 + double(f - Change) * Bpm * PerFrame;
+            const double Beats = f < Change ? double(f) * Bpm * PerFrame : 32.0 + double(f - Change) * Bpm * PerFrame;
             Positions.push_back({f, Position(c.HostFrames ? double(f) : Nan, std::floor(Beats / 4),
                                              double(static_cast<float>(std::fmod(Beats, 4.0))), Bpm, 1)});
         }
@@ -356,8 +334,7 @@ TEST(TransportSync, APositionInEveryBlockPlaysEveryPointOnceWithinASample)
     }
 }
 
-TEST(TransportSync, ExactFramesOutweighARoundedBeat)
-{
+TEST(TransportSync, ExactFramesOutweighARoundedBeat) {
     // Ardour sends its place in every block with the beat rounded to 1/1920, a dozen frames
     // at 120 bpm, and the frame exact: the steps stay on the exact grid.
     const Grid g = {48000, 120, 4, 4, 4};
@@ -374,8 +351,7 @@ TEST(TransportSync, ExactFramesOutweighARoundedBeat)
     EXPECT_EQ(Restarts(Steps), std::vector<size_t>{0});
 }
 
-TEST(TransportSync, DivisionChangesCountFromTheNextUnplayedFrame)
-{
+TEST(TransportSync, DivisionChangesCountFromTheNextUnplayedFrame) {
     // At 120 bpm and 48 kHz 1/16 is every 6000 frames, 1/4 every 24000, 1/8 every 12000.
     TransportSync s = Synced({48000, 120, 4, 4, 4});
     s.Take(0, Position(0, 0, 0, 120, 1));
@@ -399,8 +375,7 @@ TEST(TransportSync, DivisionChangesCountFromTheNextUnplayedFrame)
     EXPECT_EQ(Frames, Expected);
 }
 
-TEST(TransportSync, RestartWaitsForTheNextGridPoint)
-{
+TEST(TransportSync, RestartWaitsForTheNextGridPoint) {
     // Sync switched on while rolling, and out-of-range divisions clamped.
     TransportSync s = Synced({48000, 120, 4, 4, 4});
     s.Take(0, Position(0, 0, 0, 120, 1));

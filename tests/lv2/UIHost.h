@@ -1,8 +1,8 @@
 // A small LV2 UI host for the UI's tests: loads gremmel_ui.so from the build's bundle with
 // dlopen, maps URIDs, embeds each UI under an X window of its own connection (or lets the
 // UI open a window of its own through the show interface), records every port write, and
-// hands notify atoms to port_event. It can share a plug-in host's URID map. No toolkit of its own: the UI's idle calls are the only
-// event loop its windows get. Everything runs on the test's thread.
+// hands notify atoms to port_event. It can share a plug-in host's URID map. No toolkit of its own: the UI's idle calls
+// are the only event loop its windows get. Everything runs on the test's thread.
 #pragma once
 
 #include <chrono>
@@ -17,11 +17,11 @@
 #include <vector>
 
 #include <dlfcn.h>
-#include <sys/wait.h>
 #include <gtest/gtest.h>
 #include <lv2/atom/forge.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
+#include <sys/wait.h>
 
 #include "lv2/gremmelURIs.h"
 #include "support/XTest.h"
@@ -38,8 +38,7 @@ public:
         uint32_t Format;
         std::vector<uint8_t> Data;
         Clock::time_point At;
-        float Value() const
-        {
+        float Value() const {
             float v = 0.0f;
             if (Format == 0 && Data.size() == sizeof v) std::memcpy(&v, Data.data(), sizeof v);
             return v;
@@ -59,8 +58,7 @@ public:
         std::function<void(const PortWrite &)> OnWrite;
 
         // Control writes to one port, in order.
-        std::vector<float> Values(uint32_t Port) const
-        {
+        std::vector<float> Values(uint32_t Port) const {
             std::vector<float> v;
             for (const PortWrite &w : Writes)
                 if (w.Port == Port && w.Format == 0) v.push_back(w.Value());
@@ -71,8 +69,7 @@ public:
     static const char *BundleUi() { return GREMMEL_BINARY_DIR "/lv2/gremmel.lv2/gremmel_ui.so"; }
 
     // With a map given, URIDs are the plug-in host's, so atoms pass between the two unchanged.
-    explicit UIHost(const LV2_URID_Map *shared = nullptr)
-    {
+    explicit UIHost(const LV2_URID_Map *shared = nullptr) {
         Library = dlopen(BundleUi(), RTLD_NOW | RTLD_LOCAL);
         if (!Library) return;
         auto Entry = reinterpret_cast<const LV2UI_Descriptor *(*)(uint32_t)>(dlsym(Library, "lv2ui_descriptor"));
@@ -99,8 +96,7 @@ public:
         URIs.Map(&Map);
     }
 
-    ~UIHost()
-    {
+    ~UIHost() {
         for (std::unique_ptr<Instance> &i : Instances) Close(*i);
         if (Display) XCloseDisplay(Display);
         if (Library) dlclose(Library);
@@ -108,8 +104,7 @@ public:
 
     bool Ready() const { return Descriptor && Idler && Shower && Display; }
 
-    uint32_t MapUri(const char *uri)
-    {
+    uint32_t MapUri(const char *uri) {
         auto it = Urids.find(uri);
         if (it != Urids.end()) return it->second;
         const uint32_t id = static_cast<uint32_t>(Urids.size() + 1);
@@ -119,8 +114,7 @@ public:
 
     // Opens a UI embedded under a new parent window at screen (x, y), or, with embed false,
     // a UI that opens its own window when shown.
-    Instance &Open(bool embed = true, int x = 40, int y = 40)
-    {
+    Instance &Open(bool embed = true, int x = 40, int y = 40) {
         Instances.emplace_back(new Instance);
         Instance &i = *Instances.back();
         i.Host = this;
@@ -142,8 +136,7 @@ public:
         return i;
     }
 
-    void Close(Instance &i)
-    {
+    void Close(Instance &i) {
         if (i.Handle) Descriptor->cleanup(i.Handle);
         i.Handle = nullptr;
         if (i.Parent) XDestroyWindow(Display, i.Parent);
@@ -152,15 +145,13 @@ public:
     }
 
     // One idle call for every open UI; true when i's reported itself closed.
-    void IdleAll()
-    {
+    void IdleAll() {
         for (std::unique_ptr<Instance> &u : Instances)
             if (u->Handle && !u->Closed) u->Closed = Idler->idle(u->Handle) != 0;
     }
 
     // Idles every open UI until cond holds or timeout seconds have passed.
-    bool IdleUntil(const std::function<bool()> &cond, double timeout = 3.0)
-    {
+    bool IdleUntil(const std::function<bool()> &cond, double timeout = 3.0) {
         const auto end = Clock::now() + std::chrono::duration<double>(timeout);
         for (;;) {
             IdleAll();
@@ -170,19 +161,16 @@ public:
         }
     }
 
-    void IdleFor(double seconds)
-    {
+    void IdleFor(double seconds) {
         IdleUntil([] { return false; }, seconds);
     }
 
-    void Send(Instance &i, const LV2_Atom *a)
-    {
+    void Send(Instance &i, const LV2_Atom *a) {
         Descriptor->port_event(i.Handle, 2, lv2_atom_total_size(a), URIs.AtomEventTransfer, a);
     }
 
     // A Pattern report as the plug-in sends it.
-    void SendPattern(Instance &i, int index, const std::string &text)
-    {
+    void SendPattern(Instance &i, int index, const std::string &text) {
         std::vector<uint8_t> buf(text.size() + 256);
         LV2_Atom_Forge f;
         lv2_atom_forge_init(&f, &Map);
@@ -199,8 +187,7 @@ public:
         Send(i, a);
     }
 
-    void SendStatus(Instance &i, int current, int generations, float speed, int mutation, bool noteCut)
-    {
+    void SendStatus(Instance &i, int current, int generations, float speed, int mutation, bool noteCut) {
         uint8_t buf[256];
         LV2_Atom_Forge f;
         lv2_atom_forge_init(&f, &Map);
@@ -222,23 +209,20 @@ public:
     }
 
     // Where the X server has window w's top-left corner on the screen.
-    void Origin(Window w, int &x, int &y)
-    {
+    void Origin(Window w, int &x, int &y) {
         Window child;
         XSync(Display, False);
         XTranslateCoordinates(Display, w, DefaultRootWindow(Display), 0, 0, &x, &y, &child);
     }
 
-    bool Viewable(Window w)
-    {
+    bool Viewable(Window w) {
         XWindowAttributes a;
         XSync(Display, False);
         return w && XGetWindowAttributes(Display, w, &a) && a.map_state == IsViewable;
     }
 
     // The viewable top-level windows with this title, and the first of them (or 0).
-    std::vector<Window> TopLevels(const std::string &title)
-    {
+    std::vector<Window> TopLevels(const std::string &title) {
         Window root, parent, *children = nullptr;
         unsigned count = 0;
         std::vector<Window> found;
@@ -254,15 +238,13 @@ public:
         if (children) XFree(children);
         return found;
     }
-    Window FindTopLevel(const std::string &title)
-    {
+    Window FindTopLevel(const std::string &title) {
         const std::vector<Window> w = TopLevels(title);
         return w.empty() ? 0 : w.front();
     }
 
     // A rectangle of the screen, in screen coordinates: what a person sees.
-    xtest::Image Grab(int x, int y, int w, int h)
-    {
+    xtest::Image Grab(int x, int y, int w, int h) {
         xtest::Image img;
         XSync(Display, False);
         XImage *xi = XGetImage(Display, DefaultRootWindow(Display), x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
@@ -272,31 +254,28 @@ public:
         for (int j = 0; j < h; ++j)
             for (int k = 0; k < w; ++k) {
                 const unsigned long p = XGetPixel(xi, k, j);
-                img.Pixels.push_back(xtest::Rgb{Component(p, xi->red_mask), Component(p, xi->green_mask),
-                                                Component(p, xi->blue_mask)});
+                img.Pixels.push_back(
+                    xtest::Rgb{Component(p, xi->red_mask), Component(p, xi->green_mask), Component(p, xi->blue_mask)});
             }
         XDestroyImage(xi);
         return img;
     }
 
     // A rectangle of the UI's window, in its own coordinates.
-    xtest::Image GrabUi(Window w, int x, int y, int wd, int ht)
-    {
+    xtest::Image GrabUi(Window w, int x, int y, int wd, int ht) {
         int ox, oy;
         Origin(w, ox, oy);
         return Grab(ox + x, oy + y, wd, ht);
     }
 
     // A real click (xdotool) at (x, y) of window w.
-    int Click(Window w, int x, int y)
-    {
+    int Click(Window w, int x, int y) {
         int ox, oy;
         Origin(w, ox, oy);
         return Xdo("mousemove " + std::to_string(ox + x) + " " + std::to_string(oy + y) + " click 1");
     }
 
-    int Xdo(const std::string &args)
-    {
+    int Xdo(const std::string &args) {
         XSync(Display, False);
         const int rc = std::system(("xdotool " + args).c_str());
         return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -314,16 +293,14 @@ public:
     std::vector<std::unique_ptr<Instance>> Instances;
 
 private:
-    static void OnWrite(LV2UI_Controller c, uint32_t port, uint32_t size, uint32_t format, const void *buffer)
-    {
+    static void OnWrite(LV2UI_Controller c, uint32_t port, uint32_t size, uint32_t format, const void *buffer) {
         Instance *i = static_cast<Instance *>(c);
         const uint8_t *b = static_cast<const uint8_t *>(buffer);
         i->Writes.push_back(PortWrite{port, format, std::vector<uint8_t>(b, b + size), Clock::now()});
         if (i->OnWrite) i->OnWrite(i->Writes.back());
     }
 
-    static int Component(unsigned long pixel, unsigned long mask)
-    {
+    static int Component(unsigned long pixel, unsigned long mask) {
         int s = 0;
         while (mask && !(mask & 1)) mask >>= 1, ++s;
         return mask ? int(((pixel >> s) & mask) * 255 / mask) : 0;

@@ -21,8 +21,7 @@
 namespace {
 
 // How often jack_midi_dump saw a note start.
-int NoteOns(const std::string &dump)
-{
+int NoteOns(const std::string &dump) {
     int n = 0;
     for (std::string::size_type p = dump.find("note on"); p != std::string::npos; p = dump.find("note on", p + 1)) ++n;
     return n;
@@ -37,8 +36,7 @@ const Box Displays[4] = {{4, 22, 90, 90}, {129, 22, 90, 90}, {4, 147, 90, 90}, {
 
 class UIJalvTest : public ::testing::TestWithParam<std::string> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
 #ifdef GREMMEL_ASAN
         GTEST_SKIP() << "jalv cannot load a UI built with the address sanitizer";
 #endif
@@ -54,8 +52,7 @@ protected:
         std::unique_ptr<ChildProcess> Process;
         Window Top = 0, Ui = 0;
     };
-    void Start(Jalv &j, const std::string &name, const std::vector<std::string> &extra = {})
-    {
+    void Start(Jalv &j, const std::string &name, const std::vector<std::string> &extra = {}) {
         const bool gtk = GetParam() == "jalv.gtk3", console = GetParam() == "jalv";
         // Line-buffered, so what jalv prints reaches its file as it happens.
         std::vector<std::string> args{"stdbuf", "-oL", GetParam()};
@@ -84,8 +81,7 @@ protected:
     }
 
     // The 223 x 242 window deepest inside w: the module window.
-    Window Leaf(Window w)
-    {
+    Window Leaf(Window w) {
         Window root, parent, *children = nullptr, found = 0;
         unsigned count = 0;
         if (!XQueryTree(Screen.Display, w, &root, &parent, &children, &count)) return 0;
@@ -98,14 +94,12 @@ protected:
                    ? w
                    : 0;
     }
-    std::vector<std::vector<xtest::Rgb>> Displayed(Jalv &j)
-    {
+    std::vector<std::vector<xtest::Rgb>> Displayed(Jalv &j) {
         std::vector<std::vector<xtest::Rgb>> s;
         for (const Box &d : Displays) s.push_back(Screen.GrabUi(j.Ui, d.X, d.Y, d.W, d.H).Pixels);
         return s;
     }
-    bool Drawn(Jalv &j)
-    {
+    bool Drawn(Jalv &j) {
         for (const std::vector<xtest::Rgb> &d : Displayed(j)) {
             int green = 0;
             for (const xtest::Rgb &p : d) green += xtest::Near(p, Green, 8);
@@ -113,8 +107,7 @@ protected:
         }
         return true;
     }
-    bool Until(const std::function<bool()> &cond, double timeout = 5.0)
-    {
+    bool Until(const std::function<bool()> &cond, double timeout = 5.0) {
         const auto end = UIHost::Clock::now() + std::chrono::duration<double>(timeout);
         while (!cond()) {
             if (UIHost::Clock::now() >= end) return false;
@@ -123,8 +116,7 @@ protected:
         return true;
     }
     // Whether jalv printed these texts, in this order.
-    bool Printed(Jalv &j, std::initializer_list<const char *> texts)
-    {
+    bool Printed(Jalv &j, std::initializer_list<const char *> texts) {
         const std::string log = j.Process->Output();
         std::string::size_type at = 0;
         for (const char *t : texts) {
@@ -136,8 +128,7 @@ protected:
     void Click(Jalv &j, int x, int y) { ASSERT_EQ(Screen.Click(j.Ui, x, y), 0); }
     // Closes the UI as a user does: jalv's window goes with its process; the console jalv's
     // own window closes with "X" (jalv ends its UI loop) before the process is stopped.
-    void Close(Jalv &j)
-    {
+    void Close(Jalv &j) {
         if (GetParam() == "jalv") {
             Click(j, 10, 9);
             EXPECT_TRUE(Until([&] { return !Screen.Viewable(j.Ui); }));
@@ -151,8 +142,7 @@ protected:
     std::vector<Window> Taken;
 };
 
-TEST_P(UIJalvTest, OpensInsideJalvShowsThePatternsAndDrivesThePlugin)
-{
+TEST_P(UIJalvTest, OpensInsideJalvShowsThePatternsAndDrivesThePlugin) {
     Jalv j;
     ASSERT_NO_FATAL_FAILURE(Start(j, "gremmel-ui"));
     const bool gtk = GetParam() == "jalv.gtk3";
@@ -167,14 +157,18 @@ TEST_P(UIJalvTest, OpensInsideJalvShowsThePatternsAndDrivesThePlugin)
     if (gtk) {
         EXPECT_TRUE(Until([&] { return Printed(j, {"generations = 1.0"}); })) << j.Process->Output().substr(0, 2000);
         // Ctrl+Z over the window reaches the plug-in's undo: generations back to 0.
-        ASSERT_EQ(Screen.Xdo("mousemove " + std::to_string(ux + 60) + " " + std::to_string(uy + 125) + " key ctrl+z"), 0);
-        EXPECT_TRUE(Until([&] { return Printed(j, {"generations = 1.0", "generations = 0.0"}); })) << "undo did not reach the plug-in";
+        ASSERT_EQ(Screen.Xdo("mousemove " + std::to_string(ux + 60) + " " + std::to_string(uy + 125) + " key ctrl+z"),
+                  0);
+        EXPECT_TRUE(Until([&] {
+            return Printed(j, {"generations = 1.0", "generations = 0.0"});
+        })) << "undo did not reach the plug-in";
     }
 
     Click(j, 6 + 49, 123);  // "S" at three quarters of its track
     if (gtk) {
-        EXPECT_TRUE(Until([&] { return Printed(j, {"<urn:gremmel#speed> \"0.6"}) || Printed(j, {"<urn:gremmel#speed> \"0.7"}); }))
-            << "no Status with the new speed from the plug-in";
+        EXPECT_TRUE(Until([&] {
+            return Printed(j, {"<urn:gremmel#speed> \"0.6"}) || Printed(j, {"<urn:gremmel#speed> \"0.7"});
+        })) << "no Status with the new speed from the plug-in";
     }
 
     Click(j, 10, 9);  // "X"
@@ -184,8 +178,7 @@ TEST_P(UIJalvTest, OpensInsideJalvShowsThePatternsAndDrivesThePlugin)
     EXPECT_EQ(j.Process->Stop(), 0);
 }
 
-TEST_P(UIJalvTest, TwoJalvsWithTheirUisAndClosingOneLeavesTheOther)
-{
+TEST_P(UIJalvTest, TwoJalvsWithTheirUisAndClosingOneLeavesTheOther) {
     Jalv a, b;
     ASSERT_NO_FATAL_FAILURE(Start(a, "gremmel-ui-a"));
     ASSERT_NO_FATAL_FAILURE(Start(b, "gremmel-ui-b"));
@@ -208,8 +201,7 @@ TEST_P(UIJalvTest, TwoJalvsWithTheirUisAndClosingOneLeavesTheOther)
 
 // The plug-in's own notes show the speed it took from "S": a pattern that plays one note
 // every four steps, at a step every half second until "S" goes far right.
-TEST_P(UIJalvTest, TheSpeedSliderSetsThePluginsPace)
-{
+TEST_P(UIJalvTest, TheSpeedSliderSetsThePluginsPace) {
     if (GetParam() == "jalv.qt5") GTEST_SKIP() << "jalv.qt5 takes no options, so it cannot load the state";
     const std::string state = Jack->Dir + "/state";
     {
@@ -241,7 +233,7 @@ TEST_P(UIJalvTest, TheSpeedSliderSetsThePluginsPace)
 
 INSTANTIATE_TEST_SUITE_P(Hosts, UIJalvTest, ::testing::Values("jalv.gtk3", "jalv.qt5", "jalv"),
                          [](const ::testing::TestParamInfo<std::string> &i) {
-                             return i.param == "jalv.gtk3" ? std::string("Gtk3")
+                             return i.param == "jalv.gtk3"  ? std::string("Gtk3")
                                     : i.param == "jalv.qt5" ? std::string("Qt5")
                                                             : std::string("Console");
                          });

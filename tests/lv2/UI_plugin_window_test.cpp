@@ -41,8 +41,7 @@ struct Rig {
 };
 
 // Patterns grown from a fixed seed, stepping fast, on the first pattern that plays notes.
-std::string GrownText()
-{
+std::string GrownText() {
     srand(5);
     gremmelEngine e;
     e.Clear();
@@ -61,29 +60,25 @@ protected:
     UIPluginTest() : Host(&SharedMap) {}
     void SetUp() override { ASSERT_TRUE(Host.Ready()) << "cannot load " << UIHost::BundleUi(); }
 
-    Rig &AddPlugin(LilvHost::WorkerKind Worker = LilvHost::WorkerKind::Thread)
-    {
+    Rig &AddPlugin(LilvHost::WorkerKind Worker = LilvHost::WorkerKind::Thread) {
         Rigs.emplace_back(new Rig);
         Rig &r = *Rigs.back();
         r.Dsp.reset(new LilvHost(GREMMEL_URI_MIDI, 48000.0, Worker));
         return r;
     }
-    void OpenUi(Rig &r, int x, int y)
-    {
+    void OpenUi(Rig &r, int x, int y) {
         r.Ui = &Host.Open(true, x, y);
         r.Passed = 0;
         ASSERT_NE(r.Ui->Handle, nullptr);
     }
-    void CloseUi(Rig &r)
-    {
+    void CloseUi(Rig &r) {
         Host.Close(*r.Ui);
         r.Ui = nullptr;
     }
 
     // One block of every plug-in with its UI's writes before it and its reports after it,
     // then one idle call of every UI.
-    void Cycle()
-    {
+    void Cycle() {
         for (std::unique_ptr<Rig> &r : Rigs) {
             LilvHost &d = *r->Dsp;
             for (; r->Ui && r->Passed < r->Ui->Writes.size(); ++r->Passed) {
@@ -105,8 +100,7 @@ protected:
         }
         Host.IdleAll();
     }
-    bool RunUntil(const std::function<bool()> &cond, double timeout = 5.0)
-    {
+    bool RunUntil(const std::function<bool()> &cond, double timeout = 5.0) {
         const auto end = UIHost::Clock::now() + std::chrono::duration<double>(timeout);
         for (;;) {
             Cycle();
@@ -115,18 +109,18 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
-    void RunFor(double seconds) { RunUntil([] { return false; }, seconds); }
+    void RunFor(double seconds) {
+        RunUntil([] { return false; }, seconds);
+    }
 
     xtest::Image Grab(Rig &r, const Box &b) { return Host.GrabUi(r.Ui->Widget, b.X, b.Y, b.W, b.H); }
-    std::vector<std::vector<xtest::Rgb>> Screens(Rig &r)
-    {
+    std::vector<std::vector<xtest::Rgb>> Screens(Rig &r) {
         std::vector<std::vector<xtest::Rgb>> s;
         for (const Box &d : Displays) s.push_back(Grab(r, d).Pixels);
         return s;
     }
     // Four green displays, each with the plug-in's text on it (at least its "0").
-    bool Drawn(Rig &r)
-    {
+    bool Drawn(Rig &r) {
         for (const Box &d : Displays) {
             const xtest::Image img = Grab(r, d);
             const int green = img.Count(Green, 8);
@@ -141,8 +135,7 @@ protected:
     std::vector<std::unique_ptr<Rig>> Rigs;
 };
 
-TEST_F(UIPluginTest, AReopenedUiShowsTheSamePatternsAndSettings)
-{
+TEST_F(UIPluginTest, AReopenedUiShowsTheSamePatternsAndSettings) {
     Rig &r = AddPlugin();
     OpenUi(r, 40, 40);
     ASSERT_TRUE(RunUntil([&] { return Drawn(r); }));
@@ -170,8 +163,7 @@ TEST_F(UIPluginTest, AReopenedUiShowsTheSamePatternsAndSettings)
     EXPECT_TRUE(IsLit(r, 191, 122));
 }
 
-TEST_F(UIPluginTest, TwoPluginsWithTheirUisStayApartAndClosingOneLeavesTheOther)
-{
+TEST_F(UIPluginTest, TwoPluginsWithTheirUisStayApartAndClosingOneLeavesTheOther) {
     Rig &a = AddPlugin();
     Rig &b = AddPlugin();
     OpenUi(a, 40, 40);
@@ -197,8 +189,7 @@ TEST_F(UIPluginTest, TwoPluginsWithTheirUisStayApartAndClosingOneLeavesTheOther)
 
 // The same patch played twice, once while UIs open (each asking for everything) and close
 // every 80 blocks: the same MIDI in every block.
-TEST_F(UIPluginTest, OpeningAndClosingUisLeavesThePlayingAlone)
-{
+TEST_F(UIPluginTest, OpeningAndClosingUisLeavesThePlayingAlone) {
     const std::string Text = GrownText();
     Rig &quiet = AddPlugin(NoWorker);
     Rig &shown = AddPlugin(NoWorker);

@@ -33,26 +33,22 @@ protected:
     void SetUp() override { ASSERT_TRUE(Host.Ready()) << "cannot load " << UIHost::BundleUi() << ": " << dlerror(); }
 
     // Opens an embedded UI and waits until its four displays are drawn.
-    UIHost::Instance &OpenDrawn(int x = 40, int y = 40)
-    {
+    UIHost::Instance &OpenDrawn(int x = 40, int y = 40) {
         UIHost::Instance &ui = Host.Open(true, x, y);
         EXPECT_NE(ui.Handle, nullptr);
         EXPECT_TRUE(Host.IdleUntil([&] { return Greenness(ui, 0) > 0.9 && Greenness(ui, 3) > 0.9; }));
         return ui;
     }
     xtest::Image Grab(UIHost::Instance &ui, const Box &b) { return Host.GrabUi(ui.Widget, b.X, b.Y, b.W, b.H); }
-    double Greenness(UIHost::Instance &ui, int display)
-    {
+    double Greenness(UIHost::Instance &ui, int display) {
         const xtest::Image img = Grab(ui, Displays[display]);
         return img.Pixels.empty() ? 0.0 : double(img.Count(Green, 8)) / double(img.Pixels.size());
     }
-    bool IsLit(UIHost::Instance &ui, const Box &b)
-    {
+    bool IsLit(UIHost::Instance &ui, const Box &b) {
         return xtest::Near(Host.GrabUi(ui.Widget, b.CX(), b.Y + 2, 1, 1).At(0, 0), Lit, 8);
     }
     // Clicks and idles until the UI has written to port, at least `count` values in all.
-    void ClickFor(UIHost::Instance &ui, const Box &b, uint32_t port, size_t count = 1)
-    {
+    void ClickFor(UIHost::Instance &ui, const Box &b, uint32_t port, size_t count = 1) {
         ASSERT_EQ(Host.Click(ui.Widget, b.CX(), b.CY()), 0);
         ASSERT_TRUE(Host.IdleUntil([&] { return ui.Values(port).size() >= count; })) << "no write to port " << port;
     }
@@ -60,8 +56,7 @@ protected:
     UIHost Host;
 };
 
-TEST_F(UIWindowTest, OpensInsideTheParentAsksForEverythingAndShowsFourGreenDisplays)
-{
+TEST_F(UIWindowTest, OpensInsideTheParentAsksForEverythingAndShowsFourGreenDisplays) {
     UIHost::Instance &ui = OpenDrawn();
     Window root, parent, *children = nullptr;
     unsigned count = 0;
@@ -91,8 +86,7 @@ TEST_F(UIWindowTest, OpensInsideTheParentAsksForEverythingAndShowsFourGreenDispl
     EXPECT_FALSE(IsLit(ui, NoteCutBox));
 }
 
-TEST_F(UIWindowTest, ShowsWhatThePluginReports)
-{
+TEST_F(UIWindowTest, ShowsWhatThePluginReports) {
     UIHost::Instance &ui = OpenDrawn();
     const std::vector<xtest::Rgb> before = Grab(ui, Displays[1]).Pixels;
     Host.SendPattern(ui, 1, std::string(19 * 12, 'O'));
@@ -135,8 +129,7 @@ TEST_F(UIWindowTest, ShowsWhatThePluginReports)
     for (int d : {0, 2, 3}) EXPECT_GT(Greenness(ui, d), 0.9) << "display " << d;
 }
 
-TEST_F(UIWindowTest, ControlsWriteTheirPorts)
-{
+TEST_F(UIWindowTest, ControlsWriteTheirPorts) {
     UIHost::Instance &ui = OpenDrawn();
     ClickFor(ui, Selects[3], P::Pattern);
     EXPECT_EQ(ui.Values(P::Pattern).back(), 3.0f);
@@ -157,8 +150,7 @@ TEST_F(UIWindowTest, ControlsWriteTheirPorts)
     EXPECT_EQ(m, float(int(m))) << "mutation is a whole percent";
 }
 
-TEST_F(UIWindowTest, CommandsAndKeysSendPulsesThatStandLongEnough)
-{
+TEST_F(UIWindowTest, CommandsAndKeysSendPulsesThatStandLongEnough) {
     UIHost::Instance &ui = OpenDrawn();
     // An embedding host gives its window the keyboard focus; the keys reach the UI inside it.
     XSetInputFocus(Host.Display, ui.Parent, RevertToParent, CurrentTime);
@@ -169,9 +161,12 @@ TEST_F(UIWindowTest, CommandsAndKeysSendPulsesThatStandLongEnough)
         uint32_t Port;
     };
     const Case cases[] = {
-        {"+", PushBox, "", P::Push},         {"E", ClearBox, "", P::Clear},
-        {"@", BreedBox, "", P::Breed},       {"Ctrl+Z", PushBox, "ctrl+z", P::Undo},
-        {"Ctrl+Y", PushBox, "ctrl+y", P::Redo}, {"Ctrl+Shift+Z", PushBox, "ctrl+shift+z", P::Redo},
+        {"+", PushBox, "", P::Push},
+        {"E", ClearBox, "", P::Clear},
+        {"@", BreedBox, "", P::Breed},
+        {"Ctrl+Z", PushBox, "ctrl+z", P::Undo},
+        {"Ctrl+Y", PushBox, "ctrl+y", P::Redo},
+        {"Ctrl+Shift+Z", PushBox, "ctrl+shift+z", P::Redo},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.What);
@@ -181,7 +176,8 @@ TEST_F(UIWindowTest, CommandsAndKeysSendPulsesThatStandLongEnough)
         } else {
             int ox, oy;
             Host.Origin(ui.Widget, ox, oy);
-            ASSERT_EQ(Host.Xdo("mousemove " + std::to_string(ox + 60) + " " + std::to_string(oy + 125) + " key " + c.Key), 0);
+            ASSERT_EQ(
+                Host.Xdo("mousemove " + std::to_string(ox + 60) + " " + std::to_string(oy + 125) + " key " + c.Key), 0);
         }
         ASSERT_TRUE(Host.IdleUntil([&] { return ui.Values(c.Port).size() >= before + 2; }));
         const std::vector<float> v = ui.Values(c.Port);
@@ -208,8 +204,7 @@ TEST_F(UIWindowTest, CommandsAndKeysSendPulsesThatStandLongEnough)
     }
 }
 
-TEST_F(UIWindowTest, DragBarLeavesTheEmbeddedWindowInPlaceAndXClosesTheUi)
-{
+TEST_F(UIWindowTest, DragBarLeavesTheEmbeddedWindowInPlaceAndXClosesTheUi) {
     UIHost::Instance &ui = OpenDrawn();
     int ox, oy;
     Host.Origin(ui.Widget, ox, oy);
@@ -235,8 +230,7 @@ TEST_F(UIWindowTest, DragBarLeavesTheEmbeddedWindowInPlaceAndXClosesTheUi)
     EXPECT_FALSE(ui.Closed);
 }
 
-TEST_F(UIWindowTest, SeveralUisInOneProcessAndClosingOneLeavesTheOthers)
-{
+TEST_F(UIWindowTest, SeveralUisInOneProcessAndClosingOneLeavesTheOthers) {
     UIHost::Instance &a = OpenDrawn(40, 40);
     UIHost::Instance &b = OpenDrawn(400, 40);
     UIHost::Instance &c = OpenDrawn(760, 40);
@@ -261,8 +255,7 @@ TEST_F(UIWindowTest, SeveralUisInOneProcessAndClosingOneLeavesTheOthers)
     EXPECT_GT(Greenness(c, 3), 0.9);
 }
 
-TEST_F(UIWindowTest, ShowInterfaceOpensAWindowOfItsOwnThatXCloses)
-{
+TEST_F(UIWindowTest, ShowInterfaceOpensAWindowOfItsOwnThatXCloses) {
     UIHost::Instance &ui = Host.Open(false);
     ASSERT_NE(ui.Handle, nullptr);
     EXPECT_EQ(ui.Widget, 0u);

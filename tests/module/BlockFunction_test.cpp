@@ -1,7 +1,8 @@
 // The player's block function against the plain sample-by-sample loop it replaces, written
 // out here as the reference: random patterns, trigger and note inputs (NaN samples too),
 // block lengths, sample rates whose periods round in every way, clocks and step times from
-// ordinary to absurd, and step times that change between blocks. Outputs and the whole player state must agree bit for bit.
+// ordinary to absurd, and step times that change between blocks. Outputs and the whole player state must agree bit for
+// bit.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -24,8 +25,7 @@ struct Player {
     bool High, Cut;
 };
 
-int FindNoteByScan(double f, int Keep)
-{
+int FindNoteByScan(double f, int Keep) {
     for (int j = 0; j + 1 < NoteTableSize; ++j)
         if (NoteTable[j] < f && f <= NoteTable[j + 1]) return j;
     return Keep;
@@ -33,8 +33,7 @@ int FindNoteByScan(double f, int Keep)
 
 // The loop as the player ran it sample by sample.
 void Reference(Player &p, const std::string &Pattern, const float *NoteIn, const float *TriggerIn, float *NoteOut,
-               float *TriggerOut, int Count)
-{
+               float *TriggerOut, int Count) {
     const int Length = static_cast<int>(Pattern.size());
     float Pitch = TavrinPlugin::EncodePitch(p.Frequency);
     for (int i = 0; i < Count; ++i) {
@@ -55,9 +54,15 @@ void Reference(Player &p, const std::string &Pattern, const float *NoteIn, const
             p.Pos = (p.Pos < -1 || p.Pos >= Length) ? 0 : p.Pos + 1;
             if (p.Pos < Length) {
                 switch (Pattern[p.Pos]) {
-                case '!': p.Pointer = p.Note; break;
-                case '+': p.Pointer = int(unsigned(p.Pointer) + 1u); break;
-                case '-': p.Pointer = int(unsigned(p.Pointer) - 1u); break;
+                case '!':
+                    p.Pointer = p.Note;
+                    break;
+                case '+':
+                    p.Pointer = int(unsigned(p.Pointer) + 1u);
+                    break;
+                case '-':
+                    p.Pointer = int(unsigned(p.Pointer) - 1u);
+                    break;
                 case 'O': {
                     int Index = p.Pointer % NoteTableSize;
                     if (Index < 0) Index += NoteTableSize;
@@ -73,15 +78,15 @@ void Reference(Player &p, const std::string &Pattern, const float *NoteIn, const
                     }
                     p.Trigger = 0.0f;
                     break;
-                default: break;
+                default:
+                    break;
                 }
             }
         }
     }
 }
 
-uint32_t Bits(float f)
-{
+uint32_t Bits(float f) {
     uint32_t b;
     std::memcpy(&b, &f, sizeof b);
     return b;
@@ -89,8 +94,7 @@ uint32_t Bits(float f)
 
 }  // namespace
 
-TEST(BlockFunction, MatchesTheSampleBySampleLoopBitForBit)
-{
+TEST(BlockFunction, MatchesTheSampleBySampleLoopBitForBit) {
     const float Inf = std::numeric_limits<float>::infinity(), NaN = std::numeric_limits<float>::quiet_NaN();
     const int Rates[] = {44100, 48000, 96000, 32768, 22050, 192000, 8000};
     const float Steps[] = {0.0f, 1e-5f, 1e-4f, 0.002f, 0.0123f, 0.05f, 0.5f, 0.49f, 3.0f, -1.0f, Inf, NaN, 1e-38f};
@@ -114,8 +118,8 @@ TEST(BlockFunction, MatchesTheSampleBySampleLoopBitForBit)
                 e.Clock = Clock;
                 e.NoteCut = Random() % 2;
                 e.Position = int(Random() % 50) - 5;
-                Player p{e.SamplePeriod, Step, Clock, e.OutFrequency, e.OutTrigger, e.Position, e.NotePointer,
-                         e.InNote, e.Triggered, e.NoteCut};
+                Player p{e.SamplePeriod, Step,          Clock,    e.OutFrequency, e.OutTrigger,
+                         e.Position,     e.NotePointer, e.InNote, e.Triggered,    e.NoteCut};
                 const bool Inputs = Random() % 4 != 0;
                 for (int Block = 0; Block < 40; ++Block) {
                     // Now and then another step time between blocks, as the speed control moves.
@@ -156,8 +160,7 @@ TEST(BlockFunction, MatchesTheSampleBySampleLoopBitForBit)
 
 // Long stretches without a step: a clock walked over a whole minute in one block lands
 // where a minute of single additions does, at every sample rate.
-TEST(BlockFunction, ClockWalkedOverAMinuteEqualsItsAdditions)
-{
+TEST(BlockFunction, ClockWalkedOverAMinuteEqualsItsAdditions) {
     for (int Rate : {44100, 48000, 96000, 32768, 11025}) {
         const float Period = static_cast<float>(1.0 / double(Rate));
         for (float Start : {0.0f, 0.25f, 1.5f}) {

@@ -10,8 +10,7 @@
 #include "support/AllocationProbe.h"
 #include "support/ModuleRig.h"
 
-TEST(ExecuteAllocation, BlocksAllocateNothingAcrossCommandsAndPatches)
-{
+TEST(ExecuteAllocation, BlocksAllocateNothingAcrossCommandsAndPatches) {
     ModuleRig r(256);
     r.SetNoteIn(-0.9f);
     for (int i = 0; i < 256; i += 40) r.TriggerIn.Set(i, 1.0f);  // a rising edge every 40 samples
@@ -24,15 +23,23 @@ TEST(ExecuteAllocation, BlocksAllocateNothingAcrossCommandsAndPatches)
     long New = 0, Malloc = 0;
     for (int Block = 0; Block < 400; ++Block) {
         switch (Block % 50) {
-        case 10: r.Module.Push(); break;
-        case 20: r.Module.Breed(); break;
-        case 30: r.Module.SetCurrent((Block / 50) % 4); break;
+        case 10:
+            r.Module.Push();
+            break;
+        case 20:
+            r.Module.Breed();
+            break;
+        case 30:
+            r.Module.SetCurrent((Block / 50) % 4);
+            break;
         case 40:
             Patch.clear();
             Patch.seekg(0);
             r.Module.StreamIn(Patch);
             break;
-        case 45: r.Module.Clear(); break;
+        case 45:
+            r.Module.Clear();
+            break;
         }
         r.Module.SetNoteCut(Block % 3 == 0);
         r.Host.BufferSize = Block % 7 == 0 ? 0 : 256;

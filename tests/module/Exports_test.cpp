@@ -21,8 +21,7 @@ namespace {
 
 const std::string Library = std::string(GREMMEL_BINARY_DIR) + "/libgremmel.so";
 
-std::string Output(const std::string &Command)
-{
+std::string Output(const std::string &Command) {
     std::string Out;
     if (FILE *p = popen(Command.c_str(), "r")) {
         char Buffer[4096];
@@ -38,8 +37,7 @@ struct IconHeader {
     int Width = 0, Height = 0, Colours = 0, CharsPerPixel = 0;
 };
 
-IconHeader HeaderOf(const char *const *Icon)
-{
+IconHeader HeaderOf(const char *const *Icon) {
     IconHeader h;
     std::istringstream(Icon[0]) >> h.Width >> h.Height >> h.Colours >> h.CharsPerPixel;
     return h;
@@ -47,8 +45,7 @@ IconHeader HeaderOf(const char *const *Icon)
 
 }  // namespace
 
-TEST(Exports, LibraryExportsExactlyTheThreeEntryPoints)
-{
+TEST(Exports, LibraryExportsExactlyTheThreeEntryPoints) {
     std::istringstream Symbols(Output("nm -D --defined-only '" + Library + "'"));
     std::set<std::string> Names;
     std::string Address, Kind, Name;
@@ -56,8 +53,7 @@ TEST(Exports, LibraryExportsExactlyTheThreeEntryPoints)
     EXPECT_EQ(Names, (std::set<std::string>{"CreateInstance", "GetIcon", "GetID"}));
 }
 
-TEST(Exports, HostFindsAndUsesTheEntryPointsByName)
-{
+TEST(Exports, HostFindsAndUsesTheEntryPointsByName) {
     void *Handle = dlopen(Library.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(Handle, nullptr) << dlerror();
     auto Create = reinterpret_cast<TavrinPlugin *(*)()>(dlsym(Handle, "CreateInstance"));
@@ -81,8 +77,7 @@ TEST(Exports, HostFindsAndUsesTheEntryPointsByName)
     dlclose(Handle);
 }
 
-TEST(Exports, CreateInstanceMakesAFreshModule)
-{
+TEST(Exports, CreateInstanceMakesAFreshModule) {
     TavrinPlugin *p = CreateInstance();
     gremmel *m = dynamic_cast<gremmel *>(p);
     ASSERT_NE(m, nullptr);
@@ -91,8 +86,7 @@ TEST(Exports, CreateInstanceMakesAFreshModule)
     delete p;
 }
 
-TEST(Exports, IconIsAWellFormedXpm)
-{
+TEST(Exports, IconIsAWellFormedXpm) {
     const char **Icon = GetIcon();
     const IconHeader h = HeaderOf(Icon);
     ASSERT_EQ(h.Width, 35);
@@ -127,8 +121,7 @@ TEST(Exports, IconIsAWellFormedXpm)
     EXPECT_EQ(Pixmap.fail(), 0);
 }
 
-TEST(Exports, ImageMagickReadsTheIcon)
-{
+TEST(Exports, ImageMagickReadsTheIcon) {
     char Path[] = "/tmp/gremmel-icon-XXXXXX.xpm";
     const int fd = mkstemps(Path, 4);
     ASSERT_GE(fd, 0);

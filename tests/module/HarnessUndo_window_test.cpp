@@ -14,8 +14,7 @@
 
 #include "support/GuiTest.h"
 
-TEST(HarnessUndo, SaysHowAndCtrlZCtrlYTakePushBackAndForth)
-{
+TEST(HarnessUndo, SaysHowAndCtrlZCtrlYTakePushBackAndForth) {
     // The harness keeps its window to the end of the process on purpose; in a sanitizer
     // build that must not count as a leak report.
     const char *asan = std::getenv("ASAN_OPTIONS");
@@ -63,6 +62,5 @@ TEST(HarnessUndo, SaysHowAndCtrlZCtrlYTakePushBackAndForth)
     std::stringstream Said;
     Said << In.rdbuf();
     unlink(Out);
-    EXPECT_EQ("gremmel: Ctrl+Z undoes the last \"+\", \"E\" or \"@\"; Ctrl+Shift+Z or Ctrl+Y redoes it\n",
-              Said.str());
+    EXPECT_EQ("gremmel: Ctrl+Z undoes the last \"+\", \"E\" or \"@\"; Ctrl+Shift+Z or Ctrl+Y redoes it\n", Said.str());
 }

@@ -12,35 +12,30 @@
 
 namespace {
 
-std::string TextOf(LSys p)
-{
+std::string TextOf(LSys p) {
     std::ostringstream s;
     p.StreamOut(s);
     return s.str();
 }
 
-std::string TextOf(gremmel &m)
-{
+std::string TextOf(gremmel &m) {
     std::ostringstream s;
     m.StreamOut(s);
     return s.str();
 }
 
 // Every member a patch can change, floats to the last bit.
-std::string Snapshot(const gremmel &m)
-{
+std::string Snapshot(const gremmel &m) {
     std::ostringstream s;
-    s << std::hexfloat << m.StepTime << ' ' << m.Clock << ' ' << m.Position << ' ' << m.NoteCut
-      << ' ' << m.Current << ' ' << m.Generations << ' ' << m.Mutation << ' ' << m.OutFrequency
-      << ' ' << m.OutTrigger << ' ' << m.NotePointer << ' ' << m.InNote << ' ' << m.Triggered
-      << ' ' << m.SamplePeriod << '\n';
+    s << std::hexfloat << m.StepTime << ' ' << m.Clock << ' ' << m.Position << ' ' << m.NoteCut << ' ' << m.Current
+      << ' ' << m.Generations << ' ' << m.Mutation << ' ' << m.OutFrequency << ' ' << m.OutTrigger << ' '
+      << m.NotePointer << ' ' << m.InNote << ' ' << m.Triggered << ' ' << m.SamplePeriod << '\n';
     for (const LSys &p : m.Patterns) s << TextOf(p);
     return s.str();
 }
 
 // A module unlike a fresh one, with settings that six significant digits carry exactly.
-void MakeDistinct(gremmel &m)
-{
+void MakeDistinct(gremmel &m) {
     m.Clear();
     m.Push();
     m.Current = 1;
@@ -60,8 +55,7 @@ void MakeDistinct(gremmel &m)
 }
 
 // The settings line of a patch with the given eleven fields.
-std::string Line(const std::vector<std::string> &Fields)
-{
+std::string Line(const std::vector<std::string> &Fields) {
     std::string s = "2 ";
     for (const std::string &f : Fields) s += " " + f;
     return s + "\n";
@@ -70,8 +64,7 @@ std::string Line(const std::vector<std::string> &Fields)
 const std::vector<std::string> GoodFields = {"0.25", "0.1", "3", "1", "2", "5", "9", "261.626", "1", "70", "71"};
 
 // A full text with these fields and the patterns of a module of its own.
-std::string TextWith(const std::vector<std::string> &Fields)
-{
+std::string TextWith(const std::vector<std::string> &Fields) {
     gremmel Source;
     Source.Clear();
     std::string Text = Line(Fields);
@@ -81,8 +74,7 @@ std::string TextWith(const std::vector<std::string> &Fields)
 
 }  // namespace
 
-TEST(Patch, NewModuleWritesItsDefaults)
-{
+TEST(Patch, NewModuleWritesItsDefaults) {
     gremmel m;
     const std::string Text = TextOf(m);
     std::string Expected = "2  0.5 0 0 0 0 0 2 0 0 64 64\n";
@@ -94,8 +86,7 @@ TEST(Patch, NewModuleWritesItsDefaults)
     EXPECT_EQ(Text, Expected);
 }
 
-TEST(Patch, FieldsAreWrittenPlainWithSixSignificantDigits)
-{
+TEST(Patch, FieldsAreWrittenPlainWithSixSignificantDigits) {
     gremmel m;
     m.StepTime = 0.0000251f;
     m.Clock = 0.00123456789f;
@@ -115,8 +106,7 @@ TEST(Patch, FieldsAreWrittenPlainWithSixSignificantDigits)
     EXPECT_EQ(TextOf(m), "1 ");
 }
 
-TEST(Patch, ReadsBackIntoAFreshModule)
-{
+TEST(Patch, ReadsBackIntoAFreshModule) {
     ModuleRig Source;
     MakeDistinct(Source.Module);
     Source.Module.Clock = 0.123456789f;
@@ -144,8 +134,7 @@ TEST(Patch, ReadsBackIntoAFreshModule)
     EXPECT_EQ(TextOf(Second.Module), TextOf(Other.Module));
 }
 
-TEST(Patch, VersionOneOrLessReadsNothingMore)
-{
+TEST(Patch, VersionOneOrLessReadsNothingMore) {
     struct Case {
         const char *Text;
         const char *Next;
@@ -164,8 +153,7 @@ TEST(Patch, VersionOneOrLessReadsNothingMore)
     }
 }
 
-TEST(Patch, TruncatedTextIsAppliedWholeOrNotAtAll)
-{
+TEST(Patch, TruncatedTextIsAppliedWholeOrNotAtAll) {
     gremmel Source;
     MakeDistinct(Source);
     const std::string Text = TextOf(Source);
@@ -191,18 +179,15 @@ TEST(Patch, TruncatedTextIsAppliedWholeOrNotAtAll)
     EXPECT_GT(Applied, 0) << "cutting only the closing empty line loses nothing";
 }
 
-TEST(Patch, DamagedOrOutOfRangeTextChangesNothing)
-{
+TEST(Patch, DamagedOrOutOfRangeTextChangesNothing) {
     struct Case {
         int Field;
         const char *Value;
     } Cases[] = {
-        {3, "2"},     // NoteCut is written 0 or 1
-        {2, "x"},     // not a number
-        {0, "-"},
-        {4, "4"},     // no fifth pattern
-        {4, "-1"},
-        {4, "99999999999"},
+        {3, "2"},             // NoteCut is written 0 or 1
+        {2, "x"},             // not a number
+        {0, "-"},  {4, "4"},  // no fifth pattern
+        {4, "-1"}, {4, "99999999999"},
     };
     for (const Case &c : Cases) {
         std::vector<std::string> Fields = GoodFields;
@@ -229,8 +214,7 @@ TEST(Patch, DamagedOrOutOfRangeTextChangesNothing)
     }
 }
 
-TEST(Patch, GoodFieldsAreStoredAsRead)
-{
+TEST(Patch, GoodFieldsAreStoredAsRead) {
     std::istringstream s(TextWith(GoodFields));
     gremmel m;
     m.StreamIn(s);
@@ -260,8 +244,7 @@ struct CommaDecimals : std::numpunct<char> {
 
 }  // namespace
 
-TEST(Patch, TextIgnoresTheHostsLocaleAndStreamFormat)
-{
+TEST(Patch, TextIgnoresTheHostsLocaleAndStreamFormat) {
     gremmel m;
     MakeDistinct(m);
     m.Generations = 1234567;
@@ -273,8 +256,8 @@ TEST(Patch, TextIgnoresTheHostsLocaleAndStreamFormat)
 
     std::stringstream s;
     s.imbue(Comma);
-    s.flags(std::ios::hex | std::ios::showpos | std::ios::fixed | std::ios::boolalpha |
-            std::ios::uppercase | std::ios::showpoint | std::ios::left);
+    s.flags(std::ios::hex | std::ios::showpos | std::ios::fixed | std::ios::boolalpha | std::ios::uppercase |
+            std::ios::showpoint | std::ios::left);
     s.precision(2);
     s.fill('*');
     s.width(9);

@@ -16,8 +16,7 @@
 
 namespace {
 
-std::size_t Counted(const PatternHistory &h)
-{
+std::size_t Counted(const PatternHistory &h) {
     std::size_t n = 0;
     for (const auto &s : h.UndoSide) n += PatternHistory::TextSize(s);
     for (const auto &s : h.RedoSide) n += PatternHistory::TextSize(s);
@@ -25,8 +24,7 @@ std::size_t Counted(const PatternHistory &h)
 }
 
 // A module with two states to undo and one to redo.
-void Prepare(gremmel &m)
-{
+void Prepare(gremmel &m) {
     std::srand(8);
     m.Mutation = 50;
     m.Clear();
@@ -38,8 +36,7 @@ void Prepare(gremmel &m)
 
 }  // namespace
 
-TEST(HistoryOutOfMemory, CommandsFailAsBeforeOrReachThePlainResult)
-{
+TEST(HistoryOutOfMemory, CommandsFailAsBeforeOrReachThePlainResult) {
     const std::pair<const char *, std::function<void(gremmel &)>> Commands[] = {
         {"Push", [](gremmel &m) { m.Push(); }},
         {"Breed", [](gremmel &m) { m.Breed(); }},
@@ -91,8 +88,7 @@ TEST(HistoryOutOfMemory, CommandsFailAsBeforeOrReachThePlainResult)
     }
 }
 
-TEST(HistoryOutOfMemory, UndoAlwaysGetsThrough)
-{
+TEST(HistoryOutOfMemory, UndoAlwaysGetsThrough) {
     gremmel Plain;
     Prepare(Plain);
     ASSERT_TRUE(Plain.Undo());

@@ -21,17 +21,14 @@ struct Snapshot {
     int Generations;
 };
 
-Snapshot Take(const gremmelEngine &m)
-{
+Snapshot Take(const gremmelEngine &m) {
     return {std::vector<LSys>(std::begin(m.Patterns), std::end(m.Patterns)), m.Generations};
 }
 
 // Empty when m holds s, else the first difference.
-std::string Differs(const gremmelEngine &m, const Snapshot &s)
-{
+std::string Differs(const gremmelEngine &m, const Snapshot &s) {
     if (m.Generations != s.Generations)
-        return "Generations " + std::to_string(m.Generations) + ", expected " +
-               std::to_string(s.Generations);
+        return "Generations " + std::to_string(m.Generations) + ", expected " + std::to_string(s.Generations);
     for (int i = 0; i < 4; ++i) {
         const LSys &a = m.Patterns[i], &b = s.Patterns[i];
         if (a.CurrentString != b.CurrentString) return "string of pattern " + std::to_string(i);
@@ -41,8 +38,7 @@ std::string Differs(const gremmelEngine &m, const Snapshot &s)
     return "";
 }
 
-std::size_t Counted(const PatternHistory &h)
-{
+std::size_t Counted(const PatternHistory &h) {
     std::size_t n = 0;
     for (const auto &s : h.UndoSide) n += PatternHistory::TextSize(s);
     for (const auto &s : h.RedoSide) n += PatternHistory::TextSize(s);
@@ -51,16 +47,14 @@ std::size_t Counted(const PatternHistory &h)
 
 // A state whose pattern 0 holds Size bytes of text and Generations Tag, so tests can tell
 // states apart.
-PatternHistory::State Sized(std::size_t Size, int Tag)
-{
+PatternHistory::State Sized(std::size_t Size, int Tag) {
     PatternHistory::State s;
     s.Patterns[0].CurrentString.assign(Size, 'x');
     s.Generations = Tag;
     return s;
 }
 
-std::vector<int> Tags(const std::deque<PatternHistory::State> &Side)
-{
+std::vector<int> Tags(const std::deque<PatternHistory::State> &Side) {
     std::vector<int> t;
     for (const auto &s : Side) t.push_back(s.Generations);
     return t;
@@ -68,8 +62,7 @@ std::vector<int> Tags(const std::deque<PatternHistory::State> &Side)
 
 }  // namespace
 
-TEST(Undo, BreedUndoneGivesBackThePushedPatternsAndRedoTheBredOnes)
-{
+TEST(Undo, BreedUndoneGivesBackThePushedPatternsAndRedoTheBredOnes) {
     gremmel m;
     m.Mutation = 60;
     std::srand(5);
@@ -89,13 +82,22 @@ TEST(Undo, BreedUndoneGivesBackThePushedPatternsAndRedoTheBredOnes)
     EXPECT_EQ("", Differs(m, Bred));
 }
 
-TEST(Undo, CommandSequencesAgainstAModel)
-{
+TEST(Undo, CommandSequencesAgainstAModel) {
     // c, p, b: Clear, Push, Breed; u, r: undo, redo. The model keeps every state the
     // engine has been in, taken from the engine itself before each command.
     const char *Sequences[] = {
-        "u", "r", "pu", "pur", "ppuuu", "cppbuuurrrr", "cpbuupr", "cpuupr", "cbuurbu",
-        "ppppuuuuuuurrrrrrr", "cpbpbuuubpuurr", "bubrbu",
+        "u",
+        "r",
+        "pu",
+        "pur",
+        "ppuuu",
+        "cppbuuurrrr",
+        "cpbuupr",
+        "cpuupr",
+        "cbuurbu",
+        "ppppuuuuuuurrrrrrr",
+        "cpbpbuuubpuurr",
+        "bubrbu",
     };
     for (const char *Seq : Sequences) {
         gremmel m;
@@ -131,8 +133,7 @@ TEST(Undo, CommandSequencesAgainstAModel)
     }
 }
 
-TEST(Undo, LeavesThePlayerAndSettingsAndKeepsThePatchText)
-{
+TEST(Undo, LeavesThePlayerAndSettingsAndKeepsThePatchText) {
     ModuleRig r(64, 44100, false);
     gremmel &m = r.Module;
     m.SetStepTime(0.001f);
@@ -176,8 +177,7 @@ TEST(Undo, LeavesThePlayerAndSettingsAndKeepsThePatchText)
     EXPECT_EQ(PatchProbe::TextOf(m), PatchProbe::TextOf(Loaded));
 }
 
-TEST(History, DropsTheOldestFirstAndNeverHoldsMoreThanItsBound)
-{
+TEST(History, DropsTheOldestFirstAndNeverHoldsMoreThanItsBound) {
     PatternHistory h(100);
     const std::size_t Sizes[] = {30, 30, 30, 20, 50, 100, 10};
     for (int i = 0; i < 7; ++i) {
@@ -193,8 +193,7 @@ TEST(History, DropsTheOldestFirstAndNeverHoldsMoreThanItsBound)
     EXPECT_EQ(90u, h.Bytes);
 }
 
-TEST(History, AStateLargerThanTheBoundIsNotKeptButStillEndsTheRedoSide)
-{
+TEST(History, AStateLargerThanTheBoundIsNotKeptButStillEndsTheRedoSide) {
     PatternHistory h(100);
     h.Record(Sized(40, 0));
     h.Record(Sized(40, 1));
@@ -210,8 +209,7 @@ TEST(History, AStateLargerThanTheBoundIsNotKeptButStillEndsTheRedoSide)
     EXPECT_EQ(40u, h.Bytes);
 }
 
-TEST(History, UndoAndRedoMakeRoomForThePresent)
-{
+TEST(History, UndoAndRedoMakeRoomForThePresent) {
     // The present moves to the other side and may be larger than the state it replaces.
     PatternHistory h(100);
     h.Record(Sized(30, 0));
@@ -241,8 +239,7 @@ TEST(History, UndoAndRedoMakeRoomForThePresent)
     EXPECT_EQ(3, Generations);
 }
 
-TEST(History, LargePatternsKeepWithin256MiB)
-{
+TEST(History, LargePatternsKeepWithin256MiB) {
     // Pattern 0 is 96 MiB of a symbol no rule rewrites, so every Push keeps 96 MiB more.
     constexpr std::size_t MiB = std::size_t(1) << 20;
     gremmel m;
@@ -261,8 +258,7 @@ TEST(History, LargePatternsKeepWithin256MiB)
     EXPECT_LE(m.History.Bytes, 256 * MiB);
 }
 
-TEST(History, PushStillRunsWhenItsStateIsTooLargeToKeep)
-{
+TEST(History, PushStillRunsWhenItsStateIsTooLargeToKeep) {
     gremmel m;
     std::srand(2);
     m.Clear();

@@ -18,19 +18,12 @@ namespace {
 // end of every block must be harmless then.
 const bool NoDisplay = (unsetenv("DISPLAY"), true);
 
-float Encoded(float Hz)
-{
-    return static_cast<float>((double(Hz) * double(1.0f / 13000.0f)) * 2.0 - 1.0);
-}
+float Encoded(float Hz) { return static_cast<float>((double(Hz) * double(1.0f / 13000.0f)) * 2.0 - 1.0); }
 
-double Decoded(float v)
-{
-    return double(v) * 6500.0 + 6500.0;
-}
+double Decoded(float v) { return double(v) * 6500.0 + 6500.0; }
 
 // The smallest signal value that decodes to more than Hz.
-float JustAbove(double Hz)
-{
+float JustAbove(double Hz) {
     float v = static_cast<float>((Hz - 6500.0) / 6500.0);
     while (Decoded(v) > Hz) v = std::nextafter(v, -2.0f);
     while (Decoded(v) <= Hz) v = std::nextafter(v, 2.0f);
@@ -38,16 +31,14 @@ float JustAbove(double Hz)
 }
 
 // A module that steps on every sample (StepTime 0) through String.
-void Steady(ModuleRig &r, const char *String)
-{
+void Steady(ModuleRig &r, const char *String) {
     r.Module.StepTime = 0.0f;
     r.Module.Patterns[r.Module.Current].CurrentString = String;
 }
 
 }  // namespace
 
-TEST(Player, NewModuleIsSilentUntilItsFirstNoteOn)
-{
+TEST(Player, NewModuleIsSilentUntilItsFirstNoteOn) {
     ModuleRig r(64, 44100, false);
     r.Run();
     for (int i = 0; i < 64; ++i) {
@@ -56,8 +47,7 @@ TEST(Player, NewModuleIsSilentUntilItsFirstNoteOn)
     }
 }
 
-TEST(Player, StepsFallOnThe22048thSampleAt44100HzAndHalfASecond)
-{
+TEST(Player, StepsFallOnThe22048thSampleAt44100HzAndHalfASecond) {
     ModuleRig r(22048, 44100, false);
     ASSERT_EQ(r.Module.SamplePeriod, static_cast<float>(1.0 / 44100.0));
     r.Module.Patterns[0].CurrentString = "0O.";
@@ -85,8 +75,7 @@ TEST(Player, StepsFallOnThe22048thSampleAt44100HzAndHalfASecond)
     EXPECT_EQ(r.Module.Position, 2);
 }
 
-TEST(Player, RisingTriggerPlaysTheFirstSymbolAtOnceAndOutputsLagOneSample)
-{
+TEST(Player, RisingTriggerPlaysTheFirstSymbolAtOnceAndOutputsLagOneSample) {
     ModuleRig r(64);
     r.Module.SetInput(0, nullptr);
     r.Module.Patterns[0].CurrentString = "O";
@@ -103,8 +92,7 @@ TEST(Player, RisingTriggerPlaysTheFirstSymbolAtOnceAndOutputsLagOneSample)
     EXPECT_EQ(r.Module.InNote, 64) << "an unconnected note in reads 0 Hz, which matches no interval";
 }
 
-TEST(Player, TriggerRestartsOnlyOnRisingEdgesAtTheThreshold)
-{
+TEST(Player, TriggerRestartsOnlyOnRisingEdgesAtTheThreshold) {
     ModuleRig r(32);
     r.Module.Patterns[0].CurrentString = "+++++";
     const float In[] = {0.5f, 0.5f, 0.5f, 0.02f, 0.0099f, 0.01f, 0.01f, 0.0099f, 0.0f, 1.0f, 1.0f};
@@ -114,8 +102,7 @@ TEST(Player, TriggerRestartsOnlyOnRisingEdgesAtTheThreshold)
     EXPECT_FALSE(r.Module.Triggered);
 }
 
-TEST(Player, RisingTriggerTakesTheNoteFromTheTableInterval)
-{
+TEST(Player, RisingTriggerTakesTheNoteFromTheTableInterval) {
     const double Top = NoteTable[127];
     const float AtOrBelow440 = std::nextafter(JustAbove(440.0), -2.0f);
     // Just above 880 Hz by less than half a float step there: it would read as 880 if the
@@ -155,15 +142,13 @@ TEST(Player, RisingTriggerTakesTheNoteFromTheTableInterval)
     }
 }
 
-TEST(Player, NoteOnPlaysThePointerModulo132)
-{
+TEST(Player, NoteOnPlaysThePointerModulo132) {
     struct Case {
         int Pointer;
         float Hz;
     } Cases[] = {
-        {69, 440.0f},   {130, 0.0f},     {133, 8.662f},   {132 * 5 + 57, 220.0f},
-        {-1, 0.0f},     {-4, 0.0f},      {-131, 8.662f},  {-132, 8.176f},
-        {-133, 0.0f},   {-75, 220.0f},
+        {69, 440.0f}, {130, 0.0f},    {133, 8.662f},  {132 * 5 + 57, 220.0f}, {-1, 0.0f},
+        {-4, 0.0f},   {-131, 8.662f}, {-132, 8.176f}, {-133, 0.0f},           {-75, 220.0f},
     };
     for (const Case &c : Cases) {
         ModuleRig r(4, 44100, false);
@@ -176,8 +161,7 @@ TEST(Player, NoteOnPlaysThePointerModulo132)
     }
 }
 
-TEST(Player, NoteOffSilencesTheNoteOnlyWithNoteCut)
-{
+TEST(Player, NoteOffSilencesTheNoteOnlyWithNoteCut) {
     for (bool Cut : {false, true}) {
         ModuleRig r(4, 44100, false);
         Steady(r, ".Oo");
@@ -190,8 +174,7 @@ TEST(Player, NoteOffSilencesTheNoteOnlyWithNoteCut)
     }
 }
 
-TEST(Player, StringOfNSymbolsPlaysInNPlusOneSteps)
-{
+TEST(Player, StringOfNSymbolsPlaysInNPlusOneSteps) {
     // Position starts at 0, so the first step plays "+", then the end, then "O".
     ModuleRig r(9, 44100, false);
     Steady(r, "O+");
@@ -207,8 +190,7 @@ TEST(Player, StringOfNSymbolsPlaysInNPlusOneSteps)
     EXPECT_EQ(r.Module.OutFrequency, NoteTable[63]);
 }
 
-TEST(Player, BangTakesTheLastIncomingNote)
-{
+TEST(Player, BangTakesTheLastIncomingNote) {
     ModuleRig r(8);
     Steady(r, "!O");
     r.SetNoteIn(static_cast<float>((445.0 - 6500.0) / 6500.0));  // interval 69
@@ -218,8 +200,7 @@ TEST(Player, BangTakesTheLastIncomingNote)
     EXPECT_EQ(r.Module.OutFrequency, NoteTable[69]);
 }
 
-TEST(Player, PositionOutsideTheStringWrapsToTheFirstSymbol)
-{
+TEST(Player, PositionOutsideTheStringWrapsToTheFirstSymbol) {
     for (int Start : {1, 5, -2, -1000, INT_MAX, INT_MIN}) {
         ModuleRig r(1, 44100, false);
         Steady(r, "O");
@@ -231,8 +212,7 @@ TEST(Player, PositionOutsideTheStringWrapsToTheFirstSymbol)
     }
 }
 
-TEST(Player, EmptyStringPlaysOnlySilentSteps)
-{
+TEST(Player, EmptyStringPlaysOnlySilentSteps) {
     ModuleRig r(16, 44100, false);
     Steady(r, "");
     r.Run();
@@ -241,8 +221,7 @@ TEST(Player, EmptyStringPlaysOnlySilentSteps)
     EXPECT_EQ(r.Module.NotePointer, 64);
 }
 
-TEST(Player, PlaysTheSelectedPattern)
-{
+TEST(Player, PlaysTheSelectedPattern) {
     ModuleRig r(2, 44100, false);
     for (int i = 0; i < 4; ++i) r.Module.Patterns[i].CurrentString = ".-";
     r.Module.Patterns[2].CurrentString = ".+";
@@ -257,8 +236,7 @@ int Passes = 0;
 void CountPass(void *) { ++Passes; }
 }  // namespace
 
-TEST(Player, EveryBlockEndsWithOneEventLoopPassEvenWhenEmpty)
-{
+TEST(Player, EveryBlockEndsWithOneEventLoopPassEvenWhenEmpty) {
     ModuleRig r(8, 44100, false);
     r.Module.Outputs[0]->Set(7.0f);
     r.Module.Outputs[0]->IsEmpty = true;

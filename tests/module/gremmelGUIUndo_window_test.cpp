@@ -15,34 +15,29 @@ namespace {
 
 // Counts the key releases the toolkit delivers, so a test knows when its keys are through.
 int KeyUps = 0;
-int CountingDispatch(int event, Fl_Window *w)
-{
+int CountingDispatch(int event, Fl_Window *w) {
     if (event == FL_KEYUP) ++KeyUps;
     return Fl::handle_(event, w);
 }
 
 class gremmelGUIUndoTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         Gui = static_cast<gremmelGUI *>(Module.CreateGUI());
         Fl::event_dispatch(CountingDispatch);
         ASSERT_TRUE(xtest::ShowAndWait(Gui));
         xtest::ScreenOrigin(Gui, X, Y);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         Fl::event_dispatch(nullptr);
         delete Gui;
     }
 
     // xdotool at window coordinates (x, y): without a window manager the keyboard follows
     // the pointer, so keys go where the pointer is.
-    void At(int x, int y, const std::string &What, int Releases)
-    {
+    void At(int x, int y, const std::string &What, int Releases) {
         const int Before = KeyUps;
-        ASSERT_EQ(0, xtest::Xdotool("mousemove " + std::to_string(X + x) + " " +
-                                    std::to_string(Y + y) + " " + What));
+        ASSERT_EQ(0, xtest::Xdotool("mousemove " + std::to_string(X + x) + " " + std::to_string(Y + y) + " " + What));
         ASSERT_TRUE(xtest::WaitUntil([&] { return KeyUps >= Before + Releases; }));
         xtest::Flush();
     }
@@ -58,8 +53,7 @@ protected:
 
 }  // namespace
 
-TEST_F(gremmelGUIUndoTest, CtrlZAndCtrlYTakeTheDisplaysBackAndForth)
-{
+TEST_F(gremmelGUIUndoTest, CtrlZAndCtrlYTakeTheDisplaysBackAndForth) {
     Module.Push();
     Module.Push();
     xtest::Flush();
@@ -92,8 +86,7 @@ TEST_F(gremmelGUIUndoTest, CtrlZAndCtrlYTakeTheDisplaysBackAndForth)
     EXPECT_EQ("0", Gui->DisplayText[0]);
 }
 
-TEST_F(gremmelGUIUndoTest, UndoWorksWhileADisplayHasTheFocusAndOtherKeysDoNothing)
-{
+TEST_F(gremmelGUIUndoTest, UndoWorksWhileADisplayHasTheFocusAndOtherKeysDoNothing) {
     Module.Push();
     xtest::Flush();
     // A click on a display gives it the keyboard focus; the select state stays as it was.
@@ -112,8 +105,7 @@ TEST_F(gremmelGUIUndoTest, UndoWorksWhileADisplayHasTheFocusAndOtherKeysDoNothin
     EXPECT_EQ(0, Module.Current);
 }
 
-TEST_F(gremmelGUIUndoTest, EachWindowUndoesItsOwnModuleWhileAnyIsOpen)
-{
+TEST_F(gremmelGUIUndoTest, EachWindowUndoesItsOwnModuleWhileAnyIsOpen) {
     gremmel Other;
     Other.Initialise(&Rig.Host);
     gremmelGUI *Second = static_cast<gremmelGUI *>(Other.CreateGUI());

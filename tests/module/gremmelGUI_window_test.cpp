@@ -62,9 +62,7 @@ protected:
         int sx, sy;
         xtest::ScreenOrigin(Gui, sx, sy);
         const int released = Releases;
-        ASSERT_EQ(xtest::Xdotool("mousemove " + std::to_string(sx + x) + " " + std::to_string(sy + y) +
-                                 " click 1"),
-                  0);
+        ASSERT_EQ(xtest::Xdotool("mousemove " + std::to_string(sx + x) + " " + std::to_string(sy + y) + " click 1"), 0);
         ASSERT_TRUE(xtest::WaitUntil([&] { return Releases > released; }));
         xtest::Flush();
     }

@@ -11,35 +11,28 @@
 namespace {
 
 // The string Steps rewriting steps make from "0" under p's own rules.
-std::string GrownFromStart(LSys p, int Steps)
-{
+std::string GrownFromStart(LSys p, int Steps) {
     p.CurrentString = "0";
     for (int i = 0; i < Steps; ++i) p.Process();
     return p.CurrentString;
 }
 
-bool SameRules(const LSys &a, const LSys &b)
-{
+bool SameRules(const LSys &a, const LSys &b) {
     return a.NumRules == b.NumRules && a.RuleHeads == b.RuleHeads && a.RuleBodies == b.RuleBodies;
 }
 
-bool Same(const LSys &a, const LSys &b)
-{
-    return SameRules(a, b) && a.CurrentString == b.CurrentString;
-}
+bool Same(const LSys &a, const LSys &b) { return SameRules(a, b) && a.CurrentString == b.CurrentString; }
 
 }  // namespace
 
-TEST(Module, NewModuleDescribesItselfAndStartsFromDefaults)
-{
+TEST(Module, NewModuleDescribesItselfAndStartsFromDefaults) {
     gremmel m;
     EXPECT_EQ(m.Info.Name, "gremmel");
     EXPECT_EQ(m.Info.Width, 223);
     EXPECT_EQ(m.Info.Height, 242);
     EXPECT_EQ(m.Info.NumInputs, 2);
     EXPECT_EQ(m.Info.NumOutputs, 2);
-    EXPECT_EQ(m.Info.PortTips,
-              (std::vector<std::string>{"note in", "trigger in", "note out", "trigger out"}));
+    EXPECT_EQ(m.Info.PortTips, (std::vector<std::string>{"note in", "trigger in", "note out", "trigger out"}));
     EXPECT_EQ(m.Version, 2);
     EXPECT_EQ(m.GUI, nullptr);
     EXPECT_EQ(m.GetStepTime(), 1.0f);
@@ -62,8 +55,7 @@ TEST(Module, NewModuleDescribesItselfAndStartsFromDefaults)
     }
 }
 
-TEST(Module, InitialiseMakesZeroedOutputsAndTheSamplePeriod)
-{
+TEST(Module, InitialiseMakesZeroedOutputsAndTheSamplePeriod) {
     ModuleRig r(256, 44100, false);
     ASSERT_EQ(r.Module.Outputs.size(), 2u);
     ASSERT_EQ(r.Module.Inputs.size(), 2u);
@@ -83,8 +75,7 @@ TEST(Module, InitialiseMakesZeroedOutputsAndTheSamplePeriod)
     EXPECT_EQ(m.SamplePeriod, static_cast<float>(1.0 / 48000.0));
 }
 
-TEST(Module, AccessorsScaleTheirValues)
-{
+TEST(Module, AccessorsScaleTheirValues) {
     gremmel m;
     m.SetStepTime(0.6f);
     EXPECT_EQ(m.StepTime, 0.3f);
@@ -110,8 +101,7 @@ TEST(Module, AccessorsScaleTheirValues)
     EXPECT_FALSE(m.Changed) << "setters leave the value-changed flag alone";
 }
 
-TEST(Commands, ClearDrawsNewPatternsGrownOnce)
-{
+TEST(Commands, ClearDrawsNewPatternsGrownOnce) {
     gremmel m;
     m.Push();
     m.Push();
@@ -125,8 +115,7 @@ TEST(Commands, ClearDrawsNewPatternsGrownOnce)
     EXPECT_FALSE(Same(Before, m.Patterns[0]));
 }
 
-TEST(Commands, PushGrowsEveryPatternAndCountsGenerations)
-{
+TEST(Commands, PushGrowsEveryPatternAndCountsGenerations) {
     gremmel m;
     m.Clear();
     m.Position = 7;
@@ -142,8 +131,7 @@ TEST(Commands, PushGrowsEveryPatternAndCountsGenerations)
     EXPECT_EQ(m.Mutation, 13);
 }
 
-TEST(Commands, BreedWithoutMutationCopiesTheSelectedPattern)
-{
+TEST(Commands, BreedWithoutMutationCopiesTheSelectedPattern) {
     gremmel m;
     m.Mutation = 0;
     m.Clear();
@@ -157,8 +145,7 @@ TEST(Commands, BreedWithoutMutationCopiesTheSelectedPattern)
     EXPECT_EQ(m.Current, 2);
 }
 
-TEST(Commands, BreedGrowsMutatedOffspringToTheParentsGeneration)
-{
+TEST(Commands, BreedGrowsMutatedOffspringToTheParentsGeneration) {
     gremmel m;
     m.Mutation = 100;
     m.Clear();
@@ -175,8 +162,7 @@ TEST(Commands, BreedGrowsMutatedOffspringToTheParentsGeneration)
     EXPECT_EQ(m.Generations, 2);
 }
 
-TEST(Commands, BreedOnAFreshModuleLeavesUngrownOffspring)
-{
+TEST(Commands, BreedOnAFreshModuleLeavesUngrownOffspring) {
     gremmel m;
     m.Mutation = 50;
     m.Current = 1;
@@ -187,8 +173,7 @@ TEST(Commands, BreedOnAFreshModuleLeavesUngrownOffspring)
     EXPECT_EQ(m.Generations, 0);
 }
 
-TEST(Commands, BreedStopsGrowingOnceAStepChangesNothing)
-{
+TEST(Commands, BreedStopsGrowingOnceAStepChangesNothing) {
     // A generation count from a damaged patch must not stall Breed when the offspring has
     // stopped growing: here rule 0 makes a string without heads after one step.
     gremmel m;

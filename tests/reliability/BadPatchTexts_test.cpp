@@ -57,8 +57,9 @@ TEST(BadPatchTexts, EveryCutOfAValidTextLeavesOldStateOrWholeText) {
     for (const std::string &whole : ValidTexts()) {
         for (size_t k = 0; k <= whole.size(); ++k) {
             const std::string after = Load(m, whole.substr(0, k));
-            ASSERT_TRUE(after == old || after == whole)
-                << "cut at byte " << k << " of:\n" << whole << "\nleft:\n" << after;
+            ASSERT_TRUE(after == old || after == whole) << "cut at byte " << k << " of:\n"
+                                                        << whole << "\nleft:\n"
+                                                        << after;
             ASSERT_EQ("", PatchProbe::Consistency(m)) << "cut at byte " << k;
             m.Execute();
             Load(m, old);
@@ -106,8 +107,7 @@ TEST(BadPatchTexts, OddValuesAndCounts) {
     for (const Case &c : cases) {
         EXPECT_EQ("", PatchProbe::CheckModuleText(c.Text)) << c.Name;
         const std::string pattern = c.Text.size() > settings.size() ? c.Text.substr(settings.size()) : c.Text;
-        EXPECT_EQ("", PatchProbe::CheckPatternText(reinterpret_cast<const uint8_t *>(pattern.data()),
-                                                   pattern.size()))
+        EXPECT_EQ("", PatchProbe::CheckPatternText(reinterpret_cast<const uint8_t *>(pattern.data()), pattern.size()))
             << c.Name << " (as a pattern text)";
     }
 

@@ -23,9 +23,7 @@ const ModuleLibrary &Library() {
     return lib;
 }
 
-float Encode(float hz) {
-    return static_cast<float>((double(hz) * double(1.0f / 13000.0f)) * 2.0 - 1.0);
-}
+float Encode(float hz) { return static_cast<float>((double(hz) * double(1.0f / 13000.0f)) * 2.0 - 1.0); }
 
 // Settings: the given step time, position -1 (so the first step plays index 0), note
 // pointer 64; pattern 0 the "OoOo..." string without rules, the others "0".
@@ -74,8 +72,8 @@ struct Case {
 };
 
 void Sweep(const Case &c) {
-    SCOPED_TRACE("rate " + std::to_string(c.Rate) + " Hz, block " + std::to_string(c.Block) +
-                 ", step time " + c.StepTime);
+    SCOPED_TRACE("rate " + std::to_string(c.Rate) + " Hz, block " + std::to_string(c.Block) + ", step time " +
+                 c.StepTime);
     Rack rack(c.Block, c.Rate, [](int) { return Library().Create(); });
     const int m = rack.Add(GremmelID);
     std::istringstream patch(Patch(c.StepTime));

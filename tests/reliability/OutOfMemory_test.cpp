@@ -58,9 +58,9 @@ struct Fixture {
 TEST(OutOfMemory, FailedPushLeavesPatternsAndGenerationsAsTheyWere) {
     Fixture f;
     const std::string before = PatchProbe::TextOf(f.M);
-    const int failures = FailEachAllocation([&] { f.M.Push(); }, [&](long k) {
-        ASSERT_EQ(before, PatchProbe::TextOf(f.M)) << "after allocation " << k << " of Push failed";
-    });
+    const int failures = FailEachAllocation(
+        [&] { f.M.Push(); },
+        [&](long k) { ASSERT_EQ(before, PatchProbe::TextOf(f.M)) << "after allocation " << k << " of Push failed"; });
     EXPECT_GT(failures, 0);
     // Clear and two Pushes made 3 generations; the Push that got through adds one.
     EXPECT_EQ(4, f.M.Generations);
@@ -70,9 +70,9 @@ TEST(OutOfMemory, FailedBreedLeavesEveryPatternAsItWas) {
     Fixture f;
     f.M.Current = 1;
     const std::string before = PatchProbe::TextOf(f.M);
-    const int failures = FailEachAllocation([&] { f.M.Breed(); }, [&](long k) {
-        ASSERT_EQ(before, PatchProbe::TextOf(f.M)) << "after allocation " << k << " of Breed failed";
-    });
+    const int failures = FailEachAllocation(
+        [&] { f.M.Breed(); },
+        [&](long k) { ASSERT_EQ(before, PatchProbe::TextOf(f.M)) << "after allocation " << k << " of Breed failed"; });
     EXPECT_GT(failures, 0);
 }
 
@@ -85,27 +85,32 @@ TEST(OutOfMemory, OtherOperationsLeaveAUsableModule) {
     const std::pair<const char *, std::function<void(gremmel &)>> ops[] = {
         {"Breed", [](gremmel &m) { m.Breed(); }},
         {"Clear", [](gremmel &m) { m.Clear(); }},
-        {"StreamIn", [&](gremmel &m) {
+        {"StreamIn",
+         [&](gremmel &m) {
              std::istringstream in(text.str());
              m.StreamIn(in);
          }},
     };
     for (const auto &op : ops) {
         Fixture f;
-        const int failures = FailEachAllocation([&] { op.second(f.M); }, [&](long k) {
-            ASSERT_EQ("", PatchProbe::Consistency(f.M)) << op.first << ", allocation " << k;
-            ASSERT_EQ("", PatchProbe::Play(f.M, 2, true)) << op.first << ", allocation " << k;
-        });
+        const int failures =
+            FailEachAllocation([&] { op.second(f.M); },
+                               [&](long k) {
+                                   ASSERT_EQ("", PatchProbe::Consistency(f.M)) << op.first << ", allocation " << k;
+                                   ASSERT_EQ("", PatchProbe::Play(f.M, 2, true)) << op.first << ", allocation " << k;
+                               });
         EXPECT_GT(failures, 0) << op.first;
     }
 }
 
 TEST(OutOfMemory, FailedConstructionGivesEverythingBack) {
     const long live = AllocationProbe::Live;
-    const int failures = FailEachAllocation([] { delete new gremmel; }, [&](long k) {
-        ASSERT_EQ(live, AllocationProbe::Live)
-            << "blocks kept after allocation " << k << " of the constructor failed";
-    });
+    const int failures = FailEachAllocation([] { delete new gremmel; },
+                                            [&](long k) {
+                                                ASSERT_EQ(live, AllocationProbe::Live)
+                                                    << "blocks kept after allocation " << k
+                                                    << " of the constructor failed";
+                                            });
     EXPECT_GT(failures, 0);
 }
 

@@ -30,8 +30,8 @@ TEST(RealTimeWindow, SampleLoopStaysCleanWithTheWindowShown) {
         m.Execute();
         CallCounter::InExecute = false;
         const CallCounter::Counts &c = CallCounter::Loop;
-        ASSERT_EQ(0, c.Total()) << "block " << n << ": " << c.Allocations << " allocations, " << c.Frees
-                                << " frees, " << c.Locks << " locks, " << c.Sleeps << " sleeps";
+        ASSERT_EQ(0, c.Total()) << "block " << n << ": " << c.Allocations << " allocations, " << c.Frees << " frees, "
+                                << c.Locks << " locks, " << c.Sleeps << " sleeps";
     }
     EXPECT_EQ(blocks, CallCounter::ToolkitCalls);
 

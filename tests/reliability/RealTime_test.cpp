@@ -88,8 +88,8 @@ TEST(RealTime, ExecuteNeitherAllocatesNorLocksNorSleeps) {
         CallCounter::InExecute = false;
         const CallCounter::Counts &c = CallCounter::Loop;
         ASSERT_EQ(0, c.Total()) << "block " << n << " of " << host.BufferSize << " samples: " << c.Allocations
-                                << " allocations, " << c.Frees << " frees, " << c.Locks << " locks, "
-                                << c.Sleeps << " sleeps";
+                                << " allocations, " << c.Frees << " frees, " << c.Locks << " locks, " << c.Sleeps
+                                << " sleeps";
     }
     m.SetInput(0, nullptr);
     m.SetInput(1, nullptr);

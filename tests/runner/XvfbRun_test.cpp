@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -62,14 +62,15 @@ std::string StandIn(const std::string &Dir, int Ignore) {
 }
 
 struct RunnerRun {
-    int Status = -1;       // the runner's exit status, or 128 + signal
-    std::string Out;       // everything written to the pipe until it closed
-    bool InTime = false;   // the runner ended and the pipe closed within Limit
+    int Status = -1;      // the runner's exit status, or 128 + signal
+    std::string Out;      // everything written to the pipe until it closed
+    bool InTime = false;  // the runner ended and the pipe closed within Limit
 };
 
 // Runs the runner on Command with the stand-in as its server, its output into a pipe.
 // Signal, when not 0, goes to the runner once the test has written its pid to Ready.
-RunnerRun RunRunner(const std::string &Server, const std::string &Command, int Signal = 0, const std::string &Ready = "") {
+RunnerRun RunRunner(const std::string &Server, const std::string &Command, int Signal = 0,
+                    const std::string &Ready = "") {
     int Pipe[2];
     if (pipe(Pipe) != 0) return {};
     pid_t Pid = fork();
@@ -97,8 +98,10 @@ RunnerRun RunRunner(const std::string &Server, const std::string &Command, int S
             if (poll(&p, 1, 50) > 0) {
                 char Buf[512];
                 ssize_t n = read(Pipe[0], Buf, sizeof Buf);
-                if (n > 0) r.Out.append(Buf, size_t(n));
-                else Open = false;
+                if (n > 0)
+                    r.Out.append(Buf, size_t(n));
+                else
+                    Open = false;
             }
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -155,8 +158,8 @@ TEST_F(XvfbRun, AServerThatOutlivesSigtermIsStoppedWithinSeconds) {
 TEST_F(XvfbRun, ASignalToTheRunnerReachesTheTest) {
     for (int Signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(Signal));
-        const std::string Test = "trap 'echo caught; exit 3' TERM INT; echo $$ > '" + Dir +
-                                 "/test.pid'; while :; do sleep 0.05; done";
+        const std::string Test =
+            "trap 'echo caught; exit 3' TERM INT; echo $$ > '" + Dir + "/test.pid'; while :; do sleep 0.05; done";
         RunnerRun r = RunRunner(StandIn(Dir, 0), Test, Signal, Dir + "/test.pid");
         EXPECT_TRUE(r.InTime) << r.Out;
         EXPECT_EQ(r.Status, 3) << r.Out;

@@ -16,21 +16,21 @@
 struct AllocationProbe {
     enum class Event { Allocation, Release };
 
-    static inline long Count = 0;                // operator new calls of every form
-    static inline long ArrayCount = 0;           // of them, operator new[]
-    static inline std::size_t Largest = 0;       // the largest request since Reset
+    static inline long Count = 0;           // operator new calls of every form
+    static inline long ArrayCount = 0;      // of them, operator new[]
+    static inline std::size_t Largest = 0;  // the largest request since Reset
     static inline std::size_t LastArrayBytes = 0;
-    static inline long MallocCount = 0;          // malloc, calloc and realloc calls, where counted
-    static inline long Live = 0;                 // blocks from operator new not yet deleted
+    static inline long MallocCount = 0;  // malloc, calloc and realloc calls, where counted
+    static inline long Live = 0;         // blocks from operator new not yet deleted
 
-    static inline long FailIn = -1;              // the operator new this many ahead fails; -1: none
-    static inline long FailArrayIn = -1;         // the same, counting operator new[] alone
-    static inline std::size_t FailAbove = 0;     // requests larger than this fail; 0: none
+    static inline long FailIn = -1;           // the operator new this many ahead fails; -1: none
+    static inline long FailArrayIn = -1;      // the same, counting operator new[] alone
+    static inline std::size_t FailAbove = 0;  // requests larger than this fail; 0: none
 
     // Told of every allocation and release this probe sees, for a counter of its own.
     static inline void (*Observer)(Event) = nullptr;
 
-    static inline bool Watching = false;         // record released blocks in Released
+    static inline bool Watching = false;  // record released blocks in Released
     static inline const void *Released[256] = {};
     static inline int ReleasedCount = 0;
 
@@ -96,7 +96,9 @@ struct AllocationProbe {
 void *operator new(std::size_t Bytes) { return AllocationProbe::Get(Bytes, false); }
 void *operator new[](std::size_t Bytes) { return AllocationProbe::Get(Bytes, true); }
 void *operator new(std::size_t Bytes, const std::nothrow_t &) noexcept { return AllocationProbe::TryGet(Bytes, false); }
-void *operator new[](std::size_t Bytes, const std::nothrow_t &) noexcept { return AllocationProbe::TryGet(Bytes, true); }
+void *operator new[](std::size_t Bytes, const std::nothrow_t &) noexcept {
+    return AllocationProbe::TryGet(Bytes, true);
+}
 void operator delete(void *P) noexcept { AllocationProbe::Put(P); }
 void operator delete[](void *P) noexcept { AllocationProbe::Put(P); }
 void operator delete(void *P, std::size_t) noexcept { AllocationProbe::Put(P); }

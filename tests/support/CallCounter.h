@@ -92,8 +92,10 @@ static const struct CallCounterResolver {
     CallCounterResolver() {
         CallCounter::ResolveAll();
         AllocationProbe::Observer = [](AllocationProbe::Event e) {
-            if (e == AllocationProbe::Event::Allocation) CallCounter::Allocation();
-            else CallCounter::Free();
+            if (e == AllocationProbe::Event::Allocation)
+                CallCounter::Allocation();
+            else
+                CallCounter::Free();
         };
     }
 } Resolver;

@@ -121,16 +121,16 @@ static int Component(unsigned long pixel, unsigned long mask) {
 xtest::Image GrabScreen(int x, int y, int w, int h) {
     xtest::Image img;
     XSync(fl_display, False);
-    XImage *xi = XGetImage(fl_display, RootWindow(fl_display, fl_screen), x, y, unsigned(w), unsigned(h),
-                           AllPlanes, ZPixmap);
+    XImage *xi =
+        XGetImage(fl_display, RootWindow(fl_display, fl_screen), x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
     if (!xi) return img;
     img.Width = w;
     img.Height = h;
     for (int j = 0; j < h; ++j)
         for (int i = 0; i < w; ++i) {
             const unsigned long p = XGetPixel(xi, i, j);
-            img.Pixels.push_back(xtest::Rgb{Component(p, xi->red_mask), Component(p, xi->green_mask),
-                                            Component(p, xi->blue_mask)});
+            img.Pixels.push_back(
+                xtest::Rgb{Component(p, xi->red_mask), Component(p, xi->green_mask), Component(p, xi->blue_mask)});
         }
     XDestroyImage(xi);
     return img;

@@ -9,8 +9,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -46,8 +46,8 @@ const std::string &ScratchDir() {
 
 std::string HostProcess::Scratch(const std::string &Name) { return ScratchDir() + "/" + Name; }
 
-HostProcess HostProcess::Run(const std::string &Program, const std::vector<std::string> &Args,
-                             const std::string &Input, long long Limit) {
+HostProcess HostProcess::Run(const std::string &Program, const std::vector<std::string> &Args, const std::string &Input,
+                             long long Limit) {
     static int Counter = 0;
     std::string Base = Scratch("run" + std::to_string(++Counter));
     std::string InPath = Base + ".in", OutPath = Base + ".out", ErrPath = Base + ".err";

@@ -1,8 +1,6 @@
 #include "support/ModuleRig.h"
 
-ModuleRig::ModuleRig(int BufferSize, int SampleRate, bool Connect)
-    : NoteIn(BufferSize), TriggerIn(BufferSize)
-{
+ModuleRig::ModuleRig(int BufferSize, int SampleRate, bool Connect) : NoteIn(BufferSize), TriggerIn(BufferSize) {
     Host.BufferSize = BufferSize;
     Host.Reserved1 = 0;
     Host.Reserved2 = 0;
@@ -16,7 +14,6 @@ ModuleRig::ModuleRig(int BufferSize, int SampleRate, bool Connect)
     }
 }
 
-void ModuleRig::SetNoteIn(float v)
-{
+void ModuleRig::SetNoteIn(float v) {
     for (int i = 0; i < NoteIn.GetLength(); ++i) NoteIn.Set(i, v);
 }

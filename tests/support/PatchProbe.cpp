@@ -12,9 +12,7 @@ namespace {
 // The table's highest note; a decoded note out above it (beyond float rounding) is wrong.
 constexpr double TopNote = 12543.85;
 
-std::string Describe(const char *What, const std::string &Detail) {
-    return std::string(What) + ": " + Detail;
-}
+std::string Describe(const char *What, const std::string &Detail) { return std::string(What) + ": " + Detail; }
 
 // One rewriting step the plain way: every symbol becomes the body of the last rule it
 // heads, or stays itself.
@@ -47,8 +45,8 @@ HostInfo PatchProbe::ProbeHost() {
 
 std::string PatchProbe::Consistency(const LSys &p) {
     if (p.NumRules != int(p.RuleHeads.size()) || p.NumRules != int(p.RuleBodies.size()))
-        return "NumRules " + std::to_string(p.NumRules) + " but " + std::to_string(p.RuleHeads.size()) +
-               " heads and " + std::to_string(p.RuleBodies.size()) + " bodies";
+        return "NumRules " + std::to_string(p.NumRules) + " but " + std::to_string(p.RuleHeads.size()) + " heads and " +
+               std::to_string(p.RuleBodies.size()) + " bodies";
     return "";
 }
 
@@ -89,8 +87,7 @@ std::string PatchProbe::Play(gremmel &m, int Blocks, bool InRange) {
                 fault = "note out " + std::to_string(f) + " Hz outside the note table";
             else if (InRange && t != 0.0f && t != 1.0f)
                 fault = "trigger out " + std::to_string(t);
-            if (!fault.empty())
-                return fault + " at block " + std::to_string(b) + " sample " + std::to_string(i);
+            if (!fault.empty()) return fault + " at block " + std::to_string(b) + " sample " + std::to_string(i);
         }
     }
     return "";

@@ -32,8 +32,7 @@ bool Near(Rgb a, Rgb b, int tol) {
 
 testing::AssertionResult ColorNear(Rgb actual, Rgb expected, int tol) {
     if (Near(actual, expected, tol)) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "colour " << actual << " is not within " << tol << " of "
-                                       << expected;
+    return testing::AssertionFailure() << "colour " << actual << " is not within " << tol << " of " << expected;
 }
 
 int Image::Count(Rgb c, int tol) const {
@@ -133,8 +132,8 @@ static Image GrabDrawable(Window d, int x, int y, int w, int h) {
     for (int j = 0; j < h; ++j)
         for (int i = 0; i < w; ++i) {
             const unsigned long p = XGetPixel(xi, i, j);
-            img.Pixels.push_back(Rgb{MaskComponent(p, xi->red_mask), MaskComponent(p, xi->green_mask),
-                                     MaskComponent(p, xi->blue_mask)});
+            img.Pixels.push_back(
+                Rgb{MaskComponent(p, xi->red_mask), MaskComponent(p, xi->green_mask), MaskComponent(p, xi->blue_mask)});
         }
     XDestroyImage(xi);
     return img;

@@ -112,8 +112,8 @@ TEST(HostCli, LibrariesThatAreNotGremmelAreRefused) {
 TEST(HostCli, InfoReportsTheModuleThroughTheExportedFunctions) {
     HostProcess p = HostProcess::Run(HostProcess::Host(), {"info"});
     ASSERT_EQ(p.Status, 0) << p.Err;
-    for (const char *s : {"type 100\n", "icon 35 36 157 2\n", "name gremmel\n", "window 223x242\n",
-                          "input 0 note in\n", "input 1 trigger in\n", "output 0 note out\n", "output 1 trigger out\n"})
+    for (const char *s : {"type 100\n", "icon 35 36 157 2\n", "name gremmel\n", "window 223x242\n", "input 0 note in\n",
+                          "input 1 trigger in\n", "output 0 note out\n", "output 1 trigger out\n"})
         EXPECT_NE(p.Out.find(s), std::string::npos) << s;
 }
 
@@ -132,7 +132,9 @@ TEST(HostCli, PlayPrintsEachNoteStartAndEndAsOneStableLine) {
         const char *Kind;
         double Frequency;
         const char *Note;
-    } Want[] = {{0.05, "on", 440.0, "A4"}, {0.15, "off", 440.0, "A4"}, {0.25, "on", 466.164, "A#4"},
+    } Want[] = {{0.05, "on", 440.0, "A4"},
+                {0.15, "off", 440.0, "A4"},
+                {0.25, "on", 466.164, "A#4"},
                 {0.35, "off", 466.164, "A#4"}};
     for (int i = 0; i < 4; i++) {
         EXPECT_NEAR(e[i].Time, Want[i].Time, 0.001) << i;
@@ -141,8 +143,8 @@ TEST(HostCli, PlayPrintsEachNoteStartAndEndAsOneStableLine) {
         EXPECT_NEAR(e[i].Frequency, Want[i].Frequency, 0.002) << i;
         EXPECT_EQ(e[i].Note, Want[i].Note) << i;
     }
-    EXPECT_TRUE(HostProcess::Run(HostProcess::Host(), {"play", "--patch", Path, "--seconds", "0.4", "--quiet"})
-                    .Out.empty());
+    EXPECT_TRUE(
+        HostProcess::Run(HostProcess::Host(), {"play", "--patch", Path, "--seconds", "0.4", "--quiet"}).Out.empty());
 }
 
 // "!O" needs both host signals: the first pulse at 0 restarts the pattern and takes the
@@ -168,9 +170,9 @@ TEST(HostCli, ExportsGetEveryBlockOfTheModulesOutputs) {
     std::string Path = WritePatch("export.patch", HostFixtures::Patch({HostFixtures::GremmelText("O+o")}));
     std::string Raw = HostProcess::Scratch("raw.wav"), Wav = HostProcess::Scratch("voice.wav"),
                 Mid = HostProcess::Scratch("notes.mid"), Png = HostProcess::Scratch("roll.png");
-    HostProcess p = HostProcess::Run(HostProcess::Host(),
-                                     {"play", "--patch", Path, "--seconds", "1", "--rate", "22050", "--quiet",
-                                      "--raw-wav", Raw, "--wav", Wav, "--float", "--midi", Mid, "--png", Png});
+    HostProcess p =
+        HostProcess::Run(HostProcess::Host(), {"play", "--patch", Path, "--seconds", "1", "--rate", "22050", "--quiet",
+                                               "--raw-wav", Raw, "--wav", Wav, "--float", "--midi", Mid, "--png", Png});
     ASSERT_EQ(p.Status, 0) << p.Err;
     EXPECT_TRUE(p.Err.empty()) << p.Err;
     for (const std::string &f : {Wav, Mid, Png}) EXPECT_GT(std::ifstream(f, std::ios::ate).tellg(), 0) << f;
@@ -209,14 +211,15 @@ TEST(HostCli, RunningOutOfMemoryIsOneLineAndStatus1) {
     GTEST_SKIP() << "an address-space limit leaves no room for the sanitizer's shadow memory";
 #endif
     // A thousand instances with two 256 KiB outputs each outgrow a 256 MiB address space.
-    HostProcess p = HostProcess::Run(HostProcess::Host(), {"play", "--block", "65536", "--instances", "1000",
-                                                           "--seconds", "0"}, "", 1LL << 28);
+    HostProcess p = HostProcess::Run(
+        HostProcess::Host(), {"play", "--block", "65536", "--instances", "1000", "--seconds", "0"}, "", 1LL << 28);
     ExpectOneLineError(p, 1, "out of memory while running 'play'");
 }
 
 TEST(HostCli, MakeRunPlaysHeadlessWithoutADisplay) {
-    HostProcess p = HostProcess::Run("/usr/bin/env", {"-u", "DISPLAY", "bash", std::string(GREMMEL_SOURCE_DIR) +
-                                                                                   "/scripts/run.sh", GREMMEL_BINARY_DIR});
+    HostProcess p =
+        HostProcess::Run("/usr/bin/env", {"-u", "DISPLAY", "bash", std::string(GREMMEL_SOURCE_DIR) + "/scripts/run.sh",
+                                          GREMMEL_BINARY_DIR});
     EXPECT_EQ(p.Status, 0) << p.Err;
     EXPECT_NE(p.Out.find(" on "), std::string::npos) << "no note events:\n" << p.Out;
 }

@@ -16,8 +16,8 @@ using K = ShapeScript::Kind;
 TEST(Shape, ScriptsReadIntoStepsWithTheirValues) {
     std::vector<ShapeScript::Step> s = ShapeScript::Parse(
         "seed 7, clear, push 4, breed, select 2, speed 0.8, mutation 0.1, notecut on, play 30 s, save out.patch");
-    const K Kinds[] = {K::Seed, K::Clear, K::Push, K::Breed, K::Select, K::Speed, K::Mutation, K::NoteCut, K::Play,
-                       K::Save};
+    const K Kinds[] = {K::Seed,  K::Clear,    K::Push,    K::Breed, K::Select,
+                       K::Speed, K::Mutation, K::NoteCut, K::Play,  K::Save};
     ASSERT_EQ(s.size(), 10u);
     for (int i = 0; i < 10; i++) EXPECT_EQ(s[i].What, Kinds[i]) << i;
     EXPECT_EQ(s[0].Count, 7);
@@ -78,10 +78,10 @@ TEST(Shape, ScriptFaultsNameTheStep) {
 
 TEST(Shape, TheExampleScriptShapesPlaysAndSavesAPatchTheHostPlays) {
     std::string Out = HostProcess::Scratch("shaped.patch");
-    HostProcess p = HostProcess::Run(HostProcess::Shape(),
-                                     {"seed", "7,", "clear,", "push", "4,", "breed,", "select", "2,", "speed", "0.8,",
-                                      "mutation", "0.1,", "notecut", "on,", "patterns,", "show,", "play", "3", "s,",
-                                      "save", Out});
+    HostProcess p =
+        HostProcess::Run(HostProcess::Shape(), {"seed",      "7,",    "clear,", "push",     "4,",   "breed,",  "select",
+                                                "2,",        "speed", "0.8,",   "mutation", "0.1,", "notecut", "on,",
+                                                "patterns,", "show,", "play",   "3",        "s,",   "save",    Out});
     ASSERT_EQ(p.Status, 0) << p.Err;
     EXPECT_TRUE(p.Err.empty()) << p.Err;
     std::vector<std::string> l = HostProcess::Lines(p.Out);
@@ -166,8 +166,7 @@ TEST(Shape, RunningOutOfMemoryIsReportedAndSurvived) {
     for (int i = 0; i < 4; i++) Doubling += "1 1 01\n0 2 00\n\n";
     std::string Path = HostProcess::Scratch("doubling.patch");
     std::ofstream(Path, std::ios::binary) << HostFixtures::Patch({Doubling});
-    HostProcess p = HostProcess::Run(HostProcess::Shape(), {"load", Path, ", push 40, show"}, "",
-                                     1LL << 28);
+    HostProcess p = HostProcess::Run(HostProcess::Shape(), {"load", Path, ", push 40, show"}, "", 1LL << 28);
     EXPECT_EQ(p.Status, 1);
     EXPECT_EQ(p.Err, "gremmel-shape: step 2 (push 40): out of memory\n");
     EXPECT_EQ(HostProcess::Lines(p.Out).size(), 1u) << p.Out;

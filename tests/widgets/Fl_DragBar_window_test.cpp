@@ -116,8 +116,8 @@ TEST(DragBarDraw, TypeSelectsRidgesAndOrientationSelectsLabel) {
         int type;
         bool ridges;
     };
-    for (const Case c : {Case{-1, false}, Case{0, false}, Case{1, true}, Case{2, false}, Case{3, true},
-                         Case{4, false}, Case{9, false}}) {
+    for (const Case c : {Case{-1, false}, Case{0, false}, Case{1, true}, Case{2, false}, Case{3, true}, Case{4, false},
+                         Case{9, false}}) {
         for (const bool horizontal : {true, false}) {
             BarWindow bw(horizontal ? 200 : 20, horizontal ? 20 : 120, c.type, "Twelve chars");
             bw.Bar->labelcolor(FL_WHITE);

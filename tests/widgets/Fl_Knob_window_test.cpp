@@ -56,8 +56,8 @@ TEST(Knob, ConstructorDefaultsAndSetterClamping) {
         int percent;
         float stored;
     };
-    for (const Case c : {Case{3, 0.05f}, Case{-20, 0.05f}, Case{5, 0.05f}, Case{30, 0.3f}, Case{100, 1.0f},
-                         Case{150, 1.0f}}) {
+    for (const Case c :
+         {Case{3, 0.05f}, Case{-20, 0.05f}, Case{5, 0.05f}, Case{30, 0.3f}, Case{100, 1.0f}, Case{150, 1.0f}}) {
         k.cursor(c.percent);
         EXPECT_FLOAT_EQ(k.CursorSize, c.stored) << "cursor(" << c.percent << ")";
     }
@@ -141,9 +141,9 @@ TEST(Knob, ScaleTicksLieWhereTypeAndCountPutThem) {
         int w, h, type, ticks, count;
     };
     const Case cases[] = {
-        {60, 60, 0, 10, 11}, {80, 60, 0, 10, 11}, {60, 80, 0, 10, 11}, {60, 60, 0, -4, 0},
+        {60, 60, 0, 10, 11},    {80, 60, 0, 10, 11},   {60, 80, 0, 10, 11},   {60, 60, 0, -4, 0},
         {100, 100, 0, 100, 32}, {100, 100, 1, 10, 10}, {100, 100, 2, 10, 11}, {100, 100, 3, 10, 16},
-        {60, 60, 4, 3, 4}, {60, 60, 8, 10, 0}, {60, 60, 12, 10, 11}, {100, 100, 9, 10, 10},
+        {60, 60, 4, 3, 4},      {60, 60, 8, 10, 0},    {60, 60, 12, 10, 11},  {100, 100, 9, 10, 10},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + " type " + std::to_string(c.type) +
@@ -232,9 +232,9 @@ TEST(Knob, CursorPointsAtTheValuesAngle) {
         double angle;
     };
     const Case cases[] = {
-        {0, 0, 1, 0, 30, 35},      {0, 0, 1, 1, 30, 325},    {0, 0, 1, 0.5, 30, 180}, {0, -5, 5, 2.5, 30, 252.5},
-        {0, 10, 0, 10, 30, 35},    {0, 0, 1, 0.25, 60, 107.5}, {4, 0, 1, 0, 30, 35},  {4, 0, 1, 0.5, 30, 180},
-        {7, 0, 1, 1, 30, 325},     {0, 3, 3, 3, 30, 35},
+        {0, 0, 1, 0, 30, 35},   {0, 0, 1, 1, 30, 325},      {0, 0, 1, 0.5, 30, 180}, {0, -5, 5, 2.5, 30, 252.5},
+        {0, 10, 0, 10, 30, 35}, {0, 0, 1, 0.25, 60, 107.5}, {4, 0, 1, 0, 30, 35},    {4, 0, 1, 0.5, 30, 180},
+        {7, 0, 1, 1, 30, 325},  {0, 3, 3, 3, 30, 35},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE("type " + std::to_string(c.type) + " value " + std::to_string(c.value) + " in [" +

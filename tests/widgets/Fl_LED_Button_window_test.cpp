@@ -9,10 +9,10 @@
 
 #include "support/XTest.h"
 
+#include "widgets/Fl_LED_Button.H"
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
-#include "widgets/Fl_LED_Button.H"
 
 using xtest::Rgb;
 
@@ -75,9 +75,25 @@ TEST(LedButton, LayersTakeTheShadesOfTheSelectionColourForEachState) {
         Rgb bezel, body, second, third, core, reflection, highlight;
     };
     const Case cases[] = {
-        {true, Grey, {102, 102, 102}, {110, 0, 0}, {140, 0, 0}, {180, 20, 20}, {200, 40, 40}, {255, 200, 200}, {255, 255, 255}},
+        {true,
+         Grey,
+         {102, 102, 102},
+         {110, 0, 0},
+         {140, 0, 0},
+         {180, 20, 20},
+         {200, 40, 40},
+         {255, 200, 200},
+         {255, 255, 255}},
         {false, Grey, {102, 102, 102}, {0, 0, 0}, {10, 0, 0}, {50, 0, 0}, {70, 0, 0}, {170, 10, 10}, {255, 140, 140}},
-        {true, {40, 200, 90}, {0, 110, 0}, {110, 0, 0}, {140, 0, 0}, {180, 20, 20}, {200, 40, 40}, {255, 200, 200}, {255, 255, 255}},
+        {true,
+         {40, 200, 90},
+         {0, 110, 0},
+         {110, 0, 0},
+         {140, 0, 0},
+         {180, 20, 20},
+         {200, 40, 40},
+         {255, 200, 200},
+         {255, 255, 255}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.on ? "on" : "off") + " on a parent of " + ::testing::PrintToString(c.parent));
@@ -164,8 +180,8 @@ TEST(LedButton, ClickTogglesAndRelights) {
     const int cx = LedWindow::BX + 15, cy = LedWindow::BY + 16;
     ASSERT_TRUE(xtest::ColorNear(xtest::PixelAt(lw.Win.get(), cx, cy), Rgb{70, 0, 0}));
 
-    const std::string click = "mousemove " + std::to_string(lw.Win->x() + cx) + " " +
-                              std::to_string(lw.Win->y() + cy) + " click 1";
+    const std::string click =
+        "mousemove " + std::to_string(lw.Win->x() + cx) + " " + std::to_string(lw.Win->y() + cy) + " click 1";
     ASSERT_EQ(xtest::Xdotool(click), 0);
     ASSERT_TRUE(xtest::WaitUntil([&] { return lw.Callbacks == 1; }));
     xtest::Flush();
