@@ -1,6 +1,8 @@
 #include "module/gremmelEngine.h"
 
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <istream>
 #include <new>
 #include <ostream>
@@ -68,6 +70,131 @@ void Fill(float *Out, int From, int To, float v) {
     for (; i < To; ++i) Out[i] = v;
 }
 
+uint32_t Bits(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+// The player's state in locals while a block or a stretch runs, so the loops read and
+// write no members (and no port buffer can alias them); the engine takes it back once at
+// the end. Patterns change only between calls, so the played string is taken once.
+struct Playhead {
+    explicit Playhead(gremmelEngine &e)
+        : Cache(e.FromZero), Period(e.SamplePeriod), Step(e.StepTime), Cut(e.NoteCut), Time(e.Clock), Pos(e.Position),
+          Frequency(e.OutFrequency), Trigger(e.OutTrigger), High(e.Triggered), Pointer(e.NotePointer), Note(e.InNote) {
+        const std::string &Pattern = e.Patterns[e.Current].CurrentString;
+        Symbols = Pattern.data();
+        Length =
+            Pattern.size() > static_cast<std::string::size_type>(INT_MAX) ? INT_MAX : static_cast<int>(Pattern.size());
+        Since = Remembered() && Cache.Since >= 0 && Time == Cache.At ? Cache.Since : Time == 0.0f ? 0 : -1;
+    }
+
+    void WriteBack(gremmelEngine &e) const {
+        e.Clock = Time;
+        e.Position = Pos;
+        e.OutFrequency = Frequency;
+        e.OutTrigger = Trigger;
+        e.Triggered = High;
+        e.NotePointer = Pointer;
+        e.InNote = Note;
+        // Samples counted under another period mean nothing to the remembered stretch.
+        e.FromZero.Since = Remembered() ? Since : -1;
+        e.FromZero.At = Time;
+    }
+
+    bool Remembered() const { return Cache.Period == Period && Cache.Step == Step; }
+
+    // One step: the clock starts again and the next symbol acts.
+    void StepOn() {
+        Time = 0.0f;
+        Since = 0;
+        // Same as "up by one, then 0 if beyond the end or negative", without overflowing a
+        // position loaded from a patch.
+        Pos = (Pos < -1 || Pos >= Length) ? 0 : Pos + 1;
+        if (Pos >= Length) return;
+        switch (Symbols[Pos]) {
+        case '!':
+            Pointer = Note;
+            break;
+        case '+':
+            Pointer = Nudge(Pointer, 1);
+            break;
+        case '-':
+            Pointer = Nudge(Pointer, -1);
+            break;
+        case 'O': {
+            // The true remainder, so a pointer driven below 0 still plays a note.
+            int Index = Pointer % NoteTableSize;
+            if (Index < 0) Index += NoteTableSize;
+            Frequency = NoteTable[Index];
+            Trigger = 1.0f;
+            break;
+        }
+        case 'o':
+            if (Cut) Frequency = 0.0f;
+            Trigger = 0.0f;
+            break;
+        default:
+            break;
+        }
+    }
+
+    // A rising edge on "trigger in", f the decoded "note in": a step follows in the same sample.
+    void Restart(double f) {
+        Note = FindNote(f, Note);
+        Pos = -1;
+        Time = Step;
+        High = true;
+    }
+
+    // Up to Left samples with the trigger latch left alone, stopping after the step that
+    // changes an output. Returns the samples gone over. Each stretch from a step to the
+    // next is taken from Cache or walked by ClockWalk, with the very sums of adding the
+    // period sample by sample; a clock, period or step time that is no ordinary number
+    // (from a patch) is added sample by sample.
+    int ToChange(int Left) {
+        const uint32_t FrequencyBefore = Bits(Frequency), TriggerBefore = Bits(Trigger);
+        int Done = 0;
+        while (Done < Left) {
+            float Reached = Time;
+            int Adds = 1;
+            if (!ClockWalk::Applies(Time, Period, Step)) {
+                Reached = Time + Period;
+            } else if (Since >= 0 && Remembered() && Since < Cache.Adds && Cache.Adds - Since <= Left - Done) {
+                // (A clock that ran past the remembered stretch under another step time steps
+                // at once: the walk finds that.)
+                Adds = Cache.Adds - Since;
+                Reached = Cache.Reached;
+            } else {
+                Adds = ClockWalk::Walk(Reached, Period, Left - Done, Step);
+                if (Since == 0 && !(Reached < Step)) Cache = {Period, Step, Adds, Reached, -1, 0.0f};
+            }
+            Time = Reached;
+            Done += Adds;
+            if (Time < Step) {
+                if (Since >= 0) Since += Adds;
+                continue;
+            }
+            StepOn();
+            if (Bits(Frequency) != FrequencyBefore || Bits(Trigger) != TriggerBefore) break;
+        }
+        return Done;
+    }
+
+    gremmelEngine::StepStretch &Cache;
+    const char *Symbols;
+    int Length;
+    const float Period, Step;
+    const bool Cut;
+    float Time;
+    int Pos;
+    float Frequency, Trigger;
+    bool High;
+    int Pointer, Note;
+    int Since;  // samples since the clock last started from 0; -1: unknown
+};
+
 }  // namespace
 
 gremmelEngine::gremmelEngine()
@@ -114,148 +241,80 @@ void gremmelEngine::Run() {
 
 void gremmelEngine::Run(const float *NoteInData, const float *TriggerInData, float *NoteOutData, float *TriggerOutData,
                         int Count) {
-    // Patterns change only between blocks, so the played string and the player's state
-    // are taken once and the state written back once: the loop reads and writes nothing
-    // but locals and the arrays, and allocates nothing.
-    const std::string &Pattern = Patterns[Current].CurrentString;
-    const char *const Symbols = Pattern.data();
-    const int Length =
-        Pattern.size() > static_cast<std::string::size_type>(INT_MAX) ? INT_MAX : static_cast<int>(Pattern.size());
-
-    const float Period = SamplePeriod;
-    const float Step = StepTime;
-    const bool Cut = NoteCut;
-    float Time = Clock;
-    int Pos = Position;
-    float Frequency = OutFrequency;
-    float Trigger = OutTrigger;
-    bool High = Triggered;
-    int Pointer = NotePointer;
-    int Note = InNote;
+    Playhead p(*this);
     // The encoded note changes only with the frequency, so it is formed there.
-    float Pitch = EncodePitch(Frequency);
-
-    // One step: the clock starts again and the next symbol acts.
-    auto StepOn = [&] {
-        Time = 0.0f;
-        // Same as "up by one, then 0 if beyond the end or negative", without
-        // overflowing a position loaded from a patch.
-        Pos = (Pos < -1 || Pos >= Length) ? 0 : Pos + 1;
-        if (Pos >= Length) return;
-        switch (Symbols[Pos]) {
-        case '!':
-            Pointer = Note;
-            break;
-        case '+':
-            Pointer = Nudge(Pointer, 1);
-            break;
-        case '-':
-            Pointer = Nudge(Pointer, -1);
-            break;
-        case 'O': {
-            // The true remainder, so a pointer driven below 0 still plays a note.
-            int Index = Pointer % NoteTableSize;
-            if (Index < 0) Index += NoteTableSize;
-            Frequency = NoteTable[Index];
-            Pitch = EncodePitch(Frequency);
-            Trigger = 1.0f;
-            break;
-        }
-        case 'o':
-            if (Cut) {
-                Frequency = 0.0f;
-                Pitch = EncodePitch(Frequency);
-            }
-            Trigger = 0.0f;
-            break;
-        default:
-            break;
-        }
-    };
-    auto Restart = [&](int i) {
-        Note = FindNote(NoteInData ? DecodePitch(NoteInData[i]) : 0.0, Note);
-        Pos = -1;
-        Time = Step;
-        High = true;
-    };
-
+    float Pitch = EncodePitch(p.Frequency);
     // Stretches of a few samples are cheaper to add up one by one than to walk.
     constexpr int ShortStretch = 16;
-    const bool Short = FromZero.Period == Period && FromZero.Step == Step && FromZero.Adds < ShortStretch;
-    if (ClockWalk::Applies(Time, Period, Step) && !Short) {
-        // The outputs hold still between steps, so each stretch up to the next step or
-        // trigger edge is filled at once, and the clock is moved over it by ClockWalk,
-        // which gives the same single-precision sums as adding sample by sample.
-        // Samples since the clock last started from 0, when known (-1 when not): the
-        // stretch to the next step is then the remembered one less those.
-        const bool Same = FromZero.Period == Period && FromZero.Step == Step;
-        int Since = Same && FromZero.Since >= 0 && Time == FromZero.At ? FromZero.Since : Time == 0.0f ? 0 : -1;
+    if (!(p.Remembered() && FromZero.Adds < ShortStretch)) {
+        // The outputs hold still from one change to the next, so each such stretch is filled
+        // at once; "trigger in" is read once, for the samples where the latch moves.
         int i = 0;
         while (i < Count) {
-            float Reached = Time;
-            const int Left = Count - i;
-            int Adds;
-            // (A clock that ran past the remembered stretch under another step time steps at
-            // once: the walk finds that.)
-            if (Since >= 0 && FromZero.Period == Period && FromZero.Step == Step && Since < FromZero.Adds &&
-                FromZero.Adds - Since <= Left) {
-                Adds = FromZero.Adds - Since;
-                Reached = FromZero.Reached;
-            } else {
-                Adds = ClockWalk::Walk(Reached, Period, Left, Step);
-                if (Since == 0 && !(Reached < Step)) FromZero = {Period, Step, Adds, Reached, -1, 0.0f};
+            // An unconnected "trigger in" reads 0.0, which lowers a high latch at once.
+            const int Edge = TriggerInData ? FindEdge(TriggerInData, i, Count, p.High) : p.High ? i : Count;
+            while (i < Edge) {
+                const float Shown = p.Trigger;
+                const int n = p.ToChange(Edge - i);
+                if (NoteOutData) Fill(NoteOutData, i, i + n, Pitch);
+                if (TriggerOutData) Fill(TriggerOutData, i, i + n, Shown);
+                Pitch = EncodePitch(p.Frequency);
+                i += n;
             }
-            // The last sample of the stretch: the step's, or the block's last.
-            int Last = i + Adds - 1;
-            int Edge = Last + 1;
-            if (TriggerInData) Edge = FindEdge(TriggerInData, i, Last + 1, High);
-            if (Edge <= Last) Last = Edge;
-            if (NoteOutData) Fill(NoteOutData, i, Last + 1, Pitch);
-            if (TriggerOutData) Fill(TriggerOutData, i, Last + 1, Trigger);
-            if (Edge <= Last) {
-                if (High) {
-                    High = false;
-                    Time = Last == i + Adds - 1 ? Reached : ClockWalk::Advance(Time, Period, Last - i + 1);
-                } else {
-                    Restart(Last);
-                }
-            } else {
-                Time = Reached;
-            }
-            if (!(Time < Step)) {
-                StepOn();
-                Since = 0;
-            } else if (Since >= 0) {
-                Since += Last - i + 1;
-            }
-            i = Last + 1;
-        }
-        FromZero.Since = Since;
-        FromZero.At = Time;
-    } else {
-        // Steps a few samples apart, or a clock, period or step time that is not an
-        // ordinary number (from a patch): sample by sample.
-        FromZero.Since = -1;
-        for (int i = 0; i < Count; ++i) {
-            Time = Time + Period;
+            if (i == Count) break;
+            // The latch moves here: the sample as the loop below plays it.
             if (NoteOutData) NoteOutData[i] = Pitch;
-            if (TriggerOutData) TriggerOutData[i] = Trigger;
+            if (TriggerOutData) TriggerOutData[i] = p.Trigger;
+            p.Time = p.Time + p.Period;
+            if (p.High)
+                p.High = false;
+            else
+                p.Restart(NoteInData ? DecodePitch(NoteInData[i]) : 0.0);
+            if (!(p.Time < p.Step)) {
+                p.StepOn();
+                Pitch = EncodePitch(p.Frequency);
+            } else if (p.Since >= 0) {
+                ++p.Since;
+            }
+            ++i;
+        }
+    } else {
+        // Steps a few samples apart: sample by sample.
+        for (int i = 0; i < Count; ++i) {
+            p.Time = p.Time + p.Period;
+            if (NoteOutData) NoteOutData[i] = Pitch;
+            if (TriggerOutData) TriggerOutData[i] = p.Trigger;
             const float t = TriggerInData ? TriggerInData[i] : 0.0f;
             if (t < TriggerLevel)
-                High = false;
-            else if (t >= TriggerLevel && !High)
-                Restart(i);
-            if (!(Time < Step)) StepOn();
+                p.High = false;
+            else if (t >= TriggerLevel && !p.High)
+                p.Restart(NoteInData ? DecodePitch(NoteInData[i]) : 0.0);
+            if (!(p.Time < p.Step)) {
+                p.StepOn();
+                Pitch = EncodePitch(p.Frequency);
+            }
         }
+        p.Since = -1;
     }
+    p.WriteBack(*this);
+}
 
-    Clock = Time;
-    Position = Pos;
-    OutFrequency = Frequency;
-    OutTrigger = Trigger;
-    Triggered = High;
-    NotePointer = Pointer;
-    InNote = Note;
+int gremmelEngine::Advance(int Count, float NoteIn, float TriggerIn) {
+    if (Count <= 0) return 0;
+    Playhead p(*this);
+    int Done = 0;
+    // Inputs that hold still can move the latch on the first sample only.
+    if (TriggerIn < TriggerLevel) {
+        p.High = false;
+    } else if (TriggerIn >= TriggerLevel && !p.High) {
+        p.Restart(DecodePitch(NoteIn));
+        p.StepOn();
+        Done = 1;
+    }
+    if (Bits(p.Frequency) == Bits(OutFrequency) && Bits(p.Trigger) == Bits(OutTrigger))
+        Done += p.ToChange(Count - Done);
+    p.WriteBack(*this);
+    return Done;
 }
 
 void gremmelEngine::Breed() {

@@ -30,6 +30,14 @@ public:
     // The player on raw arrays of n samples: what Run() does to its port buffers. A null
     // input reads as 0.0 and a null output is not written, as for a missing port.
     void Run(const float *NoteIn, const float *TriggerIn, float *NoteOut, float *TriggerOut, int n);
+    // The player over up to n samples whose inputs hold one value throughout, writing no
+    // outputs: it stops after the sample whose step changes OutFrequency or OutTrigger, and
+    // returns the samples it went over (n when nothing changed). Those samples show the
+    // outputs from before the call, the samples after them the new ones. The state, clock
+    // included, is bit for bit what Run over the same samples leaves. NoteIn is a "note in"
+    // sample (-1.0, 0 Hz, reads as an unconnected input), TriggerIn a "trigger in" one.
+    // Allocates nothing; costs a few operations per step, not per sample.
+    int Advance(int n, float NoteIn = -1.0f, float TriggerIn = 0.0f);
 
     void SetNoteCut(bool b) { NoteCut = b; }
     bool GetNoteCut() { return NoteCut; }
@@ -65,13 +73,13 @@ public:
     int NotePointer;
     int InNote;
     PatternHistory History;
-    // The clock's stretch from one step to the next, as Run last walked it: the same for
-    // every step while SamplePeriod and StepTime stay. Not part of the patch text.
+    // The clock's stretch from one step to the next, as Run or Advance last walked it: the
+    // same for every step while SamplePeriod and StepTime stay. Not part of the patch text.
     struct StepStretch {
         float Period = 0.0f, Step = 0.0f;
         int Adds = 0;  // samples from a step until the clock reaches Step
         float Reached = 0.0f;
-        int Since = -1;   // samples from the last step to the end of the last block, -1: unknown
+        int Since = -1;   // samples from the last step to the end of the last call, -1: unknown
         float At = 0.0f;  // the clock there
     };
     StepStretch FromZero;
