@@ -50,9 +50,10 @@ void Execute(benchmark::State &State) {
 }
 BENCHMARK(Execute)->Arg(64)->Arg(256)->Arg(4096);
 
-// The engine as the LV2 MIDI plug-in drives it, 256 samples a block, a step every 2 ms at
-// 48 kHz through grown random rules: Run filling two scratch buffers (which the plug-in
-// then scans for note changes), or Advance going from one output change to the next.
+// The engine as the LV2 MIDI plug-in drives it, 256 samples a block at 48 kHz, grown random
+// rules stepping every 2 ms or every half second (the default): Run filling two scratch
+// buffers (which the plug-in then scans for note changes), or Advance going from one output
+// change to the next.
 void EngineBlock(benchmark::State &State, bool Events) {
     constexpr int n = 256;
     srand(7);
@@ -62,7 +63,7 @@ void EngineBlock(benchmark::State &State, bool Events) {
     e.Initialise(&Host);
     e.Clear();
     for (int i = 0; i < 6; ++i) e.Push();
-    e.StepTime = 0.002f;
+    e.StepTime = static_cast<float>(State.range(0)) / 1000.0f;
     std::vector<float> Note(n), Trigger(n);
     long long Changes = 0;
     for (auto _ : State) {
@@ -81,8 +82,8 @@ void EngineBlock(benchmark::State &State, bool Events) {
 }
 void EngineRunIntoBuffers(benchmark::State &State) { EngineBlock(State, false); }
 void EngineAdvance(benchmark::State &State) { EngineBlock(State, true); }
-BENCHMARK(EngineRunIntoBuffers);
-BENCHMARK(EngineAdvance);
+BENCHMARK(EngineRunIntoBuffers)->ArgName("step_ms")->Arg(2)->Arg(500);
+BENCHMARK(EngineAdvance)->ArgName("step_ms")->Arg(2)->Arg(500);
 
 // The pass Execute ends with, alone: what a block costs beyond its samples.
 void EventLoopPass(benchmark::State &State) {

@@ -81,13 +81,25 @@ uint32_t Bits(float f) {
 // the end. Patterns change only between calls, so the played string is taken once.
 struct Playhead {
     explicit Playhead(gremmelEngine &e)
-        : Cache(e.FromZero), Period(e.SamplePeriod), Step(e.StepTime), Cut(e.NoteCut), Time(e.Clock), Pos(e.Position),
+        : Period(e.SamplePeriod), Step(e.StepTime), Cut(e.NoteCut), Time(e.Clock), Pos(e.Position),
           Frequency(e.OutFrequency), Trigger(e.OutTrigger), High(e.Triggered), Pointer(e.NotePointer), Note(e.InNote) {
         const std::string &Pattern = e.Patterns[e.Current].CurrentString;
         Symbols = Pattern.data();
         Length =
             Pattern.size() > static_cast<std::string::size_type>(INT_MAX) ? INT_MAX : static_cast<int>(Pattern.size());
-        Since = Remembered() && Cache.Since >= 0 && Time == Cache.At ? Cache.Since : Time == 0.0f ? 0 : -1;
+        gremmelEngine::StepStretch &Learnt = e.FromZero;
+        if (!(Learnt.Period == Period)) {
+            // Another period (a host that initialised the module again): learnt anew.
+            Learnt = gremmelEngine::StepStretch();
+            Learnt.Period = Period;
+            for (int k = 1; k < Learnt.Early; ++k) Learnt.Clocks[k] = Learnt.Clocks[k - 1] + Period;
+        }
+        Clocks = Learnt.Clocks;
+        StretchStep = Learnt.Step;
+        StretchAdds = Learnt.Adds;
+        StretchReached = Learnt.Reached;
+        // The clock left by the last call is the one its count was taken for.
+        Since = Learnt.Since >= 0 && Time == Learnt.At ? Learnt.Since : Time == 0.0f ? 0 : -1;
     }
 
     void WriteBack(gremmelEngine &e) const {
@@ -98,12 +110,39 @@ struct Playhead {
         e.Triggered = High;
         e.NotePointer = Pointer;
         e.InNote = Note;
-        // Samples counted under another period mean nothing to the remembered stretch.
-        e.FromZero.Since = Remembered() ? Since : -1;
+        e.FromZero.Step = StretchStep;
+        e.FromZero.Adds = StretchAdds;
+        e.FromZero.Reached = StretchReached;
+        e.FromZero.Since = Since;
         e.FromZero.At = Time;
     }
 
-    bool Remembered() const { return Cache.Period == Period && Cache.Step == Step; }
+    // The stretch from one step to the next is known for this step time.
+    bool Remembered() const { return StretchAdds > 0 && StretchStep == Step; }
+
+    void Count(int Adds) {
+        if (Since >= 0) Since = Since > INT_MAX - Adds ? -1 : Since + Adds;
+    }
+
+    // Adds Period to Time up to Count times, as ClockWalk::Walk, starting from the early
+    // clocks learnt when the count from 0 is known.
+    int Walk(int Count) {
+        int Done = 0;
+        constexpr int Early = gremmelEngine::StepStretch::Early;
+        if (Since >= 0 && Since < Early - 1) {
+            const int Last = Since + Count < Early - 1 ? Since + Count : Early - 1;
+            int k = Since + 1;
+            if (!(Clocks[Last] < Step)) {
+                while (Clocks[k] < Step) ++k;
+            } else {
+                k = Last;
+            }
+            Time = Clocks[k];
+            Done = k - Since;
+            if (!(Time < Step) || Done == Count) return Done;
+        }
+        return Done + ClockWalk::Walk(Time, Period, Count - Done, Step);
+    }
 
     // One step: the clock starts again and the next symbol acts.
     void StepOn() {
@@ -150,31 +189,35 @@ struct Playhead {
 
     // Up to Left samples with the trigger latch left alone, stopping after the step that
     // changes an output. Returns the samples gone over. Each stretch from a step to the
-    // next is taken from Cache or walked by ClockWalk, with the very sums of adding the
+    // next is the remembered one or walked by ClockWalk, with the very sums of adding the
     // period sample by sample; a clock, period or step time that is no ordinary number
     // (from a patch) is added sample by sample.
     int ToChange(int Left) {
         const uint32_t FrequencyBefore = Bits(Frequency), TriggerBefore = Bits(Trigger);
         int Done = 0;
         while (Done < Left) {
-            float Reached = Time;
-            int Adds = 1;
+            const float Before = Time;
+            int Adds;
             if (!ClockWalk::Applies(Time, Period, Step)) {
-                Reached = Time + Period;
-            } else if (Since >= 0 && Remembered() && Since < Cache.Adds && Cache.Adds - Since <= Left - Done) {
+                Time = Time + Period;
+                Adds = 1;
+            } else if (Since >= 0 && Remembered() && Since < StretchAdds && StretchAdds - Since <= Left - Done) {
                 // (A clock that ran past the remembered stretch under another step time steps
                 // at once: the walk finds that.)
-                Adds = Cache.Adds - Since;
-                Reached = Cache.Reached;
+                Adds = StretchAdds - Since;
+                Time = StretchReached;
             } else {
-                Adds = ClockWalk::Walk(Reached, Period, Left - Done, Step);
-                if (Since == 0 && !(Reached < Step)) Cache = {Period, Step, Adds, Reached, -1, 0.0f};
+                Adds = Walk(Left - Done);
             }
-            Time = Reached;
             Done += Adds;
-            if (Time < Step) {
-                if (Since >= 0) Since += Adds;
-                continue;
+            Count(Adds);
+            if (Time < Step) continue;
+            // The clock only rises from 0, so one that was below Step before these additions
+            // was below it all the way: its count is the stretch to remember.
+            if (Since > 0 && Before < Step) {
+                StretchStep = Step;
+                StretchAdds = Since;
+                StretchReached = Time;
             }
             StepOn();
             if (Bits(Frequency) != FrequencyBefore || Bits(Trigger) != TriggerBefore) break;
@@ -182,7 +225,11 @@ struct Playhead {
         return Done;
     }
 
-    gremmelEngine::StepStretch &Cache;
+    const float *Clocks;  // the early clocks learnt for this period
+    // The stretch from a step to the next, when known for StretchStep.
+    float StretchStep;
+    int StretchAdds;
+    float StretchReached;
     const char *Symbols;
     int Length;
     const float Period, Step;
@@ -246,7 +293,7 @@ void gremmelEngine::Run(const float *NoteInData, const float *TriggerInData, flo
     float Pitch = EncodePitch(p.Frequency);
     // Stretches of a few samples are cheaper to add up one by one than to walk.
     constexpr int ShortStretch = 16;
-    if (!(p.Remembered() && FromZero.Adds < ShortStretch)) {
+    if (!(p.Remembered() && p.StretchAdds < ShortStretch)) {
         // The outputs hold still from one change to the next, so each such stretch is filled
         // at once; "trigger in" is read once, for the samples where the latch moves.
         int i = 0;
@@ -273,8 +320,8 @@ void gremmelEngine::Run(const float *NoteInData, const float *TriggerInData, flo
             if (!(p.Time < p.Step)) {
                 p.StepOn();
                 Pitch = EncodePitch(p.Frequency);
-            } else if (p.Since >= 0) {
-                ++p.Since;
+            } else {
+                p.Count(1);
             }
             ++i;
         }

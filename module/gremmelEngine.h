@@ -73,13 +73,17 @@ public:
     int NotePointer;
     int InNote;
     PatternHistory History;
-    // The clock's stretch from one step to the next, as Run or Advance last walked it: the
-    // same for every step while SamplePeriod and StepTime stay. Not part of the patch text.
+    // The clock on its way up from 0 under one SamplePeriod, as Run and Advance learn it: the
+    // same after every step while SamplePeriod and StepTime stay, so it is walked once, not
+    // per step. Not part of the patch text.
     struct StepStretch {
-        float Period = 0.0f, Step = 0.0f;
-        int Adds = 0;  // samples from a step until the clock reaches Step
+        static constexpr int Early = 256;
+        float Period = 0.0f;       // the period all below were counted under
+        float Clocks[Early] = {};  // the clock after k additions from 0, where the walk is slowest
+        float Step = 0.0f;
+        int Adds = 0;  // additions from 0 until the clock reaches Step; 0: not known yet
         float Reached = 0.0f;
-        int Since = -1;   // samples from the last step to the end of the last call, -1: unknown
+        int Since = -1;   // additions from 0 to the end of the last call, -1: unknown
         float At = 0.0f;  // the clock there
     };
     StepStretch FromZero;
