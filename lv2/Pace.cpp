@@ -1,0 +1,117 @@
+#include "lv2/Pace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "lv2/TransportSync.h"
+#include "module/gremmelEngine.h"
+
+namespace {
+
+// Whole-note fraction and triplet flag of each division, as TransportSync numbers them.
+constexpr int Denominators[TransportSync::Divisions] = {1, 2, 4, 8, 16, 32, 4, 8, 16};
+constexpr bool Triplets[TransportSync::Divisions] = {false, false, false, false, false, false, true, true, true};
+
+constexpr int FirstGenerations = 4;
+
+bool Musical(const std::string &s) {
+    if (s.size() < static_cast<std::size_t>(Pace::MinLength) || s.size() > static_cast<std::size_t>(Pace::MaxLength))
+        return false;
+    return s.find('O') < static_cast<std::size_t>(Pace::FirstNoteWithin);
+}
+
+}  // namespace
+
+double Pace::DivisionBeats(int Division) {
+    Division = std::clamp(Division, 0, TransportSync::Divisions - 1);
+    const double Beats = 4.0 / Denominators[Division];
+    return Triplets[Division] ? Beats * 2.0 / 3.0 : Beats;
+}
+
+double Pace::TempoSeconds(double BeatsPerMinute, int Division) {
+    const double Bpm = std::isnan(BeatsPerMinute) ? DefaultBeatsPerMinute
+                                                  : std::clamp(BeatsPerMinute, MinBeatsPerMinute, MaxBeatsPerMinute);
+    return 60.0 / Bpm * DivisionBeats(Division);
+}
+
+double Pace::SpeedSeconds(float Speed) {
+    // The very float the engine steps on: StepTime = (1 - Speed) x 0.5.
+    const float s = std::isnan(Speed) ? 0.0f : std::clamp(Speed, 0.0f, 1.0f);
+    return static_cast<double>((1.0f - s) * 0.5f);
+}
+
+float Pace::SpeedFor(double Seconds) {
+    if (std::isnan(Seconds)) return 0.0f;
+    return static_cast<float>(std::clamp(1.0 - 2.0 * Seconds, 0.0, 1.0));
+}
+
+void Pace::FirstPatterns(gremmelEngine &Engine, RandomSource &Random) {
+    bool Found = false;
+    for (int t = 0; t < FirstTries && !Found; ++t) {
+        Engine.Clear(Random);
+        auto Shortest = [&] {
+            std::size_t n = Engine.Patterns[0].CurrentString.size();
+            for (const LSys &p : Engine.Patterns) n = std::min(n, p.CurrentString.size());
+            return n;
+        };
+        while (Engine.Generations < FirstGenerations && Shortest() < static_cast<std::size_t>(MinLength)) Engine.Push();
+        for (int i = 0; i < 4 && !Found; ++i) {
+            if (!Musical(Engine.Patterns[i].CurrentString)) continue;
+            std::swap(Engine.Patterns[0], Engine.Patterns[i]);
+            Found = true;
+        }
+    }
+    if (!Found) {
+        // Rules that cannot fail to play: a note, a step up, a rest, a note, a step down.
+        for (LSys &p : Engine.Patterns) {
+            p.Kill();
+            p.AddRule('0', "O.+o.O.-o.1");
+            p.AddRule('1', "O+o.O-o.");
+            p.CurrentString = "0";
+            p.Process();
+            while (p.CurrentString.size() < static_cast<std::size_t>(MinLength)) p.CurrentString += p.CurrentString;
+        }
+        Engine.Generations = 1;
+    }
+    Engine.Current = 0;
+    // The first step plays the first symbol.
+    Engine.Position = -1;
+    Engine.History.Clear();
+}
+
+Pace::Pace() : Period(1.0), BlockStart(0), Start(0), Index(0), Next(0), Restarting(false) {}
+
+void Pace::SetPeriod(double Samples) {
+    if (!(Samples >= 1.0)) Samples = 1.0;
+    if (Samples == Period) return;
+    if (Index > 0) {
+        Start = Due(Index - 1);
+        Index = 1;
+    }
+    Period = Samples;
+}
+
+void Pace::Restart() { Restarting = true; }
+
+int Pace::NextStep(int From, int To) {
+    const int64_t Earliest = BlockStart + From;
+    Next = Restarting ? Earliest : std::max(Due(Index), Earliest);
+    return Next < BlockStart + To ? static_cast<int>(Next - BlockStart) : To;
+}
+
+bool Pace::Step() {
+    // A step played later than the grid's (a restart, or a period made shorter) starts
+    // the grid afresh from there.
+    if (Next != Due(Index)) {
+        Start = Next;
+        Index = 0;
+    }
+    ++Index;
+    const bool Restarted = Restarting;
+    Restarting = false;
+    return Restarted;
+}
+
+void Pace::EndBlock(int Frames) { BlockStart += Frames; }
