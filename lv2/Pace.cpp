@@ -10,10 +10,6 @@
 
 namespace {
 
-// Whole-note fraction and triplet flag of each division, as TransportSync numbers them.
-constexpr int Denominators[TransportSync::Divisions] = {1, 2, 4, 8, 16, 32, 4, 8, 16};
-constexpr bool Triplets[TransportSync::Divisions] = {false, false, false, false, false, false, true, true, true};
-
 constexpr int FirstGenerations = 4;
 
 bool Musical(const std::string &s) {
@@ -25,9 +21,10 @@ bool Musical(const std::string &s) {
 }  // namespace
 
 double Pace::DivisionBeats(int Division) {
-    Division = std::clamp(Division, 0, TransportSync::Divisions - 1);
-    const double Beats = 4.0 / Denominators[Division];
-    return Triplets[Division] ? Beats * 2.0 / 3.0 : Beats;
+    // The sync's own grid in 4/4, where a beat is a quarter note: one table of divisions.
+    TransportSync Grid;
+    Grid.SetDivision(Division);
+    return static_cast<double>(Grid.GridNum) / static_cast<double>(Grid.GridDen);
 }
 
 double Pace::TempoSeconds(double BeatsPerMinute, int Division) {
