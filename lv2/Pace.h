@@ -7,11 +7,16 @@
 //    frames, so a long run keeps time with anything else at that tempo;
 //  - the module's Speed: a step every (1 - speed) / 2 seconds, the engine's own clock and
 //    the window's "S" slider, for the feel of the original module.
+// As ports: `sync` (off by default) chooses the host; with it off a choice of "Tempo" (the
+// default) or "Speed" picks one of the other two; the tempo runs from 20 to 300 beats per
+// minute, 120 by default; `division` (1/16 by default) counts for host and own tempo alike,
+// `speed` only for "Speed". A key or trigger restarts the pattern at once under either clock
+// of the plug-in's own, and the own tempo's grid goes on from there.
 // A fresh instance plays its own tempo: 120 beats per minute in sixteenths is eight steps a
 // second, so patterns whose first note lies within FirstNoteWithin symbols sound within two
 // seconds (Speed's default, a step every half second, would take up to six). FirstPatterns
-// draws such patterns. Everything here is plain numbers; the grid allocates nothing and
-// belongs to the audio thread.
+// draws such patterns. Nothing here knows LV2; the grid allocates nothing and belongs to the
+// audio thread, FirstPatterns (which allocates) to wherever the instance is made.
 #pragma once
 
 #include <cmath>
