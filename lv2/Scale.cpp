@@ -1,6 +1,7 @@
 #include "lv2/Scale.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -82,6 +83,11 @@ void Scale::Set(int NewType, int NewRoot, int NewLow, int NewHigh) {
 }
 
 int Scale::Entry(int MidiNote) const { return Entries[std::clamp(MidiNote, 0, TopNote)]; }
+
+int Scale::EntryForFrequency(double Hz, int Keep) const {
+    if (!(Hz > NoteTable[0] && Hz <= NoteTable[TopNote])) return Keep;
+    return Entry(static_cast<int>(std::lround(69.0 + 12.0 * std::log2(Hz / 440.0))));
+}
 
 int Scale::Unfolded(int e) const {
     const Steps &s = Degrees[Type];

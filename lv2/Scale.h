@@ -50,6 +50,11 @@ public:
     // The entry (0 to 127) whose degree, before folding, is nearest MIDI note m (the lower
     // on a tie): where "!" and a key put the pointer. m is clamped to 0 to 127.
     int Entry(int MidiNote) const;
+    // The same for a frequency on "note in": the entry of the nearest MIDI note. Frequencies
+    // the module's player would not take either (NoteTable[0] or below, above NoteTable[127],
+    // not a number) give Keep. Unlike the module's own lookup, which takes the table interval
+    // (NoteTable[j], NoteTable[j + 1]] as j, this is nearest: 440 Hz is A (69), not 68.
+    int EntryForFrequency(double Hz, int Keep) const;
 
     // The pointer's entry in the table: the true remainder, so negative pointers play too.
     static int Index(int Pointer) {

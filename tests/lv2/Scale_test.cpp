@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -151,6 +152,26 @@ TEST(Scale, IncomingNotesLandOnTheNearestDegree) {
                     ASSERT_LE(std::abs(n - m), 1) << Keys[k].first << " on " << Root << ", note " << m;
             }
         }
+}
+
+TEST(Scale, IncomingFrequenciesLandOnTheNearestNotesDegree) {
+    Scale s;
+    s.Set(Scale::MinorPentatonic, 9, 0, 127);
+    // A 440 is the root at entry 60; a little sharp or flat it is still A; A sharp is
+    // nearer A than C.
+    const std::vector<std::pair<double, int>> Cases = {{440.0, 60},
+                                                       {452.0, 60},
+                                                       {428.0, 60},
+                                                       {466.164, 60},
+                                                       {523.251, 61},
+                                                       {220.0, 55},
+                                                       {NoteTable[127], s.Entry(127)}};
+    for (const auto &c : Cases) EXPECT_EQ(s.EntryForFrequency(c.first, -7), c.second) << c.first << " Hz";
+    // What the module's player would not take either leaves the entry as it was.
+    for (const double Hz : {0.0, -5.0, static_cast<double>(NoteTable[0]), 12600.0, static_cast<double>(NAN)})
+        EXPECT_EQ(s.EntryForFrequency(Hz, -7), -7) << Hz << " Hz";
+    Scale Chromatic;
+    for (int m = 1; m < 128; ++m) EXPECT_EQ(Chromatic.EntryForFrequency(NoteTable[m], -1), m);
 }
 
 TEST(Scale, OutOfRangeSettingsAreClamped) {
