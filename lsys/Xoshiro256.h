@@ -24,7 +24,8 @@ public:
     // would favour some numbers.
     int Draw(int Bound) override;
 
-    // "xoshiro256** " and the four words as 16 hexadecimal digits each, space-separated.
+    // "xoshiro256** " and the four words as 16 hexadecimal digits each, space-separated
+    // (a new string: for saving, not for the audio thread).
     std::string ToText() const;
     // Takes exactly that form (either case of hex digit) and nothing else. An all-zero
     // state, on which the generator would stay, is refused too; a refused text changes nothing.

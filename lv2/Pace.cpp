@@ -61,14 +61,13 @@ void Pace::FirstPatterns(gremmelEngine &Engine, RandomSource &Random) {
         }
     }
     if (!Found) {
-        // Rules that cannot fail to play: a note, a step up, a rest, a note, a step down.
+        // A rule that cannot fail to play: notes a degree apart and back to the incoming
+        // note, and itself at the end, so each Push adds another round.
         for (LSys &p : Engine.Patterns) {
             p.Kill();
-            p.AddRule('0', "O.+o.O.-o.1");
-            p.AddRule('1', "O+o.O-o.");
+            p.AddRule('0', "O.+o.O.-o.!O+o.O-o.O.+o.0");
             p.CurrentString = "0";
             p.Process();
-            while (p.CurrentString.size() < static_cast<std::size_t>(MinLength)) p.CurrentString += p.CurrentString;
         }
         Engine.Generations = 1;
     }
