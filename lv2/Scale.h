@@ -9,7 +9,7 @@
 // tie); a range that holds no note of the scale at all plays the scale's note nearest the
 // range, outside it: the key wins over the range. Low above High is the same range swapped.
 // Set works out every table at once; the lookups allocate nothing and may run on the
-// audio thread, as may Set (a few hundred steps, no allocation).
+// audio thread, as may Set (some microseconds, no allocation).
 #pragma once
 
 #include "module/NoteTable.h"
