@@ -366,6 +366,12 @@ int gremmelEngine::Advance(int Count, float NoteIn, float TriggerIn) {
     return Done;
 }
 
+int gremmelEngine::NextLatchChange(const float *TriggerIn, int From, int To) const {
+    if (From >= To) return To;
+    if (!TriggerIn) return Triggered ? From : To;
+    return FindEdge(TriggerIn, From, To, Triggered);
+}
+
 void gremmelEngine::Breed(RandomSource &Random) {
     // The offspring are grown apart and take their places together, so running out of
     // memory part-way leaves every pattern as it was.

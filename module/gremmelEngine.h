@@ -40,6 +40,11 @@ public:
     // sample (-1.0, 0 Hz, reads as an unconnected input), TriggerIn a "trigger in" one.
     // Allocates nothing; costs a few operations per step, not per sample.
     int Advance(int n, float NoteIn = -1.0f, float TriggerIn = 0.0f);
+    // The first sample in [From, To) of TriggerIn at which the trigger latch, as Triggered
+    // holds it now, would move; To when none does. A null TriggerIn reads 0.0, as
+    // unconnected. Between such samples the trigger input acts like a held 1.0 (latch
+    // high) or 0.0 (low), so Advance can go over them.
+    int NextLatchChange(const float *TriggerIn, int From, int To) const;
 
     void SetNoteCut(bool b) { NoteCut = b; }
     bool GetNoteCut() { return NoteCut; }

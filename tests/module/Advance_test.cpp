@@ -5,6 +5,7 @@
 // change between calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -143,6 +144,56 @@ TEST(Advance, StopsOnTheSampleLoopsChangesBitForBit) {
     // The walk is exercised, not only single samples.
     EXPECT_GT(Changes, 10000);
     EXPECT_GT(Samples, 20000000);
+}
+
+// Blocks of "trigger in" and "note in" played as a plug-in with those inputs can play them:
+// Advance between the samples where the latch moves, the outputs filled from change to
+// change, and those samples alone through Run.
+TEST(Advance, FromLatchChangeToLatchChangeItPlaysBlocksAsTheSampleLoop) {
+    std::mt19937 Random(77);
+    for (float Step : {0.0f, 1e-4f, 0.002f, 0.05f}) {
+        SCOPED_TRACE(testing::Message() << "step " << Step);
+        const HostInfo Host = At(48000);
+        gremmelEngine e;
+        e.Initialise(&Host);
+        std::string Pattern;
+        for (int k = 0; k < 25; ++k) Pattern += ".+-!Oo.O"[Random() % 8];
+        e.Patterns[0].CurrentString = Pattern;
+        e.StepTime = Step;
+        LoopPlayer p = From(e);
+        for (int Block = 0; Block < 200; ++Block) {
+            const int n = int(Random() % 512);
+            const bool Connected = Random() % 5 != 0;
+            std::vector<float> NoteIn(n), TriggerIn(n), Note(n), Trigger(n), LoopNote(n), LoopTrigger(n);
+            float Level = 0.0f;
+            for (int i = 0; i < n; ++i) {
+                if (Random() % 60 == 0) Level = Level > 0.0f ? 0.0f : 0.7f;
+                TriggerIn[i] = Random() % 300 == 0 ? std::numeric_limits<float>::quiet_NaN() : Level;
+                NoteIn[i] = TavrinPlugin::EncodePitch(float(Random() % 13000));
+            }
+            const float *In = Connected ? TriggerIn.data() : nullptr;
+            int i = 0;
+            while (i < n) {
+                const int Edge = e.NextLatchChange(In, i, n);
+                while (i < Edge) {
+                    const float Pitch = TavrinPlugin::EncodePitch(e.OutFrequency), Held = e.OutTrigger;
+                    const int k = e.Advance(Edge - i, -1.0f, e.Triggered ? 1.0f : 0.0f);
+                    std::fill(Note.begin() + i, Note.begin() + i + k, Pitch);
+                    std::fill(Trigger.begin() + i, Trigger.begin() + i + k, Held);
+                    i += k;
+                }
+                if (i == n) break;
+                e.Run(NoteIn.data() + i, In ? In + i : nullptr, Note.data() + i, Trigger.data() + i, 1);
+                ++i;
+            }
+            PlaySampleLoop(p, Pattern, NoteIn.data(), In, LoopNote.data(), LoopTrigger.data(), n);
+            for (int s = 0; s < n; ++s) {
+                ASSERT_EQ(Bits(Note[s]), Bits(LoopNote[s])) << "block " << Block << " sample " << s;
+                ASSERT_EQ(Bits(Trigger[s]), Bits(LoopTrigger[s])) << "block " << Block << " sample " << s;
+            }
+            ASSERT_NO_FATAL_FAILURE(ExpectSame(e, p));
+        }
+    }
 }
 
 // Steps 22048 samples apart at 44100 Hz (the default half second), on ".Oo": a new module
