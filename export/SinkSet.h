@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "export/BlockSink.h"
+#include "host/BlockSink.h"
 
 struct PlayOptions;
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "LilvHost.h"
 #include "lv2/gremmelURIs.h"
+#include "support/ChildProcess.h"
 #include "support/HostFixtures.h"
+#include "support/LilvHost.h"
 
 namespace fs = std::filesystem;
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "LilvHost.h"
 #include "lv2/gremmelURIs.h"
 #include "module/gremmelEngine.h"
 #include "support/HostFixtures.h"
 #include "support/HostProcess.h"
+#include "support/LilvHost.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "export/BlockSink.h"
+#include "host/BlockSink.h"
 
 struct SynthNote {
     long long Start, End;  // samples [Start, End) with "trigger out" at 1.0
