@@ -10,15 +10,11 @@
 #include "export/MidiExport.h"
 #include "host/NoteDetector.h"
 #include "support/ExportSignal.h"
+#include "support/FileText.h"
 #include "support/HostFixtures.h"
 #include "support/HostProcess.h"
 
 namespace {
-
-std::string Contents(const std::string &Path) {
-    std::ifstream f(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 struct NoteEdge {
     uint64_t Tick;
@@ -90,7 +86,7 @@ TEST(ExportHostTest, FilesAgreeWithThePrintedNotesAndTheRawOutputs) {
         std::string Error;
         ASSERT_TRUE(Again.Finish(Error)) << Error;
     }
-    EXPECT_EQ(Contents(Dir / "again.mid"), Contents(Dir / "n.mid"));
+    EXPECT_EQ(FileText(Dir / "again.mid"), FileText(Dir / "n.mid"));
 
     EXPECT_EQ(RunCommand("{ soxi -s '" + Dir / "v.wav" + "' 2>/dev/null; }", Status),
               std::to_string(Info.frames) + "\n");

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "support/AllocationProbe.h"
+#include "support/TestHost.h"
 
 namespace {
 
@@ -28,14 +29,7 @@ public:
     }
 };
 
-HostInfo MakeHost(int BufferSize) {
-    HostInfo H;
-    H.BufferSize = BufferSize;
-    H.SampleRate = 44100;
-    return H;
-}
-
-const HostInfo Host256 = MakeHost(256);
+const HostInfo Host256 = TestHost(256);
 
 TEST(TavrinPluginBase, StartsWithTheBaseDescriptionAndNoPorts) {
     BareModule M;

@@ -18,6 +18,7 @@
 
 #include "lv2/gremmelURIs.h"
 #include "support/ChildProcess.h"
+#include "support/FileText.h"
 #include "support/HostFixtures.h"
 #include "support/LilvHost.h"
 
@@ -63,11 +64,6 @@ const char *const ExportPreset = R"(<?xml version="1.0" encoding="UTF-8"?>
   </ExportFilename>
 </ExportPreset>
 )";
-
-std::string ReadFile(const fs::path &p) {
-    std::ifstream In(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-}
 
 using Clock = std::chrono::steady_clock;
 
@@ -155,7 +151,7 @@ TEST(SyncArdour, TwoExportsOfASavedSessionAreIdenticalAndTheNotesSitOnTheGrid) {
         const std::string Out = Ardour({"export", (Dir / "session").string(), (Dir / Name).string(), ExportPresetId},
                                        Env, Dir / (std::string(Name) + ".out"), "export: true", Dir / Name, true);
         ASSERT_NE(Out.find("preset: true"), std::string::npos) << Out;
-        Files.push_back(ReadFile(Wav(Dir / Name)));
+        Files.push_back(FileText(Wav(Dir / Name)));
         Notes.push_back(NoteOns(Out));
     }
     ASSERT_FALSE(Files[0].empty());

@@ -10,6 +10,7 @@
 
 #include "module/gremmel.h"
 #include "module/gremmelGUI.h"
+#include "support/TestHost.h"
 #include "support/XTest.h"
 #include "widgets/Fl_DragBar.H"
 
@@ -38,11 +39,6 @@ int CountingDispatch(int event, Fl_Window *w) {
 class gremmelGUITest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Host.BufferSize = 256;
-        Host.Reserved1 = Host.Reserved2 = 0;
-        Host.SampleRate = 44100;
-        Host.Reserved3 = 1;
-        Host.Reserved4 = 100;
         Module.Initialise(&Host);
         Gui = static_cast<gremmelGUI *>(Module.CreateGUI());
         Fl::event_dispatch(CountingDispatch);
@@ -73,7 +69,7 @@ protected:
         return lit;
     }
 
-    HostInfo Host;
+    HostInfo Host = TestHost();
     gremmel Module;
     gremmelGUI *Gui = nullptr;
 };

@@ -6,6 +6,7 @@
 
 #include "lsys/LSys.h"
 #include "module/gremmel.h"
+#include "support/TestHost.h"
 
 namespace {
 
@@ -32,16 +33,7 @@ std::string PlainStep(const LSys &p) {
 
 }  // namespace
 
-HostInfo PatchProbe::ProbeHost() {
-    HostInfo h;
-    h.BufferSize = BlockSize;
-    h.Reserved1 = 0;
-    h.Reserved2 = 0;
-    h.SampleRate = Rate;
-    h.Reserved3 = 1;
-    h.Reserved4 = 100;
-    return h;
-}
+HostInfo PatchProbe::ProbeHost() { return TestHost(BlockSize, Rate); }
 
 std::string PatchProbe::Consistency(const LSys &p) {
     if (p.NumRules != int(p.RuleHeads.size()) || p.NumRules != int(p.RuleBodies.size()))
