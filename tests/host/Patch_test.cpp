@@ -20,18 +20,17 @@
 #include "support/FileText.h"
 #include "support/HostFixtures.h"
 #include "support/HostProcess.h"
+#include "support/StubModule.h"
 
 namespace {
 
 // A module whose text is whatever it was given, byte for byte, read back to the end.
-class TextModule : public TavrinPlugin {
+class TextModule : public StubModule {
 public:
     TextModule() {
         Info.NumInputs = 2;
         Info.NumOutputs = 2;
     }
-    void Execute() override {}
-    TavrinPluginGUI *CreateGUI() override { return nullptr; }
     void StreamOut(std::ostream &s) override { s << Text; }
     void StreamIn(std::istream &s) override {
         Text.assign(std::istreambuf_iterator<char>(s), std::istreambuf_iterator<char>());

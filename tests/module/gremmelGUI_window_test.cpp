@@ -29,19 +29,13 @@ std::string Broken(const std::string &s) {
     return out;
 }
 
-// Counts the mouse releases the toolkit delivers, so a test knows when its click is over.
-int Releases = 0;
-int CountingDispatch(int event, Fl_Window *w) {
-    if (event == FL_RELEASE) ++Releases;
-    return Fl::handle_(event, w);
-}
-
 class gremmelGUITest : public ::testing::Test {
 protected:
     void SetUp() override {
         Module.Initialise(&Host);
         Gui = static_cast<gremmelGUI *>(Module.CreateGUI());
-        Fl::event_dispatch(CountingDispatch);
+        // Mouse releases counted, so a test knows when its click is over.
+        xtest::CountDelivered(FL_RELEASE);
     }
     void TearDown() override {
         Fl::event_dispatch(nullptr);
@@ -57,9 +51,9 @@ protected:
     void Click(int x, int y) {
         int sx, sy;
         xtest::ScreenOrigin(Gui, sx, sy);
-        const int released = Releases;
+        const int released = xtest::Delivered();
         ASSERT_EQ(xtest::Xdotool("mousemove " + std::to_string(sx + x) + " " + std::to_string(sy + y) + " click 1"), 0);
-        ASSERT_TRUE(xtest::WaitUntil([&] { return Releases > released; }));
+        ASSERT_TRUE(xtest::WaitUntil([&] { return xtest::Delivered() > released; }));
         xtest::Flush();
     }
     std::vector<int> Lit() const {

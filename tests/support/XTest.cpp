@@ -190,6 +190,19 @@ int Xdotool(const std::string &args) {
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
+static int CountedEvent = 0, DeliveredCount = 0;
+
+void CountDelivered(int event) {
+    CountedEvent = event;
+    DeliveredCount = 0;
+    Fl::event_dispatch([](int e, Fl_Window *w) {
+        if (e == CountedEvent) ++DeliveredCount;
+        return Fl::handle_(e, w);
+    });
+}
+
+int Delivered() { return DeliveredCount; }
+
 int SendMouse(Fl_Widget *w, int event, int x, int y) {
     int xr = x, yr = y;
     for (Fl_Window *win = w->window(); win; win = win->window()) {

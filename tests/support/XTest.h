@@ -102,6 +102,12 @@ void ScreenOrigin(Fl_Window *win, int &x, int &y);
 // single move after the batch, so a drag sent in one call reaches the widget as no drag.
 int Xdotool(const std::string &args);
 
+// From now on counts the events of one kind (FL_RELEASE, FL_KEYUP, ...) that the toolkit
+// delivers to any window, through Fl::event_dispatch, so a test knows when its real input
+// is through; Fl::event_dispatch(nullptr) stops it. Delivered() is the count so far.
+void CountDelivered(int event);
+int Delivered();
+
 // Sets the event coordinates (window and screen) and calls w->handle(event), the way the
 // toolkit delivers a mouse event; returns what handle returned. When the screen position is
 // left out it is derived from the window position.
