@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "TestHost.h"
 #include "lsys/LSys.h"
 #include "module/gremmel.h"
-#include "support/TestHost.h"
 
 namespace {
 
