@@ -1,7 +1,8 @@
 // A module library opened with dlopen and reached through its three exported functions
 // alone: CreateInstance, GetIcon and GetID. Only the module type the caller names is
-// accepted; the host knows no module of its own. The library stays mapped for the life of the process (modules made
-// from it may outlive this object, and the toolkit inside it registers exit handlers).
+// accepted; the host knows no module of its own. The library stays mapped for the life of
+// the process (modules made from it may outlive this object, and the toolkit inside it
+// registers exit handlers).
 #pragma once
 
 #include <string>
