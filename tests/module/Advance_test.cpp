@@ -18,6 +18,7 @@
 #include "module/gremmelEngine.h"
 #include "support/AllocationProbe.h"
 #include "support/SampleLoop.h"
+#include "support/TestHost.h"
 
 namespace {
 
@@ -53,13 +54,6 @@ int LoopToChange(LoopPlayer &p, const std::string &Pattern, const float *NoteIn,
     return n;
 }
 
-HostInfo At(int Rate) {
-    HostInfo h{};
-    h.BufferSize = 1;
-    h.SampleRate = Rate;
-    return h;
-}
-
 }  // namespace
 
 TEST(Advance, StopsOnTheSampleLoopsChangesBitForBit) {
@@ -75,7 +69,7 @@ TEST(Advance, StopsOnTheSampleLoopsChangesBitForBit) {
         for (float Step : Steps)
             for (float Clock : Clocks) {
                 SCOPED_TRACE(testing::Message() << Rate << " Hz, step " << Step << ", clock " << Clock);
-                const HostInfo Host = At(Rate);
+                const HostInfo Host = TestHost(1, Rate);
                 gremmelEngine e;
                 e.Initialise(&Host);
                 std::string Pattern;
@@ -101,7 +95,7 @@ TEST(Advance, StopsOnTheSampleLoopsChangesBitForBit) {
                     }
                     if (Random() % 20 == 0) {
                         // The host initialises the module again, at another rate or back at its own.
-                        const HostInfo Again = At(Random() % 2 ? Rate : 44100);
+                        const HostInfo Again = TestHost(1, Random() % 2 ? Rate : 44100);
                         e.Initialise(&Again);
                         p.Period = e.SamplePeriod;
                     }
@@ -153,7 +147,7 @@ TEST(Advance, FromLatchChangeToLatchChangeItPlaysBlocksAsTheSampleLoop) {
     std::mt19937 Random(77);
     for (float Step : {0.0f, 1e-4f, 0.002f, 0.05f}) {
         SCOPED_TRACE(testing::Message() << "step " << Step);
-        const HostInfo Host = At(48000);
+        const HostInfo Host = TestHost(1, 48000);
         gremmelEngine e;
         e.Initialise(&Host);
         std::string Pattern;
@@ -199,7 +193,7 @@ TEST(Advance, FromLatchChangeToLatchChangeItPlaysBlocksAsTheSampleLoop) {
 // Steps 22048 samples apart at 44100 Hz (the default half second), on ".Oo": a new module
 // first steps onto index 1. A rising trigger steps at once and restarts the clock.
 TEST(Advance, ReturnsTheSampleAfterWhichTheOutputsChange) {
-    const HostInfo Host = At(44100);
+    const HostInfo Host = TestHost(1, 44100);
     gremmelEngine e;
     e.Initialise(&Host);
     e.Patterns[0].CurrentString = ".Oo";
@@ -225,7 +219,7 @@ TEST(Advance, ReturnsTheSampleAfterWhichTheOutputsChange) {
 // A block with "trigger in" unconnected reads 0.0 there, so a latch that a held trigger
 // left high falls, and the next rise restarts the pattern.
 TEST(Advance, RunWithoutTriggerInLowersTheLatch) {
-    const HostInfo Host = At(48000);
+    const HostInfo Host = TestHost(1, 48000);
     gremmelEngine e;
     e.Initialise(&Host);
     e.Patterns[0].CurrentString = "O.....";
@@ -239,7 +233,7 @@ TEST(Advance, RunWithoutTriggerInLowersTheLatch) {
 }
 
 TEST(Advance, AllocatesNothing) {
-    const HostInfo Host = At(48000);
+    const HostInfo Host = TestHost(1, 48000);
     gremmelEngine e;
     e.Initialise(&Host);
     e.Clear();
