@@ -130,7 +130,7 @@ struct Playhead {
         int Done = 0;
         constexpr int Early = gremmelEngine::StepStretch::Early;
         if (Since >= 0 && Since < Early - 1) {
-            const int Last = Since + Count < Early - 1 ? Since + Count : Early - 1;
+            const int Last = Count < Early - 1 - Since ? Since + Count : Early - 1;
             int k = Since + 1;
             if (!(Clocks[Last] < Step)) {
                 while (Clocks[k] < Step) ++k;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -197,9 +198,9 @@ TEST(Advance, ReturnsTheSampleAfterWhichTheOutputsChange) {
     gremmelEngine e;
     e.Initialise(&Host);
     e.Patterns[0].CurrentString = ".Oo";
-    EXPECT_EQ(e.Advance(1000), 1000);
+    EXPECT_EQ(e.Advance(100), 100);
     EXPECT_EQ(e.OutTrigger, 0.0f);
-    EXPECT_EQ(e.Advance(1000000), 22048 - 1000);
+    EXPECT_EQ(e.Advance(INT_MAX), 22048 - 100);
     EXPECT_EQ(e.OutFrequency, NoteTable[64]);
     EXPECT_EQ(e.OutTrigger, 1.0f);
     EXPECT_EQ(e.Advance(1000000), 22048);
