@@ -350,6 +350,18 @@ void gremmelEngine::Run(const float *NoteInData, const float *TriggerInData, flo
 
 int gremmelEngine::Advance(int Count, float NoteIn, float TriggerIn) {
     if (Count <= 0) return 0;
+    // Most calls only move the clock: no rising edge, and the remembered stretch puts the
+    // next step beyond them. The walk gives what the long way gives (which takes a clock
+    // still among the early ones from those).
+    StepStretch &s = FromZero;
+    if (!(TriggerIn >= TriggerLevel && !Triggered) && s.Since >= s.Early - 1 && Clock == s.At &&
+        s.Period == SamplePeriod && s.Adds > 0 && s.Step == StepTime && s.Since < s.Adds && s.Adds - s.Since > Count) {
+        ClockWalk::Walk(Clock, SamplePeriod, Count, StepTime);
+        s.Since += Count;
+        s.At = Clock;
+        if (TriggerIn < TriggerLevel) Triggered = false;
+        return Count;
+    }
     Playhead p(*this);
     int Done = 0;
     // Inputs that hold still can move the latch on the first sample only.
