@@ -112,7 +112,9 @@ void Fill(float *Out, int From, int To, float v) {
 
 }  // namespace
 
-gremmelEngine::gremmelEngine() : SamplePeriod(1.0f), Triggered(false) {
+gremmelEngine::gremmelEngine() : gremmelEngine(RandomSource::Standard()) {}
+
+gremmelEngine::gremmelEngine(RandomSource &Random) : SamplePeriod(1.0f), Triggered(false) {
     Info.Name = "gremmel";
     Info.Width = 223;
     Info.Height = 242;
@@ -122,7 +124,7 @@ gremmelEngine::gremmelEngine() : SamplePeriod(1.0f), Triggered(false) {
     Info.PortTips.push_back("trigger in");
     Info.PortTips.push_back("note out");
     Info.PortTips.push_back("trigger out");
-    for (LSys &p : Patterns) p.RandomiseRules();
+    for (LSys &p : Patterns) p.RandomiseRules(Random);
     Version = 2;
 }
 
@@ -282,13 +284,13 @@ void gremmelEngine::Hold(float *NoteOut, float *TriggerOut, int n) {
     Triggered = true;
 }
 
-void gremmelEngine::Breed() {
+void gremmelEngine::Breed(RandomSource &Random) {
     // The offspring are grown apart and take their places together, so running out of
     // memory part-way leaves every pattern as it was.
     LSys Offspring[4];
     for (int i = 0; i < 4; ++i) {
         if (i == Current) continue;
-        Offspring[i] = Patterns[Current].Mutate(Mutation);
+        Offspring[i] = Patterns[Current].Mutate(Mutation, Random);
         for (int g = 0; g < Generations; ++g) {
             std::string Next = Offspring[i].Rewritten();
             // A step that changes nothing changes nothing ever after: stop there, so a
@@ -316,12 +318,12 @@ void gremmelEngine::Breed() {
     for (int i = 0; i < 4; ++i) ShowPattern(i);
 }
 
-void gremmelEngine::Clear() {
+void gremmelEngine::Clear(RandomSource &Random) {
     // Drawn apart in the same order as in place, and placed together, so running out of
     // memory part-way leaves every pattern as it was. The old ones become the state before.
     PatternHistory::State Before;
     for (LSys &p : Before.Patterns) {
-        p.RandomiseRules();
+        p.RandomiseRules(Random);
         p.Process();
     }
     for (int i = 0; i < 4; ++i) std::swap(Patterns[i], Before.Patterns[i]);
