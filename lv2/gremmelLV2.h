@@ -6,7 +6,8 @@
 // gremmelEntry.cpp. The instance owns its exchange and so its engines; the port buffers and
 // the URID map belong to the host.
 //
-// Threads: run() and everything it calls are the audio side and never allocate, lock or wait.
+// Threads: run() and everything it calls are the audio side and never allocate, lock or
+// wait, but for a host without a worker, whose commands run inside run().
 #pragma once
 
 #include <cstdint>
