@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
-#include "LilvHost.h"
 #include "lv2/gremmelURIs.h"
 #include "module/gremmelEngine.h"
+#include "support/LilvHost.h"
 
 namespace {
 

@@ -8,19 +8,18 @@
 
 #include "module/NoteTable.h"
 #include "module/gremmelEngine.h"
+#include "support/TestHost.h"
 
 namespace {
 
 struct Engine {
     explicit Engine(const char *Pattern) {
-        Host.BufferSize = 1;
-        Host.SampleRate = 48000;
         e.Initialise(&Host);
         e.Patterns[0].CurrentString = Pattern;
         e.StepTime = 0.0f;  // the own clock would step on every sample
         e.HostClock = true;
     }
-    HostInfo Host{};
+    HostInfo Host = TestHost(1, 48000);
     gremmelEngine e;
 };
 
