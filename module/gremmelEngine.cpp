@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <istream>
+#include <limits>
 #include <new>
 #include <ostream>
 #include <string>
@@ -43,6 +44,47 @@ int FindNote(double f, int Keep) {
 // "+" and "-" on a pointer a patch may have left at the edge of int: wrap, never overflow.
 int Nudge(int Pointer, int By) { return static_cast<int>(static_cast<unsigned>(Pointer) + static_cast<unsigned>(By)); }
 
+// A pattern's length as the player counts it.
+int LengthOf(const std::string &Pattern) {
+    return Pattern.size() > static_cast<std::string::size_type>(INT_MAX) ? INT_MAX : static_cast<int>(Pattern.size());
+}
+
+// The step's move: the position goes on (to 0 past the end, or from a position a patch
+// left below -1, without overflowing) and the symbol there acts. True when the note's
+// frequency changed.
+bool PlaySymbol(const char *Symbols, int Length, bool Cut, int Note, int &Pos, int &Pointer, float &Frequency,
+                float &Trigger) {
+    Pos = (Pos < -1 || Pos >= Length) ? 0 : Pos + 1;
+    if (Pos >= Length) return false;
+    switch (Symbols[Pos]) {
+    case '!':
+        Pointer = Note;
+        break;
+    case '+':
+        Pointer = Nudge(Pointer, 1);
+        break;
+    case '-':
+        Pointer = Nudge(Pointer, -1);
+        break;
+    case 'O': {
+        // The true remainder, so a pointer driven below 0 still plays a note.
+        int Index = Pointer % NoteTableSize;
+        if (Index < 0) Index += NoteTableSize;
+        Frequency = NoteTable[Index];
+        Trigger = 1.0f;
+        return true;
+    }
+    case 'o':
+        Trigger = 0.0f;
+        if (!Cut) break;
+        Frequency = 0.0f;
+        return true;
+    default:
+        break;
+    }
+    return false;
+}
+
 // The first sample in [From, To) at which the trigger latch changes: below TriggerLevel
 // while it is high, at or above it while it is low (a NaN changes nothing). To when none.
 int FindEdge(const float *t, int From, int To, bool High) {
@@ -81,12 +123,13 @@ uint32_t Bits(float f) {
 // the end. Patterns change only between calls, so the played string is taken once.
 struct Playhead {
     explicit Playhead(gremmelEngine &e)
-        : Period(e.SamplePeriod), Step(e.StepTime), Cut(e.NoteCut), Time(e.Clock), Pos(e.Position),
+        : Period(e.SamplePeriod), Step(OwnStep(e)), Cut(e.NoteCut), Time(e.Clock), Pos(e.Position),
           Frequency(e.OutFrequency), Trigger(e.OutTrigger), High(e.Triggered), Pointer(e.NotePointer), Note(e.InNote) {
+        // Under a host clock a clock a patch left at infinity or NaN starts from 0.
+        if (e.HostClock && !(Time < Step)) Time = 0.0f;
         const std::string &Pattern = e.Patterns[e.Current].CurrentString;
         Symbols = Pattern.data();
-        Length =
-            Pattern.size() > static_cast<std::string::size_type>(INT_MAX) ? INT_MAX : static_cast<int>(Pattern.size());
+        Length = LengthOf(Pattern);
         gremmelEngine::StepStretch &Learnt = e.FromZero;
         if (!(Learnt.Period == Period)) {
             // Another period (a host that initialised the module again): learnt anew.
@@ -115,6 +158,11 @@ struct Playhead {
         e.FromZero.Reached = StretchReached;
         e.FromZero.Since = Since;
         e.FromZero.At = Time;
+    }
+
+    // A host clock: the own clock never reaches an infinite step time.
+    static float OwnStep(const gremmelEngine &e) {
+        return e.HostClock ? std::numeric_limits<float>::infinity() : e.StepTime;
     }
 
     // The stretch from one step to the next is known for this step time.
@@ -148,35 +196,7 @@ struct Playhead {
     void StepOn() {
         Time = 0.0f;
         Since = 0;
-        // Same as "up by one, then 0 if beyond the end or negative", without overflowing a
-        // position loaded from a patch.
-        Pos = (Pos < -1 || Pos >= Length) ? 0 : Pos + 1;
-        if (Pos >= Length) return;
-        switch (Symbols[Pos]) {
-        case '!':
-            Pointer = Note;
-            break;
-        case '+':
-            Pointer = Nudge(Pointer, 1);
-            break;
-        case '-':
-            Pointer = Nudge(Pointer, -1);
-            break;
-        case 'O': {
-            // The true remainder, so a pointer driven below 0 still plays a note.
-            int Index = Pointer % NoteTableSize;
-            if (Index < 0) Index += NoteTableSize;
-            Frequency = NoteTable[Index];
-            Trigger = 1.0f;
-            break;
-        }
-        case 'o':
-            if (Cut) Frequency = 0.0f;
-            Trigger = 0.0f;
-            break;
-        default:
-            break;
-        }
+        PlaySymbol(Symbols, Length, Cut, Note, Pos, Pointer, Frequency, Trigger);
     }
 
     // A rising edge on "trigger in", f the decoded "note in": a step follows in the same sample.
@@ -246,9 +266,7 @@ struct Playhead {
 
 gremmelEngine::gremmelEngine() : gremmelEngine(RandomSource::Standard()) {}
 
-gremmelEngine::gremmelEngine(RandomSource &Random)
-    : SamplePeriod(1.0f), StepTime(0.5f), Clock(0.0f), Position(0), NoteCut(false), Current(0), Generations(0),
-      Mutation(2), OutFrequency(0.0f), OutTrigger(0.0f), Triggered(false), NotePointer(64), InNote(64) {
+gremmelEngine::gremmelEngine(RandomSource &Random) : SamplePeriod(1.0f), Triggered(false) {
     Info.Name = "gremmel";
     Info.Width = 223;
     Info.Height = 242;
@@ -354,10 +372,13 @@ int gremmelEngine::Advance(int Count, float NoteIn, float TriggerIn) {
     // next step beyond them. The walk gives what the long way gives (which takes a clock
     // still among the early ones from those).
     StepStretch &s = FromZero;
+    const float Own = Playhead::OwnStep(*this);
+    const bool Unreached = Own == std::numeric_limits<float>::infinity() ||
+                           (s.Adds > 0 && s.Step == Own && s.Since < s.Adds && s.Adds - s.Since > Count);
     if (!(TriggerIn >= TriggerLevel && !Triggered) && s.Since >= s.Early - 1 && Clock == s.At &&
-        s.Period == SamplePeriod && s.Adds > 0 && s.Step == StepTime && s.Since < s.Adds && s.Adds - s.Since > Count) {
-        ClockWalk::Walk(Clock, SamplePeriod, Count, StepTime);
-        s.Since += Count;
+        s.Period == SamplePeriod && Unreached) {
+        ClockWalk::Walk(Clock, SamplePeriod, Count, Own);
+        s.Since = s.Since > INT_MAX - Count ? -1 : s.Since + Count;
         s.At = Clock;
         if (TriggerIn < TriggerLevel) Triggered = false;
         return Count;
@@ -382,6 +403,21 @@ int gremmelEngine::NextLatchChange(const float *TriggerIn, int From, int To) con
     if (From >= To) return To;
     if (!TriggerIn) return Triggered ? From : To;
     return FindEdge(TriggerIn, From, To, Triggered);
+}
+
+void gremmelEngine::Step() {
+    const std::string &Pattern = Patterns[Current].CurrentString;
+    Clock = 0.0f;
+    // Run no longer knows how far the clock is into its stretch.
+    FromZero.Since = -1;
+    PlaySymbol(Pattern.data(), LengthOf(Pattern), NoteCut, InNote, Position, NotePointer, OutFrequency, OutTrigger);
+}
+
+void gremmelEngine::Hold(float *NoteOut, float *TriggerOut, int n) {
+    OutTrigger = 0.0f;
+    if (NoteCut) OutFrequency = 0.0f;
+    Run(nullptr, nullptr, NoteOut, TriggerOut, n);
+    Triggered = true;
 }
 
 void gremmelEngine::Breed(RandomSource &Random) {
@@ -486,11 +522,7 @@ void gremmelEngine::StreamOut(std::ostream &s) {
     ClassicFormat Format(s);
     s << Version << ' ';
     if (Version > 1) {
-        s << ' ' << static_cast<double>(StepTime) << ' ' << static_cast<double>(Clock) << ' ' << Position << ' '
-          << (NoteCut ? 1 : 0) << ' ' << Current << ' ' << Generations << ' ' << Mutation << ' '
-          << static_cast<double>(OutFrequency) << ' ' << static_cast<double>(OutTrigger) << ' ' << NotePointer << ' '
-          << InNote << '\n'
-          << std::flush;
+        PlayerState::Write(s);
         for (LSys &p : Patterns) p.StreamOut(s);
     }
 }
@@ -505,31 +537,17 @@ bool gremmelEngine::Load(std::istream &s) {
         // cleanly, so a truncated or damaged patch leaves the module as it was. A selected
         // pattern outside the four is refused the same way: the player and Breed index
         // the patterns with it.
-        float LoadStepTime = 0.0f, LoadClock = 0.0f, LoadFrequency = 0.0f, LoadTrigger = 0.0f;
-        int LoadPosition = 0, LoadCurrent = 0, LoadGenerations = 0, LoadMutation = 0;
-        int LoadPointer = 0, LoadNote = 0;
-        bool LoadNoteCut = false;
-        s >> LoadStepTime >> LoadClock >> LoadPosition >> LoadNoteCut >> LoadCurrent >> LoadGenerations >>
-            LoadMutation >> LoadFrequency >> LoadTrigger >> LoadPointer >> LoadNote;
-        LSys Loaded[4];
-        for (LSys &p : Loaded) {
+        PlayerState Loaded;
+        Loaded.Read(s);
+        LSys LoadedPatterns[4];
+        for (LSys &p : LoadedPatterns) {
             if (!s) break;
             p.StreamIn(s);
         }
-        if (!s.fail() && LoadCurrent >= 0 && LoadCurrent <= 3) {
-            StepTime = LoadStepTime;
-            Clock = LoadClock;
-            Position = LoadPosition;
-            NoteCut = LoadNoteCut;
-            Current = LoadCurrent;
-            Generations = LoadGenerations;
-            Mutation = LoadMutation;
-            OutFrequency = LoadFrequency;
-            OutTrigger = LoadTrigger;
-            NotePointer = LoadPointer;
-            InNote = LoadNote;
+        if (!s.fail() && Loaded.Current >= 0 && Loaded.Current <= 3) {
+            static_cast<PlayerState &>(*this) = Loaded;
             for (int i = 0; i < 4; ++i) {
-                Patterns[i] = std::move(Loaded[i]);
+                Patterns[i] = std::move(LoadedPatterns[i]);
                 ShowPattern(i);
             }
             Taken = true;

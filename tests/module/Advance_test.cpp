@@ -2,7 +2,7 @@
 // must stop on the very sample whose step changes an output, and leave the player, clock
 // included, bit for bit where the loop leaves it. Calls of Run between them share the
 // remembered stretch, so both are mixed, and so are step times and sample rates that
-// change between calls.
+// change between calls, and a host's clock switched on and off.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,6 +100,24 @@ TEST(Advance, StopsOnTheSampleLoopsChangesBitForBit) {
                         e.Initialise(&Again);
                         p.Period = e.SamplePeriod;
                     }
+                    if (Random() % 15 == 0) e.HostClock = !e.HostClock;
+                    if (e.HostClock && Random() % 10 == 0) {
+                        // A step of the host's clock: the loop's step on a step time nothing is
+                        // below, with the latch left as it was.
+                        e.Step();
+                        const bool High = p.High;
+                        p.Step = -Inf;
+                        PlaySampleLoop(p, Pattern, nullptr, nullptr, nullptr, nullptr, 1);
+                        p.High = High;
+                        p.Step = e.StepTime;
+                        ASSERT_NO_FATAL_FAILURE(ExpectSame(e, p));
+                    }
+                    // Under a host clock the own clock never steps; one left at infinity or NaN
+                    // starts from 0.
+                    if (e.HostClock) {
+                        p.Step = Inf;
+                        if (!(p.Time < Inf)) p.Time = 0.0f;
+                    }
                     const unsigned Kind = Random() % 8;
                     const int n = Kind == 0 ? 1 : Kind == 1 ? int(Random() % 40000) : int(Random() % 600);
                     if (Kind == 7) {
@@ -121,6 +139,7 @@ TEST(Advance, StopsOnTheSampleLoopsChangesBitForBit) {
                             ASSERT_EQ(Bits(Trigger[i]), Bits(LoopTrigger[i])) << "sample " << i;
                         }
                         ASSERT_NO_FATAL_FAILURE(ExpectSame(e, p));
+                        p.Step = e.StepTime;
                         continue;
                     }
                     const float TriggerIn = Triggers[Random() % 6];
@@ -132,12 +151,13 @@ TEST(Advance, StopsOnTheSampleLoopsChangesBitForBit) {
                                                       Unconnected ? nullptr : &TriggerIn, n);
                     ASSERT_EQ(e.Advance(n, NoteIn, TriggerIn), Expected) << n << " samples, trigger " << TriggerIn;
                     ASSERT_NO_FATAL_FAILURE(ExpectSame(e, p));
+                    p.Step = e.StepTime;
                     Changes += (Bits(p.Frequency) ^ Bits(p.Trigger)) != Before;
                     Samples += Expected;
                 }
             }
     // The walk is exercised, not only single samples.
-    EXPECT_GT(Changes, 10000);
+    EXPECT_GT(Changes, 5000);
     EXPECT_GT(Samples, 20000000);
 }
 
