@@ -34,6 +34,7 @@ TEST(LV2Jalv, PushedPatternPlaysNotesIntoJack) {
         const std::string State = Jack.Dir + "/state";
         {
             LilvHost h(Uri);
+            h.PlayAsModule();
             const std::string Rule = "1 1 01\n0 4 O.+o\n\n";
             ASSERT_EQ(h.RestoreText("2  0.01 0 0 0 0 0 2 0 0 64 64\n" + Rule + Rule + Rule + Rule), LV2_STATE_SUCCESS);
             h.Run(64);

@@ -18,6 +18,7 @@ TEST(LV2RealTime, RunCallsNothingThatWaitsOverAHundredThousandBlocks) {
     for (const char *Uri : {GREMMEL_URI_MIDI, GREMMEL_URI_CV}) {
         SCOPED_TRACE(Uri);
         LilvHost h(Uri, 48000.0);
+        h.PlayAsModule();
         h.Counting = &CallCounter::InExecute;
         CallCounter::Loop = {};
         long NotesOut = 0;
