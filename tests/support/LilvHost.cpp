@@ -382,9 +382,11 @@ LV2_State_Status LilvHost::RestoreAll(const StateMap &Values) {
 }
 
 void LilvHost::PlayAsModule() {
-    for (const auto &[Symbol, Value] :
-         {std::pair<const char *, float>{"scale", 0.0f}, {"root", 0.0f}, {"low", 0.0f}, {"high", 127.0f},
-          {"pace", 1.0f}})
+    for (const auto &[Symbol, Value] : {std::pair<const char *, float>{"scale", 0.0f},
+                                        {"root", 0.0f},
+                                        {"low", 0.0f},
+                                        {"high", 127.0f},
+                                        {"pace", 1.0f}})
         Set(Symbol, Value);
 }
 
