@@ -10,6 +10,7 @@
 #include <FL/x.H>
 
 #include "lv2/gremmelPorts.h"
+#include "lv2/gremmelUIStrip.h"
 #include "lv2/gremmelUIWindow.h"
 
 namespace {
@@ -168,6 +169,13 @@ void gremmelUI::SendRequest() {
 }
 
 void gremmelUI::PortEvent(uint32_t Port, uint32_t Size, uint32_t Format, const void *Buffer) {
+    // A control port's value, for the strip's controls.
+    if (Format == 0 && Size == sizeof(float) && Buffer && Port != gremmelPorts::Notify) {
+        float v;
+        std::memcpy(&v, Buffer, sizeof v);
+        Window->Strip->Show(Port, v);
+        return;
+    }
     if (Port != gremmelPorts::Notify || Format != URIs.AtomEventTransfer || !Buffer) return;
     const LV2_Atom *a = static_cast<const LV2_Atom *>(Buffer);
     if (Size < sizeof(LV2_Atom_Object) || a->type != URIs.AtomObject || a->size < sizeof(LV2_Atom_Object_Body) ||

@@ -1,6 +1,7 @@
 // The module window as the LV2 UI shows it: gremmelGUI's widgets and looks, with every
 // control rebound to a port write of its gremmelUI, and the values read back from the UI's
-// model of the plug-in, which the plug-in's reports fill.
+// model of the plug-in, which the plug-in's reports fill. Below the module's layout, which
+// stays as it is, the strip of the instrument's controls (gremmelUIStrip).
 // Embedded in a host's window its drag bar does not move it. The UI owns the window and the
 // model; the toolkit owns the widgets.
 #pragma once
@@ -8,6 +9,7 @@
 #include "module/gremmelGUI.h"
 
 class gremmelUI;
+class gremmelUIStrip;
 struct gremmelUIModel;
 
 class gremmelUIWindow : public gremmelGUI {
@@ -38,5 +40,6 @@ public:
 
     gremmelUI *UI;
     gremmelUIModel *Model;
+    gremmelUIStrip *Strip;
     bool Embedded;
 };
