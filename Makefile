@@ -4,6 +4,8 @@
 # the gate CI runs. `make unit` is the main build's tests alone, for quick work.
 # `make run` runs the module; `make fuzz FUZZ_SECONDS=n` fuzzes each target for n seconds.
 BUILD ?= build
+INSTALL_BUILD ?= build-install
+DEB_BUILD ?= build-deb
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_RUNS ?= 100000
@@ -12,7 +14,7 @@ JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export JOBS
 
-.PHONY: all deps configure build unit test run bench clean sanitize fuzz fuzz-bounded valgrind install uninstall format
+.PHONY: all deps configure build unit test run bench clean sanitize fuzz fuzz-bounded valgrind install uninstall deb format
 
 all: build
 
@@ -50,16 +52,25 @@ bench: build
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
 
 # The LV2 bundle to ~/.lv2 (or LV2_DIR=...; /usr/local/lib/lv2 as root), the tools to
-# ~/.local/bin (or PREFIX=...; /usr/local as root).
-install: build
-	@bash scripts/install.sh $(BUILD)
+# ~/.local/bin (or PREFIX=...; /usr/local as root). Built with tests off in a folder of its
+# own, from the build packages alone.
+install:
+	@bash scripts/deps.sh build
+	@cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGREMMEL_TESTS=OFF >/dev/null
+	@cmake --build $(INSTALL_BUILD) -j$(JOBS)
+	@bash scripts/install.sh $(INSTALL_BUILD)
 
 uninstall:
-	@bash scripts/install.sh -u $(BUILD)
+	@bash scripts/install.sh -u
+
+# build/gremmel_<version>_<arch>.deb, built with tests off in $(DEB_BUILD).
+deb:
+	@bash scripts/deps.sh build
+	@bash scripts/deb.sh -o $(BUILD) $(DEB_BUILD)
 
 # Lays out every C++ file by .clang-format.
 format:
 	@git ls-files '*.cpp' '*.h' '*.H' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(INSTALL_BUILD) $(DEB_BUILD)
