@@ -1,7 +1,8 @@
 // The product on its own: built with tests off while the test packages are hidden from
 // CMake, packed by scripts/deb.sh (as `make deb` does), checked by lintian, and installed
-// into a fresh Debian 12 by fresh_debian.sh. The package is built once into
-// build/packaging/ and shared by the tests here, which take turns on a lock.
+// into a fresh Debian 12 by fresh_debian.sh, which also runs `make install` there. The
+// package is built once into build/packaging/ and shared by the tests here, which take turns
+// on a lock.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -190,5 +191,13 @@ TEST(DebPackage, InstallsPlaysAndPurgesInAFreshDebian) {
     const Package &P = Built();
     ASSERT_EQ(P.Build.Status, 0) << P.Build.Out;
     const Outcome Fresh = Shell("bash " + Quoted(Source / "tests/packaging/fresh_debian.sh") + " " + Quoted(P.Deb));
+    EXPECT_EQ(Fresh.Status, 0) << Fresh.Out;
+}
+
+TEST(MakeInstall, InAFreshDebianInstallsTheBuildPackagesAndNoTestPackage) {
+    SKIP_UNDER_SANITIZERS();
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: it makes a Debian with debootstrap and mounts /proc in it";
+    const Outcome Fresh = Shell("JOBS=4 bash " + Quoted(Source / "tests/packaging/fresh_debian.sh") +
+                                " --make-install " + Quoted(Source));
     EXPECT_EQ(Fresh.Status, 0) << Fresh.Out;
 }

@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# Installs a gremmel package into a fresh Debian 12 and checks it as a musician meets it:
-# apt pulls what the package needs, the tools run, a purge leaves no file behind; then
-# lv2info lists both plug-ins and jalv loads one on a JACK dummy server.
+# Checks gremmel in a fresh Debian 12 as a musician meets it, in one of two ways:
 #   tests/packaging/fresh_debian.sh DEB
+#     apt pulls what the package needs, the tools run, a purge leaves no file behind; then
+#     lv2info lists both plug-ins and jalv loads one on a JACK dummy server.
+#   tests/packaging/fresh_debian.sh --make-install SOURCE
+#     with only make added, `make install` from a copy of SOURCE installs the build packages
+#     and none of the tests', and the installed plug-ins and tools are in place.
 # Root only. The fresh Debian (debootstrap's minbase bookworm from this machine's own apt
 # mirror) is made once into $GREMMEL_CHROOT_CACHE (default /var/cache/gremmel-test-chroot):
 # built in a temporary folder and renamed, so a half-made one is never used. Each run works
 # in a copy of it, removed at the end; the packages apt downloads are kept beside it.
 set -euo pipefail
-[ $# -eq 1 ] || { echo "usage: fresh_debian.sh DEB" >&2; exit 2; }
+usage() { echo "usage: fresh_debian.sh DEB | --make-install SOURCE" >&2; exit 2; }
 [ "$(id -u)" -eq 0 ] || { echo "fresh_debian.sh: needs root (chroot, mount)" >&2; exit 2; }
-deb=$(realpath "$1")
+mode=package
+if [ "${1:-}" = "--make-install" ]; then mode=make-install; shift; fi
+[ $# -eq 1 ] || usage
+target=$(realpath "$1")
 cache=${GREMMEL_CHROOT_CACHE:-/var/cache/gremmel-test-chroot}
 server=gremmel-fresh-debian
 started=$(date +%s)
@@ -57,13 +63,24 @@ make_cache() {
 
 work=""
 pids=()
+# What apt downloaded goes back beside the cache, each file whole under its own name.
+keep_downloads() {
+  local f
+  for f in "$work"/root/var/cache/apt/archives/*.deb; do
+    [ -e "$f" ] && [ ! -e "$cache/archives/${f##*/}" ] || continue
+    ln "$f" "$cache/archives/" 2>/dev/null ||
+      { cp "$f" "$cache/archives/.${f##*/}.$$" && mv -n "$cache/archives/.${f##*/}.$$" "$cache/archives/${f##*/}"; } || true
+    rm -f "$cache/archives/.${f##*/}.$$"
+  done
+}
 cleanup() {
   local p m
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
   exec 3>&- 2>/dev/null || true
   [ -n "$work" ] || return 0
-  for m in var/cache/apt/archives dev/shm proc; do
+  keep_downloads
+  for m in dev/shm proc; do
     if mountpoint -q "$work/root/$m"; then umount "$work/root/$m" || umount -l "$work/root/$m" || true; fi
   done
   # Never remove through a mount that is still there.
@@ -84,12 +101,14 @@ cp -L /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 mount -t proc proc "$root/proc"
 # JACK keeps its server registry in /dev/shm: a private one leaves this machine's servers alone.
 mount -t tmpfs -o mode=1777,size=512m tmpfs "$root/dev/shm"
-mount --bind "$cache/archives" "$root/var/cache/apt/archives"
-cp "$deb" "$root/tmp/"
-pkg=/tmp/$(basename "$deb")
+# apt's downloads of earlier runs, linked in: each copy has archives of its own, since apt
+# refuses to share them with another run.
+for f in "$cache"/archives/*.deb; do
+  [ -e "$f" ] && { ln "$f" "$root/var/cache/apt/archives/" 2>/dev/null || cp "$f" "$root/var/cache/apt/archives/"; }
+done
 
 in_root() {
-  chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+  chroot "$root" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
     DEBIAN_FRONTEND=noninteractive JACK_DEFAULT_SERVER=$server JACK_NO_AUDIO_RESERVATION=1 "$@"
 }
 apt_install() { in_root apt-get install -y -q --no-install-recommends "$@" >"$work/apt.log" 2>&1 || {
@@ -104,14 +123,41 @@ files() {
 
 step "apt-get update"
 in_root apt-get update -q >"$work/apt.log" 2>&1 || { tail -n 20 "$work/apt.log" >&2; fail "apt-get update"; }
+
+if [ "$mode" = make-install ]; then
+  step "make install from a copy of $target, with only make added"
+  apt_install make
+  mkdir "$root/root/gremmel"
+  tar -C "$target" --exclude='./build*' --exclude=./.git --exclude=./fuzz/corpus-work -cf - . |
+    tar -C "$root/root/gremmel" -xf -
+  in_root sh -c "cd /root/gremmel && make install JOBS=${JOBS:-2}" >"$work/make.log" 2>&1 ||
+    { tail -n 30 "$work/make.log" >&2; fail "make install"; }
+  installed=$(in_root dpkg-query -W -f='${Package} ${Status}\n' | awk '$NF == "installed" { print $1 }')
+  for p in $(bash "$target/scripts/deps.sh" --list test bench); do
+    grep -qx "$p" <<<"$installed" && fail "make install installed the test package $p"
+  done
+  for p in $(bash "$target/scripts/deps.sh" --list build); do
+    grep -qx "$p" <<<"$installed" || fail "make install did not install the build package $p"
+  done
+  for f in /usr/local/lib/lv2/gremmel.lv2/manifest.ttl /usr/local/lib/lv2/gremmel.lv2/gremmel.so \
+    /usr/local/lib/lv2/gremmel.lv2/gremmel_ui.so /usr/local/bin/gremmel; do
+    in_root test -e "$f" || fail "$f is not installed"
+  done
+  in_root gremmel-host info >"$work/out" 2>&1 || { cat "$work/out" >&2; fail "gremmel-host info"; }
+  step "passed"
+  exit 0
+fi
+
+cp "$target" "$root/tmp/"
+pkg=/tmp/$(basename "$target")
 files >"$work/before"
 
-step "apt-get install ./$(basename "$deb")"
+step "apt-get install ./$(basename "$target")"
 apt_install "$pkg"
 for f in /usr/lib/lv2/gremmel.lv2/manifest.ttl /usr/lib/lv2/gremmel.lv2/gremmel.so \
   /usr/lib/lv2/gremmel.lv2/gremmel_ui.so /usr/bin/gremmel /usr/bin/gremmel-host /usr/bin/gremmel-shape \
   /usr/share/doc/gremmel/copyright; do
-  [ -e "$root$f" ] || fail "$f is not installed"
+  in_root test -e "$f" || fail "$f is not installed"
 done
 # Every library every binary needs came with the package's Depends.
 for f in $(in_root dpkg -L gremmel | grep -E '\.so$|^/usr/lib/gremmel/gremmel'); do
