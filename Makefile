@@ -1,7 +1,7 @@
 # Set-up and everyday commands. `make test` installs what is missing (as root), configures,
-# builds and runs every test, then the reliability gates: the leak cycles under valgrind,
-# the whole suite built with ASan+UBSan, and a bounded run of each fuzz target; that is
-# the gate CI runs. `make unit` is the main build's tests alone, for quick work.
+# builds and runs every test, then the package checks and the reliability gates: the leak
+# cycles under valgrind, the whole suite built with ASan+UBSan, and a bounded run of each
+# fuzz target; that is the gate CI runs. `make unit` is the main build's tests alone, for quick work.
 # `make run` runs the module; `make fuzz FUZZ_SECONDS=n` fuzzes each target for n seconds.
 BUILD ?= build
 INSTALL_BUILD ?= build-install
@@ -14,7 +14,7 @@ JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export JOBS
 
-.PHONY: all deps configure build unit test run bench clean sanitize fuzz fuzz-bounded valgrind install uninstall deb format
+.PHONY: all deps configure build unit test package-test run bench clean sanitize fuzz fuzz-bounded valgrind install uninstall deb format
 
 all: build
 
@@ -31,7 +31,14 @@ unit: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 test: unit
-	@$(MAKE) --no-print-directory valgrind sanitize fuzz-bounded
+	@$(MAKE) --no-print-directory package-test valgrind sanitize fuzz-bounded
+
+# The product built with the test packages hidden, `make deb`'s package checked by lintian
+# and (as root) installed into a fresh Debian 12, and `make install` there: minutes, so
+# apart from the main suite.
+package-test: build
+	@echo "== the package and the product on their own"
+	@$(BUILD)/tests/packaging_Package_test --gtest_brief=1
 
 valgrind: build
 	@bash scripts/valgrind.sh $(BUILD)

@@ -1,8 +1,8 @@
 // The product on its own: built with tests off while the test packages are hidden from
 // CMake, packed by scripts/deb.sh (as `make deb` does), checked by lintian, and installed
-// into a fresh Debian 12 by fresh_debian.sh, which also runs `make install` there. The
-// package is built once into build/packaging/ and shared by the tests here, which take turns
-// on a lock.
+// into a fresh Debian 12 by fresh_debian.sh, which also runs `make install` there. Not in
+// the main suite: `make test` runs this program as a stage of its own. The package is built
+// into build/packaging/ under a lock, and each test process takes a copy of it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -31,6 +31,10 @@ struct Outcome {
     int Status = -1;
     std::string Out;  // standard output and error together
 };
+
+// The builds and fresh Debian runs here take minutes, past the test launcher's limit: each
+// long command runs under Limited, which stops its whole process group.
+std::string Limited(const std::string &Command) { return "timeout -k 10 600 " + Command; }
 
 Outcome Shell(const std::string &Command) {
     Outcome R;
@@ -96,10 +100,11 @@ const Package &Built() {
     fs::permissions(Bin / "pkg-config", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
     fs::remove_all(Work / "out");
     fs::create_directories(Work / "graph");
-    P.Build = Shell("JOBS=4 bash " + Quoted(Source / "scripts/deb.sh") + " -o " + Quoted(Work / "out") + " " +
-                    Quoted(P.Product) + " -- -DPKG_CONFIG_EXECUTABLE=" + Quoted(Bin / "pkg-config") +
-                    " -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON" +
-                    " --graphviz=" + Quoted(Work / "graph/product.dot"));
+    P.Build =
+        Shell("JOBS=4 " + Limited("bash " + Quoted(Source / "scripts/deb.sh") + " -o " + Quoted(Work / "out") + " " +
+                                  Quoted(P.Product) + " -- -DPKG_CONFIG_EXECUTABLE=" + Quoted(Bin / "pkg-config") +
+                                  " -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON" +
+                                  " --graphviz=" + Quoted(Work / "graph/product.dot")));
     const std::vector<std::string> L = Lines(P.Build.Out);
     if (P.Build.Status == 0 && !L.empty()) P.Deb = L.back();
     return P;
@@ -111,16 +116,9 @@ std::string Field(const fs::path &Deb, const std::string &Name) {
     return F.Out;
 }
 
-#ifdef GREMMEL_ASAN
-#define SKIP_UNDER_SANITIZERS() GTEST_SKIP() << "the package is built and checked by the main build"
-#else
-#define SKIP_UNDER_SANITIZERS() (void)0
-#endif
-
 }  // namespace
 
 TEST(ProductBuild, NeedsNoTestPackageAndLinksNoTestLibrary) {
-    SKIP_UNDER_SANITIZERS();
     const Package &P = Built();
     ASSERT_EQ(P.Build.Status, 0) << P.Build.Out;
 
@@ -155,7 +153,6 @@ TEST(DependencyLists, BuildListHoldsNoTestOrBenchmarkPackage) {
 }
 
 TEST(DebPackage, HoldsTheBundleToolsAndDocsAndLintianFindsNoError) {
-    SKIP_UNDER_SANITIZERS();
     const Package &P = Built();
     ASSERT_EQ(P.Build.Status, 0) << P.Build.Out;
     const std::string Version =
@@ -186,18 +183,17 @@ TEST(DebPackage, HoldsTheBundleToolsAndDocsAndLintianFindsNoError) {
 }
 
 TEST(DebPackage, InstallsPlaysAndPurgesInAFreshDebian) {
-    SKIP_UNDER_SANITIZERS();
     if (geteuid() != 0) GTEST_SKIP() << "needs root: it makes a Debian with debootstrap and mounts /proc in it";
     const Package &P = Built();
     ASSERT_EQ(P.Build.Status, 0) << P.Build.Out;
-    const Outcome Fresh = Shell("bash " + Quoted(Source / "tests/packaging/fresh_debian.sh") + " " + Quoted(P.Deb));
+    const Outcome Fresh =
+        Shell(Limited("bash " + Quoted(Source / "tests/packaging/fresh_debian.sh") + " " + Quoted(P.Deb)));
     EXPECT_EQ(Fresh.Status, 0) << Fresh.Out;
 }
 
 TEST(MakeInstall, InAFreshDebianInstallsTheBuildPackagesAndNoTestPackage) {
-    SKIP_UNDER_SANITIZERS();
     if (geteuid() != 0) GTEST_SKIP() << "needs root: it makes a Debian with debootstrap and mounts /proc in it";
-    const Outcome Fresh = Shell("JOBS=4 bash " + Quoted(Source / "tests/packaging/fresh_debian.sh") +
-                                " --make-install " + Quoted(Source));
+    const Outcome Fresh = Shell("JOBS=4 " + Limited("bash " + Quoted(Source / "tests/packaging/fresh_debian.sh") +
+                                                    " --make-install " + Quoted(Source)));
     EXPECT_EQ(Fresh.Status, 0) << Fresh.Out;
 }

@@ -41,7 +41,7 @@ mirror() {
 
 make_cache() {
   exec 9>"$cache.lock"
-  flock -w 900 9 || fail "another run has been making $cache for 15 minutes"
+  flock -w 600 9 || fail "another run has been making $cache for 10 minutes"
   if [ ! -d "$cache/root" ]; then
     # Left by a run that was stopped while making it: the lock is ours, so nobody uses them.
     rm -rf --one-file-system "$cache".new.*
@@ -91,6 +91,8 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
+# Stopped from outside (a time limit), the cleanup still runs.
+trap 'exit 143' TERM INT
 
 make_cache
 work=$(mktemp -d /var/tmp/gremmel-fresh-debian.XXXXXX)
@@ -98,6 +100,8 @@ root=$work/root
 step "copy of the fresh Debian in $root"
 cp -a "$cache/root" "$root"
 cp -L /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+# A copy thrown away after the run needs no fsync after every file dpkg unpacks.
+echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/unsafe-io"
 mount -t proc proc "$root/proc"
 # JACK keeps its server registry in /dev/shm: a private one leaves this machine's servers alone.
 mount -t tmpfs -o mode=1777,size=512m tmpfs "$root/dev/shm"
