@@ -188,7 +188,7 @@ void gremmelUI::ReadPattern(const LV2_Atom_Object *o) {
     const int n = reinterpret_cast<const LV2_Atom_Int *>(Index)->body;
     if (n < 0 || n > 3) return;
     const char *s = static_cast<const char *>(LV2_ATOM_BODY_CONST(Text));
-    std::string &Pattern = Model.Patterns[n].CurrentString;
+    std::string &Pattern = Model.Patterns[n];
     Pattern.assign(s, strnlen(s, Text->size));
     Window->SetDisplayText(n, Pattern);
 }
@@ -198,18 +198,16 @@ void gremmelUI::ReadStatus(const LV2_Atom_Object *o) {
                    *NoteCut = nullptr;
     lv2_atom_object_get(o, URIs.CurrentKey, &Current, URIs.GenerationsKey, &Generations, URIs.SpeedKey, &Speed,
                         URIs.MutationKey, &Mutation, URIs.NoteCutKey, &NoteCut, 0);
-    if ((Current = Typed(Current, URIs.AtomInt)))
-        Model.SetCurrent(reinterpret_cast<const LV2_Atom_Int *>(Current)->body);
+    if ((Current = Typed(Current, URIs.AtomInt))) Model.Current = reinterpret_cast<const LV2_Atom_Int *>(Current)->body;
     if ((Generations = Typed(Generations, URIs.AtomInt)))
         Model.Generations = reinterpret_cast<const LV2_Atom_Int *>(Generations)->body;
-    if ((Speed = Typed(Speed, URIs.AtomFloat)))
-        Model.SetStepTime(static_cast<float>(1.0 - double(reinterpret_cast<const LV2_Atom_Float *>(Speed)->body)));
+    if ((Speed = Typed(Speed, URIs.AtomFloat))) Model.Speed = reinterpret_cast<const LV2_Atom_Float *>(Speed)->body;
     if ((Mutation = Typed(Mutation, URIs.AtomInt)))
         Model.Mutation = reinterpret_cast<const LV2_Atom_Int *>(Mutation)->body;
     if ((NoteCut = Typed(NoteCut, URIs.AtomBool)))
-        Model.SetNoteCut(reinterpret_cast<const LV2_Atom_Bool *>(NoteCut)->body != 0);
+        Model.NoteCut = reinterpret_cast<const LV2_Atom_Bool *>(NoteCut)->body != 0;
     // The window reads the model back on its next draw.
-    Model.SetValueChanged(true);
+    Model.Changed = true;
     Window->redraw();
 }
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of the lists named (as root), or says exactly which to
 # install. `make install` and `make deb` need only "build"; `make test` and the other make
-# targets take every list.
-#   scripts/deps.sh [build|test|bench|all]...    (default: all)
-#   scripts/deps.sh --list LIST...               prints the packages, one a line
+# targets take "all" (build, test and bench); `make bench` also asks for "compare".
+#   scripts/deps.sh [build|test|bench|compare|all]...    (default: all)
+#   scripts/deps.sh --list LIST...                       prints the packages, one a line
+#   scripts/deps.sh --bench                              the same as "compare"
 set -euo pipefail
 
 # The product: the module, the harness, the host tools and the LV2 bundle.
@@ -34,22 +35,28 @@ BENCH_PACKAGES=(
   libbenchmark-dev
 )
 
+# Plug-ins the benchmarks measure ours against (x42's step sequencer and MIDI generator):
+# installed when they can be, and no part of "all".
+COMPARE_PACKAGES=(x42-plugins)
+
 packages_of() {
   case "$1" in
     build) printf '%s\n' "${BUILD_PACKAGES[@]}" ;;
     test) printf '%s\n' "${TEST_PACKAGES[@]}" ;;
     bench) printf '%s\n' "${BENCH_PACKAGES[@]}" ;;
+    compare) printf '%s\n' "${COMPARE_PACKAGES[@]}" ;;
     all) packages_of build; packages_of test; packages_of bench ;;
-    *) echo "deps.sh: no package list '$1' (build, test, bench or all)" >&2; exit 2 ;;
+    *) echo "deps.sh: no package list '$1' (build, test, bench, compare or all)" >&2; exit 2 ;;
   esac
 }
 
 list=0
 if [ "${1:-}" = "--list" ]; then list=1; shift; fi
+if [ "${1:-}" = "--bench" ]; then set -- compare; fi
 [ $# -eq 0 ] && set -- all
 wanted=()
 for l in "$@"; do
-  case "$l" in build | test | bench | all) ;; *) packages_of "$l" ;; esac
+  case "$l" in build | test | bench | compare | all) ;; *) packages_of "$l" ;; esac
   mapfile -t -O "${#wanted[@]}" wanted < <(packages_of "$l")
 done
 if [ "$list" -eq 1 ]; then
