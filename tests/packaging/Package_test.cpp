@@ -2,20 +2,21 @@
 // CMake, packed by scripts/deb.sh (as `make deb` does), checked by lintian, and installed
 // into a fresh Debian 12 by fresh_debian.sh, which also runs `make install` there. Not in
 // the main suite: `make test` runs this program as a stage of its own. The package is built
-// into build/packaging/ under a lock, and each test process takes a copy of it.
+// once a run into build/packaging/, under a lock that keeps two runs apart.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/ChildProcess.h"
+#include "support/FileText.h"
+#include "support/HostProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -32,19 +33,20 @@ struct Outcome {
     std::string Out;  // standard output and error together
 };
 
-// The builds and fresh Debian runs here take minutes, past the test launcher's limit: each
-// long command runs under Limited, which stops its whole process group.
-std::string Limited(const std::string &Command) { return "timeout -k 10 600 " + Command; }
-
 Outcome Shell(const std::string &Command) {
+    const HostProcess R = HostProcess::Run("/bin/sh", {"-c", Command + " 2>&1"});
+    return {R.Status, R.Out};
+}
+
+// The builds and fresh Debian runs take minutes, past HostProcess's limit: each gets ten,
+// and is stopped by its pid after that (the scripts clean up on SIGTERM). Its output is
+// kept in build/packaging/Name.log.
+Outcome Long(const std::string &Program, const std::vector<std::string> &Env, const std::string &Name) {
+    fs::create_directories(Work);
+    ChildProcess Child({"/bin/sh", "-c", "exec " + Program}, Env, (Work / (Name + ".log")).string());
     Outcome R;
-    FILE *P = popen((Command + " 2>&1").c_str(), "r");
-    if (!P) return R;
-    char Buf[4096];
-    size_t N;
-    while ((N = fread(Buf, 1, sizeof Buf, P)) > 0) R.Out.append(Buf, N);
-    const int S = pclose(P);
-    R.Status = WIFEXITED(S) ? WEXITSTATUS(S) : 128 + WTERMSIG(S);
+    R.Status = Child.Wait(600);
+    R.Out = Child.Output();
     return R;
 }
 
@@ -52,17 +54,9 @@ std::string Quoted(const fs::path &P) { return "'" + P.string() + "'"; }
 
 std::vector<std::string> Lines(const std::string &Text) {
     std::vector<std::string> L;
-    std::istringstream In(Text);
-    for (std::string Line; std::getline(In, Line);)
+    for (const std::string &Line : HostProcess::Lines(Text))
         if (!Line.empty()) L.push_back(Line);
     return L;
-}
-
-std::string Slurp(const fs::path &P) {
-    std::ifstream In(P);
-    std::ostringstream S;
-    S << In.rdbuf();
-    return S.str();
 }
 
 // Holds the lock on build/packaging for the life of the test process.
@@ -100,11 +94,11 @@ const Package &Built() {
     fs::permissions(Bin / "pkg-config", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
     fs::remove_all(Work / "out");
     fs::create_directories(Work / "graph");
-    P.Build =
-        Shell("JOBS=4 " + Limited("bash " + Quoted(Source / "scripts/deb.sh") + " -o " + Quoted(Work / "out") + " " +
-                                  Quoted(P.Product) + " -- -DPKG_CONFIG_EXECUTABLE=" + Quoted(Bin / "pkg-config") +
-                                  " -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON" +
-                                  " --graphviz=" + Quoted(Work / "graph/product.dot")));
+    P.Build = Long("bash " + Quoted(Source / "scripts/deb.sh") + " -o " + Quoted(Work / "out") + " " +
+                       Quoted(P.Product) + " -- -DPKG_CONFIG_EXECUTABLE=" + Quoted(Bin / "pkg-config") +
+                       " -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON" +
+                       " --graphviz=" + Quoted(Work / "graph/product.dot"),
+                   {"JOBS=4"}, "product");
     const std::vector<std::string> L = Lines(P.Build.Out);
     if (P.Build.Status == 0 && !L.empty()) P.Deb = L.back();
     return P;
@@ -122,7 +116,7 @@ TEST(ProductBuild, NeedsNoTestPackageAndLinksNoTestLibrary) {
     const Package &P = Built();
     ASSERT_EQ(P.Build.Status, 0) << P.Build.Out;
 
-    const std::string Graph = Slurp(Work / "graph/product.dot");
+    const std::string Graph = FileText((Work / "graph/product.dot").string());
     ASSERT_NE(Graph.find("gremmel_lv2"), std::string::npos) << Graph;
     for (const std::string &T : TestOnly) EXPECT_EQ(Graph.find(T), std::string::npos) << T << " in\n" << Graph;
     EXPECT_EQ(Graph.find("_test"), std::string::npos) << Graph;
@@ -186,14 +180,15 @@ TEST(DebPackage, InstallsPlaysAndPurgesInAFreshDebian) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root: it makes a Debian with debootstrap and mounts /proc in it";
     const Package &P = Built();
     ASSERT_EQ(P.Build.Status, 0) << P.Build.Out;
-    const Outcome Fresh =
-        Shell(Limited("bash " + Quoted(Source / "tests/packaging/fresh_debian.sh") + " " + Quoted(P.Deb)));
+    const Outcome Fresh = Long("bash " + Quoted(Source / "tests/packaging/fresh_debian.sh") + " " + Quoted(P.Deb), {},
+                               "fresh-debian-package");
     EXPECT_EQ(Fresh.Status, 0) << Fresh.Out;
 }
 
 TEST(MakeInstall, InAFreshDebianInstallsTheBuildPackagesAndNoTestPackage) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root: it makes a Debian with debootstrap and mounts /proc in it";
-    const Outcome Fresh = Shell("JOBS=4 " + Limited("bash " + Quoted(Source / "tests/packaging/fresh_debian.sh") +
-                                                    " --make-install " + Quoted(Source)));
+    const Outcome Fresh =
+        Long("bash " + Quoted(Source / "tests/packaging/fresh_debian.sh") + " --make-install " + Quoted(Source),
+             {"JOBS=4"}, "fresh-debian-make-install");
     EXPECT_EQ(Fresh.Status, 0) << Fresh.Out;
 }
