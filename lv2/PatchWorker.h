@@ -31,7 +31,7 @@ public:
 
     // A Push that would make any pattern longer than this is refused: a plug-in inside a
     // host must not take the machine's memory.
-    static constexpr std::size_t LongestPattern = std::size_t(64) << 20;
+    static constexpr std::size_t LongestPattern = LSys::LongestString;
 
     // Worker side: copies Live's patterns into the shadow and runs the command there.
     // Unchanged when it was refused, had nothing to do or ran out of memory; the live

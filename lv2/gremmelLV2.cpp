@@ -14,6 +14,11 @@
 
 #include <lv2/atom/util.h>
 
+#include "lv2/AtomReader.h"
+#include "lv2/HostNumber.h"
+#include "lv2/MapCheck.h"
+#include "lv2/StartSequence.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -38,27 +43,21 @@ struct TextBuffer : std::streambuf {
     }
 };
 
-// An atom's number, whichever numeric type the host chose; NaN when there is none.
-double Number(const LV2_Atom *a, const gremmelURIs &u) {
-    if (a && a->type == u.AtomFloat && a->size >= sizeof(float))
-        return reinterpret_cast<const LV2_Atom_Float *>(a)->body;
-    if (a && a->type == u.AtomDouble && a->size >= sizeof(double))
-        return reinterpret_cast<const LV2_Atom_Double *>(a)->body;
-    if (a && a->type == u.AtomInt && a->size >= sizeof(int32_t)) return reinterpret_cast<const LV2_Atom_Int *>(a)->body;
-    if (a && a->type == u.AtomLong && a->size >= sizeof(int64_t))
-        return static_cast<double>(reinterpret_cast<const LV2_Atom_Long *>(a)->body);
-    return std::numeric_limits<double>::quiet_NaN();
-}
-
-// A time:Position as the plain numbers the sync reads.
-TransportSync::Time ReadTime(const LV2_Atom_Object *o, const gremmelURIs &u) {
-    const LV2_Atom *Frame = nullptr, *Speed = nullptr, *Bar = nullptr, *BarBeat = nullptr, *Beat = nullptr;
-    const LV2_Atom *BeatUnit = nullptr, *BeatsPerBar = nullptr, *Bpm = nullptr;
-    lv2_atom_object_get(o, u.TimeFrame, &Frame, u.TimeSpeed, &Speed, u.TimeBar, &Bar, u.TimeBarBeat, &BarBeat,
-                        u.TimeBeat, &Beat, u.TimeBeatUnit, &BeatUnit, u.TimeBeatsPerBar, &BeatsPerBar,
-                        u.TimeBeatsPerMinute, &Bpm, 0);
-    return {Number(Frame, u), Number(Speed, u),    Number(Bar, u),         Number(BarBeat, u),
-            Number(Beat, u),  Number(BeatUnit, u), Number(BeatsPerBar, u), Number(Bpm, u)};
+// A time:Position as the plain numbers the sync reads; a property cut by the object's end
+// counts as not sent.
+TransportSync::Time ReadTime(const LV2_Atom_Object *o, const AtomReader &r) {
+    const gremmelURIs &u = r.URIs;
+    const LV2_Atom *Frame, *Speed, *Bar, *BarBeat, *Beat, *BeatUnit, *BeatsPerBar, *Bpm;
+    AtomReader::Get(o, {{u.TimeFrame, &Frame},
+                        {u.TimeSpeed, &Speed},
+                        {u.TimeBar, &Bar},
+                        {u.TimeBarBeat, &BarBeat},
+                        {u.TimeBeat, &Beat},
+                        {u.TimeBeatUnit, &BeatUnit},
+                        {u.TimeBeatsPerBar, &BeatsPerBar},
+                        {u.TimeBeatsPerMinute, &Bpm}});
+    return {r.Number(Frame), r.Number(Speed),    r.Number(Bar),         r.Number(BarBeat),
+            r.Number(Beat),  r.Number(BeatUnit), r.Number(BeatsPerBar), r.Number(Bpm)};
 }
 
 LV2_Worker_Status InlineRespond(LV2_Worker_Respond_Handle Handle, uint32_t Size, const void *Data) {
@@ -75,7 +74,7 @@ gremmelLV2::gremmelLV2(bool IsCv, double SampleRate, const LV2_URID_Map *Map, co
     // The engine's own ports stay unused (run() hands it the host's buffers), so they are
     // made one sample long; only the sample period matters.
     Host.BufferSize = 1;
-    Host.SampleRate = static_cast<int>(std::lround(SampleRate));
+    Host.SampleRate = HostNumber::Bounded<int>(SampleRate, 1, std::numeric_limits<int>::max(), 48000);
     Host.Reserved1 = Host.Reserved2 = Host.Reserved3 = Host.Reserved4 = 0;
     Live.Initialise(&Host);
     Live.SamplePeriod = static_cast<float>(1.0 / SampleRate);
@@ -220,7 +219,7 @@ void gremmelLV2::Act(uint32_t Port, float v, float Before) {
     const bool Rising = v > 0.5f && !(Before > 0.5f);
     switch (Port) {
     case Pattern:
-        Live.Current = static_cast<int>(std::lround(std::clamp(v, 0.0f, 3.0f)));
+        Live.Current = HostNumber::Bounded<int>(v, 0, 3, Live.Current);
         StatusDirty = true;
         break;
     case Speed:
@@ -228,7 +227,7 @@ void gremmelLV2::Act(uint32_t Port, float v, float Before) {
         StatusDirty = true;
         break;
     case Mutation:
-        Live.Mutation = static_cast<int>(std::lround(std::clamp(v, 0.0f, 100.0f)));
+        Live.Mutation = HostNumber::Bounded<int>(v, 0, 100, Live.Mutation);
         StatusDirty = true;
         break;
     case NoteCut:
@@ -270,6 +269,8 @@ void gremmelLV2::StartCommands() {
 }
 
 void gremmelLV2::Event(const LV2_Atom_Event *e, uint32_t Frame) {
+    // e lies whole inside midi_in; its body's own parts are checked as they are read.
+    const AtomReader Read(URIs);
     if (e->body.type == URIs.MidiEvent && e->body.size >= 3) {
         const uint8_t *m = reinterpret_cast<const uint8_t *>(e + 1);
         const uint8_t Kind = m[0] & 0xF0;
@@ -286,13 +287,12 @@ void gremmelLV2::Event(const LV2_Atom_Event *e, uint32_t Frame) {
         } else if (Kind == ControlStatus && (m[1] == AllSoundOff || m[1] == AllNotesOffController)) {
             Held.Clear();
         }
-    } else if (e->body.type == URIs.AtomObject || e->body.type == URIs.AtomBlank) {
-        const auto *o = reinterpret_cast<const LV2_Atom_Object *>(&e->body);
+    } else if (const LV2_Atom_Object *o = Read.Object(&e->body)) {
         if (o->body.otype == URIs.RequestType) {
             UiListening = true;
             MarkAll();
         }
-        if (o->body.otype == URIs.TimePosition) Transport.Take(static_cast<int>(Frame), ReadTime(o, URIs));
+        if (o->body.otype == URIs.TimePosition) Transport.Take(Frame, ReadTime(o, Read));
     }
 }
 
@@ -362,8 +362,9 @@ void gremmelLV2::ReadSync() {
     using namespace gremmelPorts;
     const float *SyncPort = static_cast<const float *>(Ports[Sync]);
     const float *DivisionPort = static_cast<const float *>(Ports[Division]);
-    if (DivisionPort && std::isfinite(*DivisionPort))
-        Transport.SetDivision(static_cast<int>(std::lround(*DivisionPort)));
+    if (DivisionPort)
+        Transport.SetDivision(
+            HostNumber::Bounded<int>(*DivisionPort, 0, TransportSync::Divisions - 1, Transport.Division));
     const bool On = SyncPort && *SyncPort > 0.5f;
     // Switched on, the pattern starts again at the next grid point, as at a transport start.
     if (On && !SyncOn) Transport.Restart();
@@ -376,7 +377,7 @@ void gremmelLV2::Advance(uint32_t From, uint32_t To) {
         return;
     }
     while (From < To) {
-        const auto Grid = static_cast<uint32_t>(Transport.NextStep(static_cast<int>(From), static_cast<int>(To)));
+        const uint32_t Grid = Transport.NextStep(From, To);
         PlaySynced(From, Grid);
         if (Grid >= To) break;
         GridStep(Transport.Step());
@@ -481,14 +482,8 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     using namespace gremmelPorts;
     auto *MidiOutPort = static_cast<LV2_Atom_Sequence *>(Ports[MidiOut]);
     auto *NotifyPort = static_cast<LV2_Atom_Sequence *>(Ports[Notify]);
-    if (MidiOutPort) {
-        lv2_atom_forge_set_buffer(&MidiForge, reinterpret_cast<uint8_t *>(MidiOutPort), MidiOutPort->atom.size);
-        lv2_atom_forge_sequence_head(&MidiForge, &MidiFrame, 0);
-    }
-    if (NotifyPort) {
-        lv2_atom_forge_set_buffer(&NotifyForge, reinterpret_cast<uint8_t *>(NotifyPort), NotifyPort->atom.size);
-        lv2_atom_forge_sequence_head(&NotifyForge, &NotifyFrame, 0);
-    }
+    if (MidiOutPort) StartSequence(MidiForge, MidiFrame, MidiOutPort);
+    if (NotifyPort) StartSequence(NotifyForge, NotifyFrame, NotifyPort);
     BlockStart = Detector.Position;
 
     // Block boundary: patterns that wait (a command's result, restored ones) come in first,
@@ -504,7 +499,7 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     // at its own frame.
     uint32_t At = 0;
     if (const auto *In = static_cast<const LV2_Atom_Sequence *>(Ports[MidiIn])) {
-        LV2_ATOM_SEQUENCE_FOREACH (In, e) {
+        for (const LV2_Atom_Event *e = AtomReader::FirstEvent(In); e; e = AtomReader::NextEvent(In, e)) {
             const uint32_t Frame = static_cast<uint32_t>(std::clamp<int64_t>(e->time.frames, At, SampleCount));
             Advance(At, Frame);
             At = Frame;
@@ -512,7 +507,7 @@ void gremmelLV2::Run(uint32_t SampleCount) {
         }
     }
     Advance(At, SampleCount);
-    Transport.EndBlock(static_cast<int>(SampleCount));
+    Transport.EndBlock(SampleCount);
 
     if (float *g = static_cast<float *>(Ports[Generations])) *g = static_cast<float>(Live.Generations);
     if (float *l = static_cast<float *>(Ports[Length]))
@@ -591,7 +586,12 @@ LV2_Handle Instantiate(const LV2_Descriptor *d, double Rate, const char *, const
         if (!std::strcmp(Features[i]->URI, LV2_WORKER__schedule))
             Schedule = static_cast<const LV2_Worker_Schedule *>(Features[i]->data);
     }
-    if (!Map || !(Rate > 0.0)) return nullptr;
+    if (!Map || !HostNumber::InRange(Rate, HostNumber::MinRate, HostNumber::MaxRate)) return nullptr;
+    // Every URI the instance uses must map: URID 0 would make atoms of no type.
+    MapCheck Check(Map);
+    gremmelURIs Needed;
+    Needed.Map(&Check.Map);
+    if (Check.Failed) return nullptr;
     try {
         return new gremmelLV2(!std::strcmp(d->URI, GREMMEL_URI_CV), Rate, Map, Schedule);
     } catch (const std::bad_alloc &) {

@@ -265,6 +265,8 @@ void gremmelEngine::Breed() {
     for (int i = 0; i < 4; ++i) {
         if (i == Current) continue;
         Offspring[i] = Patterns[Current].Mutate(Mutation);
+        // An offspring that would outgrow the bound refuses the whole Breed, before it grows.
+        if (Offspring[i].GrownLength(Generations, LSys::LongestString) > LSys::LongestString) return;
         for (int g = 0; g < Generations; ++g) {
             std::string Next = Offspring[i].Rewritten();
             // A step that changes nothing changes nothing ever after: stop there, so a
@@ -298,6 +300,7 @@ void gremmelEngine::Clear() {
     PatternHistory::State Before;
     for (LSys &p : Before.Patterns) {
         p.RandomiseRules();
+        if (p.GrownLength(1, LSys::LongestString) > LSys::LongestString) return;
         p.Process();
     }
     for (int i = 0; i < 4; ++i) std::swap(Patterns[i], Before.Patterns[i]);
