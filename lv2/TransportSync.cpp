@@ -149,11 +149,11 @@ void TransportSync::FindNext() {
             Index = 0;
         }
         if (GridFrame(Bar, Index) < Now) {
-            // The host got ahead of us: the latest point already passed plays at once,
-            // and any before it are dropped.
+            // The host got ahead of us: the latest point due by now plays at once (one
+            // exactly at Now is due, not late), and any before it are dropped.
             PositionAt(Now, Bar, Beat);
             Index = FloorIndex(Beat);
-            if (GridFrame(Bar, Index) >= Now) {
+            if (GridFrame(Bar, Index) > Now) {
                 if (--Index < 0) {
                     --Bar;
                     Index = Points - 1;
