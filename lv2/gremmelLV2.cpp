@@ -420,6 +420,8 @@ void gremmelLV2::Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Da
     if (!Ports[gremmelPorts::MidiOut]) return;
     const uint8_t Message[3] = {Status, Data1, Data2};
     // A full buffer drops the event: the host sized it, and run() cannot wait for room.
+    // The room is checked first, so no event is left half written.
+    if (MidiForge.size - MidiForge.offset < sizeof(LV2_Atom_Event) + lv2_atom_pad_size(sizeof Message)) return;
     if (!lv2_atom_forge_frame_time(&MidiForge, Frame)) return;
     if (!lv2_atom_forge_atom(&MidiForge, sizeof Message, URIs.MidiEvent)) return;
     lv2_atom_forge_write(&MidiForge, Message, sizeof Message);
@@ -440,7 +442,10 @@ void gremmelLV2::WriteNotify() {
     auto *Out = static_cast<LV2_Atom_Sequence *>(Ports[gremmelPorts::Notify]);
     if (!Out) return;
     LV2_Atom_Forge &f = NotifyForge;
-    if (StatusDirty) {
+    // Room for the whole report is checked first, so none is left half written: an event's
+    // time, the object header, and five keys with atoms of up to 16 bytes.
+    constexpr uint32_t StatusRoom = sizeof(int64_t) + sizeof(LV2_Atom_Object) + 5 * (2 * sizeof(uint32_t) + 16);
+    if (StatusDirty && f.size - f.offset >= StatusRoom) {
         LV2_Atom_Forge_Frame Object;
         if (lv2_atom_forge_frame_time(&f, 0) && lv2_atom_forge_object(&f, &Object, 0, URIs.StatusType)) {
             lv2_atom_forge_key(&f, URIs.CurrentKey);
