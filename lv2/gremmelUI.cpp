@@ -213,7 +213,7 @@ void gremmelUI::ReadPattern(const LV2_Atom_Object *o) {
     const char *s = nullptr;
     std::size_t Length = 0;
     if (!Read.Int(Index, n) || !Read.String(Text, s, Length) || n < 0 || n > 3) return;
-    std::string &Pattern = Model.Patterns[n].CurrentString;
+    std::string &Pattern = Model.Patterns[n];
     Pattern.assign(s, Length);
     Window->SetDisplayText(n, Pattern);
 }
@@ -227,15 +227,13 @@ void gremmelUI::ReadStatus(const LV2_Atom_Object *o) {
                         {URIs.MutationKey, &Mutation},
                         {URIs.NoteCutKey, &NoteCut}});
     int32_t i;
-    float f;
-    bool b;
-    if (Read.Int(Current, i)) Model.SetCurrent(i);
+    if (Read.Int(Current, i)) Model.Current = i;
     if (Read.Int(Generations, i)) Model.Generations = i;
-    if (Read.Float(Speed, f)) Model.SetStepTime(static_cast<float>(1.0 - double(f)));
+    Read.Float(Speed, Model.Speed);
     if (Read.Int(Mutation, i)) Model.Mutation = i;
-    if (Read.Flag(NoteCut, b)) Model.SetNoteCut(b);
+    Read.Flag(NoteCut, Model.NoteCut);
     // The window reads the model back on its next draw.
-    Model.SetValueChanged(true);
+    Model.Changed = true;
     Window->redraw();
 }
 

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <istream>
+#include <limits>
 #include <new>
 #include <ostream>
 #include <string>
@@ -41,6 +42,47 @@ int FindNote(double f, int Keep) {
 // "+" and "-" on a pointer a patch may have left at the edge of int: wrap, never overflow.
 int Nudge(int Pointer, int By) { return static_cast<int>(static_cast<unsigned>(Pointer) + static_cast<unsigned>(By)); }
 
+// A pattern's length as the player counts it.
+int LengthOf(const std::string &Pattern) {
+    return Pattern.size() > static_cast<std::string::size_type>(INT_MAX) ? INT_MAX : static_cast<int>(Pattern.size());
+}
+
+// The step's move: the position goes on (to 0 past the end, or from a position a patch
+// left below -1, without overflowing) and the symbol there acts. True when the note's
+// frequency changed.
+bool PlaySymbol(const char *Symbols, int Length, bool Cut, int Note, int &Pos, int &Pointer, float &Frequency,
+                float &Trigger) {
+    Pos = (Pos < -1 || Pos >= Length) ? 0 : Pos + 1;
+    if (Pos >= Length) return false;
+    switch (Symbols[Pos]) {
+    case '!':
+        Pointer = Note;
+        break;
+    case '+':
+        Pointer = Nudge(Pointer, 1);
+        break;
+    case '-':
+        Pointer = Nudge(Pointer, -1);
+        break;
+    case 'O': {
+        // The true remainder, so a pointer driven below 0 still plays a note.
+        int Index = Pointer % NoteTableSize;
+        if (Index < 0) Index += NoteTableSize;
+        Frequency = NoteTable[Index];
+        Trigger = 1.0f;
+        return true;
+    }
+    case 'o':
+        Trigger = 0.0f;
+        if (!Cut) break;
+        Frequency = 0.0f;
+        return true;
+    default:
+        break;
+    }
+    return false;
+}
+
 // The first sample in [From, To) at which the trigger latch changes: below TriggerLevel
 // while it is high, at or above it while it is low (a NaN changes nothing). To when none.
 int FindEdge(const float *t, int From, int To, bool High) {
@@ -72,9 +114,7 @@ void Fill(float *Out, int From, int To, float v) {
 
 gremmelEngine::gremmelEngine() : gremmelEngine(RandomSource::Standard()) {}
 
-gremmelEngine::gremmelEngine(RandomSource &Random)
-    : SamplePeriod(1.0f), StepTime(0.5f), Clock(0.0f), Position(0), NoteCut(false), Current(0), Generations(0),
-      Mutation(2), OutFrequency(0.0f), OutTrigger(0.0f), Triggered(false), NotePointer(64), InNote(64) {
+gremmelEngine::gremmelEngine(RandomSource &Random) : SamplePeriod(1.0f), Triggered(false) {
     Info.Name = "gremmel";
     Info.Width = 223;
     Info.Height = 242;
@@ -121,13 +161,14 @@ void gremmelEngine::Run(const float *NoteInData, const float *TriggerInData, flo
     // but locals and the arrays, and allocates nothing.
     const std::string &Pattern = Patterns[Current].CurrentString;
     const char *const Symbols = Pattern.data();
-    const int Length =
-        Pattern.size() > static_cast<std::string::size_type>(INT_MAX) ? INT_MAX : static_cast<int>(Pattern.size());
+    const int Length = LengthOf(Pattern);
 
     const float Period = SamplePeriod;
-    const float Step = StepTime;
+    // A host clock: the own clock never reaches an infinite step time.
+    const float Step = HostClock ? std::numeric_limits<float>::infinity() : StepTime;
     const bool Cut = NoteCut;
     float Time = Clock;
+    if (HostClock && !(Time < Step)) Time = 0.0f;
     int Pos = Position;
     float Frequency = OutFrequency;
     float Trigger = OutTrigger;
@@ -140,39 +181,7 @@ void gremmelEngine::Run(const float *NoteInData, const float *TriggerInData, flo
     // One step: the clock starts again and the next symbol acts.
     auto StepOn = [&] {
         Time = 0.0f;
-        // Same as "up by one, then 0 if beyond the end or negative", without
-        // overflowing a position loaded from a patch.
-        Pos = (Pos < -1 || Pos >= Length) ? 0 : Pos + 1;
-        if (Pos >= Length) return;
-        switch (Symbols[Pos]) {
-        case '!':
-            Pointer = Note;
-            break;
-        case '+':
-            Pointer = Nudge(Pointer, 1);
-            break;
-        case '-':
-            Pointer = Nudge(Pointer, -1);
-            break;
-        case 'O': {
-            // The true remainder, so a pointer driven below 0 still plays a note.
-            int Index = Pointer % NoteTableSize;
-            if (Index < 0) Index += NoteTableSize;
-            Frequency = NoteTable[Index];
-            Pitch = EncodePitch(Frequency);
-            Trigger = 1.0f;
-            break;
-        }
-        case 'o':
-            if (Cut) {
-                Frequency = 0.0f;
-                Pitch = EncodePitch(Frequency);
-            }
-            Trigger = 0.0f;
-            break;
-        default:
-            break;
-        }
+        if (PlaySymbol(Symbols, Length, Cut, Note, Pos, Pointer, Frequency, Trigger)) Pitch = EncodePitch(Frequency);
     };
     auto Restart = [&](int i) {
         Note = FindNote(NoteInData ? DecodePitch(NoteInData[i]) : 0.0, Note);
@@ -258,6 +267,21 @@ void gremmelEngine::Run(const float *NoteInData, const float *TriggerInData, flo
     Triggered = High;
     NotePointer = Pointer;
     InNote = Note;
+}
+
+void gremmelEngine::Step() {
+    const std::string &Pattern = Patterns[Current].CurrentString;
+    Clock = 0.0f;
+    // Run no longer knows how far the clock is into its stretch.
+    FromZero.Since = -1;
+    PlaySymbol(Pattern.data(), LengthOf(Pattern), NoteCut, InNote, Position, NotePointer, OutFrequency, OutTrigger);
+}
+
+void gremmelEngine::Hold(float *NoteOut, float *TriggerOut, int n) {
+    OutTrigger = 0.0f;
+    if (NoteCut) OutFrequency = 0.0f;
+    Run(nullptr, nullptr, NoteOut, TriggerOut, n);
+    Triggered = true;
 }
 
 void gremmelEngine::Breed(RandomSource &Random) {
@@ -365,11 +389,7 @@ void gremmelEngine::StreamOut(std::ostream &s) {
     ClassicFormat Format(s);
     s << Version << ' ';
     if (Version > 1) {
-        s << ' ' << static_cast<double>(StepTime) << ' ' << static_cast<double>(Clock) << ' ' << Position << ' '
-          << (NoteCut ? 1 : 0) << ' ' << Current << ' ' << Generations << ' ' << Mutation << ' '
-          << static_cast<double>(OutFrequency) << ' ' << static_cast<double>(OutTrigger) << ' ' << NotePointer << ' '
-          << InNote << '\n'
-          << std::flush;
+        PlayerState::Write(s);
         for (LSys &p : Patterns) p.StreamOut(s);
     }
 }
@@ -384,31 +404,17 @@ bool gremmelEngine::Load(std::istream &s) {
         // cleanly, so a truncated or damaged patch leaves the module as it was. A selected
         // pattern outside the four is refused the same way: the player and Breed index
         // the patterns with it.
-        float LoadStepTime = 0.0f, LoadClock = 0.0f, LoadFrequency = 0.0f, LoadTrigger = 0.0f;
-        int LoadPosition = 0, LoadCurrent = 0, LoadGenerations = 0, LoadMutation = 0;
-        int LoadPointer = 0, LoadNote = 0;
-        bool LoadNoteCut = false;
-        s >> LoadStepTime >> LoadClock >> LoadPosition >> LoadNoteCut >> LoadCurrent >> LoadGenerations >>
-            LoadMutation >> LoadFrequency >> LoadTrigger >> LoadPointer >> LoadNote;
-        LSys Loaded[4];
-        for (LSys &p : Loaded) {
+        PlayerState Loaded;
+        Loaded.Read(s);
+        LSys LoadedPatterns[4];
+        for (LSys &p : LoadedPatterns) {
             if (!s) break;
             p.StreamIn(s);
         }
-        if (!s.fail() && LoadCurrent >= 0 && LoadCurrent <= 3) {
-            StepTime = LoadStepTime;
-            Clock = LoadClock;
-            Position = LoadPosition;
-            NoteCut = LoadNoteCut;
-            Current = LoadCurrent;
-            Generations = LoadGenerations;
-            Mutation = LoadMutation;
-            OutFrequency = LoadFrequency;
-            OutTrigger = LoadTrigger;
-            NotePointer = LoadPointer;
-            InNote = LoadNote;
+        if (!s.fail() && Loaded.Current >= 0 && Loaded.Current <= 3) {
+            static_cast<PlayerState &>(*this) = Loaded;
             for (int i = 0; i < 4; ++i) {
-                Patterns[i] = std::move(Loaded[i]);
+                Patterns[i] = std::move(LoadedPatterns[i]);
                 ShowPattern(i);
             }
             Taken = true;

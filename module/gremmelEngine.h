@@ -1,8 +1,9 @@
 // Everything of the module that needs no window: the four patterns, the per-sample player,
 // the pattern commands and the patch text. `gremmel` adds the window and the toolkit pass;
 // the LV2 plug-ins drive this class alone, so their binary carries no toolkit.
-// Owns its patterns and their history by value. The two hooks tell a window (if a
-// subclass has one) what to show again; here they do nothing.
+// Owns its patterns and their history by value; the settings and player state a patch
+// text carries are its PlayerState. The two hooks tell a window (if a subclass has one)
+// what to show again; here they do nothing.
 #pragma once
 
 #include <iosfwd>
@@ -10,8 +11,9 @@
 #include "framework/TavrinPlugin.h"
 #include "lsys/LSys.h"
 #include "module/PatternHistory.h"
+#include "module/PlayerState.h"
 
-class gremmelEngine : public TavrinPlugin {
+class gremmelEngine : public TavrinPlugin, public PlayerState {
 public:
     // The first patterns are drawn from rand(), or from the owner's Random.
     gremmelEngine();
@@ -32,6 +34,15 @@ public:
     // The player on raw arrays of n samples: what Run() does to its port buffers. A null
     // input reads as 0.0 and a null output is not written, as for a missing port.
     void Run(const float *NoteIn, const float *TriggerIn, float *NoteOut, float *TriggerOut, int n);
+
+    // For a host clock: while HostClock is set, Run's own clock runs on but never steps
+    // (a clock a patch left at infinity or NaN starts from 0); only trigger edges and
+    // Step do. Step plays the next step now, touching neither inputs, outputs nor the
+    // trigger latch. Hold plays n samples of a stopped host clock: the note ends (its
+    // frequency too under NoteCut), no input is read, nothing steps, and the latch is left
+    // high, so an input still high when the clock goes on is no new edge.
+    void Step();
+    void Hold(float *NoteOut, float *TriggerOut, int n);
 
     void SetNoteCut(bool b) { NoteCut = b; }
     bool GetNoteCut() { return NoteCut; }
@@ -54,19 +65,9 @@ public:
     bool Redo();
 
     float SamplePeriod;
-    float StepTime;
-    float Clock;
-    int Position;
-    bool NoteCut;
-    int Current;
-    int Generations;
-    int Mutation;
     LSys Patterns[4];
-    float OutFrequency;
-    float OutTrigger;
     bool Triggered;
-    int NotePointer;
-    int InNote;
+    bool HostClock = false;  // not part of the patch text
     PatternHistory History;
     // The clock's stretch from one step to the next, as Run last walked it: the same for
     // every step while SamplePeriod and StepTime stay. Not part of the patch text.

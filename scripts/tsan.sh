@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-tsan}
 jobs=${JOBS:-$(nproc)}
-tests=(lv2_SaveBesideRun_test lv2_Plugin_test)
+tests=(lv2_SaveBesideRun_test lv2_Exchange_test lv2_Plugin_test)
 flags=-fsanitize=thread
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGREMMEL_BENCH=OFF -DCMAKE_C_FLAGS="$flags" \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \

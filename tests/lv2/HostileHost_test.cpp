@@ -22,11 +22,11 @@
 #include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
-#include "LilvHost.h"
 #include "lv2/gremmelPorts.h"
 #include "lv2/gremmelURIs.h"
 #include "support/AllocationProbe.h"
 #include "support/HostFixtures.h"
+#include "support/LilvHost.h"
 
 namespace {
 

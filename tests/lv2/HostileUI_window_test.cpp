@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "UIHost.h"
+#include "support/UIHost.h"
 
 namespace {
 

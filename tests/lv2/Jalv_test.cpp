@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <string>
 
-#include "ChildProcess.h"
-#include "JackSession.h"
-#include "LilvHost.h"
 #include "lv2/gremmelURIs.h"
+#include "support/ChildProcess.h"
 #include "support/HostFixtures.h"
+#include "support/JackSession.h"
+#include "support/LilvHost.h"
 
 namespace {
 

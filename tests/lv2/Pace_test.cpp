@@ -12,6 +12,7 @@
 #include "framework/TavrinPlugin.h"
 #include "lsys/Xoshiro256.h"
 #include "module/gremmelEngine.h"
+#include "support/TestHost.h"
 
 namespace {
 
@@ -130,9 +131,7 @@ TEST(Pace, FirstPatternsSoundWithinTwoSecondsAndLeaveRandAlone) {
         EXPECT_FALSE(e.Undo()) << "a fresh instance has nothing to undo";
 
         // Played at the default pace, by the engine's own clock: a note-on within two seconds.
-        HostInfo h;
-        h.SampleRate = Rate;
-        h.BufferSize = Rate / 10;
+        const HostInfo h = TestHost(Rate / 10, Rate);
         e.Initialise(&h);
         e.StepTime = static_cast<float>(Pace::TempoSeconds(Pace::DefaultBeatsPerMinute, Pace::DefaultDivision));
         std::vector<float> Trigger(2 * Rate);

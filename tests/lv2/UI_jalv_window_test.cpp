@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "JackSession.h"
-#include "LilvHost.h"
-#include "UIHost.h"
+#include "support/ChildProcess.h"
+#include "support/JackSession.h"
+#include "support/LilvHost.h"
+#include "support/UIHost.h"
 
 namespace {
 
