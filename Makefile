@@ -1,12 +1,14 @@
 # Set-up and everyday commands. `make test` installs what is missing (as root), configures,
 # builds and runs every test, then the package checks and the reliability gates: the leak
-# cycles under valgrind, the whole suite built with ASan+UBSan, and a bounded run of each
-# fuzz target; that is the gate CI runs. `make unit` is the main build's tests alone, for quick work.
+# cycles under valgrind, the whole suite built with ASan+UBSan, the threaded LV2 tests built
+# with TSan, and a bounded run of each fuzz target; that is the gate CI runs. `make unit` is
+# the main build's tests alone, for quick work.
 # `make run` runs the module; `make fuzz FUZZ_SECONDS=n` fuzzes each target for n seconds.
 BUILD ?= build
 INSTALL_BUILD ?= build-install
 DEB_BUILD ?= build-deb
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_RUNS ?= 100000
 FUZZ_SECONDS ?= 600
@@ -14,7 +16,7 @@ JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export JOBS
 
-.PHONY: all deps configure build unit test package-test run bench clean sanitize fuzz fuzz-bounded valgrind install uninstall deb format
+.PHONY: all deps configure build unit test package-test run bench clean sanitize tsan fuzz fuzz-bounded valgrind install uninstall deb format
 
 all: build
 
@@ -31,7 +33,7 @@ unit: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 test: unit
-	@$(MAKE) --no-print-directory package-test valgrind sanitize fuzz-bounded
+	@$(MAKE) --no-print-directory package-test valgrind sanitize tsan fuzz-bounded
 
 # The product built with the test packages hidden, `make deb`'s package checked by lintian
 # and (as root) installed into a fresh Debian 12, and `make install` there: minutes, so
@@ -45,6 +47,9 @@ valgrind: build
 
 sanitize: deps
 	@bash scripts/sanitize.sh $(ASAN_BUILD)
+
+tsan: deps
+	@bash scripts/tsan.sh $(TSAN_BUILD)
 
 fuzz-bounded: deps
 	@bash scripts/fuzz.sh -b $(FUZZ_BUILD) -r $(FUZZ_RUNS)
@@ -84,4 +89,4 @@ format:
 	@git ls-files '*.cpp' '*.h' '*.H' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(INSTALL_BUILD) $(DEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(INSTALL_BUILD) $(DEB_BUILD)
