@@ -142,12 +142,15 @@ TEST(SyncArdour, TwoExportsOfASavedSessionAreIdenticalAndTheNotesSitOnTheGrid) {
         ASSERT_TRUE(
             h.SaveStateDirectory((Dir / "presets" / "gremmel-sync.lv2").string(), "urn:gremmel:sync-test-preset"));
     }
-    const std::vector<std::string> Env = {"LV2_PATH=" GREMMEL_LV2_DIR ":" + (Dir / "presets").string() +
-                                              ":/usr/lib/lv2",
-                                          "HOME=" + Dir.string(), "XDG_CONFIG_HOME=" + (Dir / "config").string()};
+    const std::vector<std::string> Env = {
+        "LV2_PATH=" GREMMEL_LV2_DIR ":" + (Dir / "presets").string() + ":/usr/lib/lv2", "HOME=" + Dir.string(),
+        "XDG_CONFIG_HOME=" + (Dir / "config").string(), "XDG_DATA_HOME=" + (Dir / "data").string(),
+        "XDG_CACHE_HOME=" + (Dir / "cache").string()};
     const std::string Made = Ardour({"make", (Dir / "session").string(), "urn:gremmel:sync-test-preset"}, Env,
                                     Dir / "make.out", "saved: true", Dir / "session");
     ASSERT_NE(Made.find("preset: true"), std::string::npos) << Made;
+    // Saved with the track linked to the master bus, or both exports are silent alike.
+    ASSERT_NE(Made.find("to master: true"), std::string::npos) << Made;
 
     std::vector<std::string> Files;
     std::vector<std::vector<long long>> Notes;
@@ -155,6 +158,7 @@ TEST(SyncArdour, TwoExportsOfASavedSessionAreIdenticalAndTheNotesSitOnTheGrid) {
         const std::string Out = Ardour({"export", (Dir / "session").string(), (Dir / Name).string(), ExportPresetId},
                                        Env, Dir / (std::string(Name) + ".out"), "export: true", Dir / Name, true);
         ASSERT_NE(Out.find("preset: true"), std::string::npos) << Out;
+        ASSERT_NE(Out.find("to master: true"), std::string::npos) << Out;
         Files.push_back(ReadFile(Wav(Dir / Name)));
         Notes.push_back(NoteOns(Out));
     }
