@@ -3,6 +3,7 @@
 # the whole suite built with ASan+UBSan, and a bounded run of each fuzz target; that is
 # the gate CI runs. `make unit` is the main build's tests alone, for quick work.
 # `make run` runs the module; `make fuzz FUZZ_SECONDS=n` fuzzes each target for n seconds.
+# `make stress` runs the main suite STRESS_RUNS times (20) beside a busy loop per core.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -12,7 +13,7 @@ JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export JOBS
 
-.PHONY: all deps configure build unit test run bench clean sanitize fuzz fuzz-bounded valgrind install uninstall format
+.PHONY: all deps configure build unit test run bench clean sanitize fuzz fuzz-bounded valgrind install uninstall format stress
 
 all: build
 
@@ -30,6 +31,10 @@ unit: build
 
 test: unit
 	@$(MAKE) --no-print-directory valgrind sanitize fuzz-bounded
+
+# Not part of `make test`: it takes long by design.
+stress: build
+	@bash scripts/stress.sh $(BUILD)
 
 valgrind: build
 	@bash scripts/valgrind.sh $(BUILD)
