@@ -10,9 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "LilvHost.h"
 #include "lv2/gremmelURIs.h"
 #include "module/gremmelEngine.h"
+#include "support/LilvHost.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "export/BlockSink.h"
 #include "export/MidiOptions.h"
+#include "host/BlockSink.h"
 #include "host/NoteDetector.h"
 #include "host/OutputFile.h"
 

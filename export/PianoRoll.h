@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "export/BlockSink.h"
 #include "export/PianoRollOptions.h"
+#include "host/BlockSink.h"
 #include "host/NoteDetector.h"
 #include "host/OutputFile.h"
 

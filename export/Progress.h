@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-#include "export/BlockSink.h"
+#include "host/BlockSink.h"
 
 struct ProgressOptions {
     int Fd = 2;          // where the bar goes (stderr)

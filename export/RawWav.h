@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "export/BlockSink.h"
 #include "export/WavFile.h"
+#include "host/BlockSink.h"
 
 class RawWav : public BlockSink {
 public:

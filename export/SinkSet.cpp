@@ -1,12 +1,12 @@
 #include "export/SinkSet.h"
 
+#include "export/ExportOptions.h"
 #include "export/MidiExport.h"
 #include "export/PianoRoll.h"
 #include "export/Progress.h"
 #include "export/RawWav.h"
 #include "export/WavRender.h"
 #include "host/HostError.h"
-#include "host/PlayOptions.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ void Check(const T &Sink) {
 
 }  // namespace
 
-SinkSet::SinkSet(const PlayOptions &o, int Rate, long long Total, const std::array<std::string, 4> *Patterns) {
+SinkSet::SinkSet(const ExportOptions &o, int Rate, long long Total, const std::array<std::string, 4> *Patterns) {
     if (!o.Wav.empty()) {
         WavOptions w;
         w.Format = o.Format;
@@ -48,11 +48,12 @@ SinkSet::SinkSet(const PlayOptions &o, int Rate, long long Total, const std::arr
     if (o.Progress || Render) Sinks.push_back(std::make_unique<Progress>(Total, Rate));
 }
 
-void SinkSet::Finish() {
+bool SinkSet::Finish(std::string &Error) {
     std::string First;
     for (auto &s : Sinks) {
-        std::string Error;
-        if (!s->Finish(Error) && First.empty()) First = Error.empty() ? "an export failed" : Error;
+        std::string e;
+        if (!s->Finish(e) && First.empty()) First = e.empty() ? "an export failed" : e;
     }
-    if (!First.empty()) throw HostError(First);
+    Error = First;
+    return First.empty();
 }

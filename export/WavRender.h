@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "export/BlockSink.h"
 #include "export/Voice.h"
 #include "export/WavFile.h"
 #include "export/WavFormat.h"
+#include "host/BlockSink.h"
 
 struct WavOptions {
     WavFormat Format = WavFormat::Pcm16;

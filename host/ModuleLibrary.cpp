@@ -19,8 +19,8 @@ std::string LastDlError() {
 
 }  // namespace
 
-ModuleLibrary::ModuleLibrary(const std::string &File)
-    : Path(File), Handle(nullptr), CreateInstance(nullptr), GetIcon(nullptr), GetID(nullptr), ID(0) {
+ModuleLibrary::ModuleLibrary(const std::string &File, const Type &Want)
+    : Path(File), Handle(nullptr), CreateInstance(nullptr), GetIcon(nullptr), GetID(nullptr), ID(0), Wanted(Want) {
     // A bare name would send dlopen searching the system's library path; people mean
     // the file in the working directory.
     std::string Open = File.find('/') == std::string::npos ? "./" + File : File;
@@ -49,8 +49,8 @@ ModuleLibrary::ModuleLibrary(const std::string &File)
     }
 }
 
-ModuleLibrary::ModuleLibrary(std::string File, CreateFn Create, IconFn Icon, IdFn Id)
-    : Path(std::move(File)), Handle(nullptr), CreateInstance(Create), GetIcon(Icon), GetID(Id), ID(0) {
+ModuleLibrary::ModuleLibrary(std::string File, CreateFn Create, IconFn Icon, IdFn Id, const Type &Want)
+    : Path(std::move(File)), Handle(nullptr), CreateInstance(Create), GetIcon(Icon), GetID(Id), ID(0), Wanted(Want) {
     if (!CreateInstance || !GetIcon || !GetID)
         throw HostError(Path + " is not a module library: it lacks one of CreateInstance, GetIcon, GetID");
     Check();
@@ -62,9 +62,9 @@ ModuleLibrary::~ModuleLibrary() {
 
 void ModuleLibrary::Check() {
     ID = GetID();
-    if (ID != GremmelID)
-        throw HostError(Path + " holds module type " + std::to_string(ID) + ", not gremmel (type " +
-                        std::to_string(GremmelID) + ")");
+    if (ID != Wanted.ID)
+        throw HostError(Path + " holds module type " + std::to_string(ID) + ", not " + Wanted.Name + " (type " +
+                        std::to_string(Wanted.ID) + ")");
 }
 
 TavrinPlugin *ModuleLibrary::Create() const {

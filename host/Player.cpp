@@ -4,9 +4,9 @@
 #include <cmath>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
-#include "export/SinkSet.h"
 #include "host/HostError.h"
 #include "host/HostSignals.h"
 #include "host/NoteDetector.h"
@@ -20,20 +20,17 @@ long long Player::BlocksFor(double Seconds, int SampleRate, int BufferSize) {
     return static_cast<long long>(std::ceil(std::max(0.0, Samples) / BufferSize));
 }
 
-void Player::Play(Rack &R, const PlayOptions &o, std::ostream &Out, const PatternFn &Patterns) {
+void Player::Play(Rack &R, const RunOptions &o, std::ostream &Out, const SinkMaker &MakeSink) {
     const int Block = R.Info->BufferSize;
     const int Rate = R.Info->SampleRate;
     const long long Blocks = BlocksFor(o.Seconds, Rate, Block);
 
-    std::unique_ptr<SinkSet> Sinks;
-    const bool Exporting = !o.Wav.empty() || !o.RawWav.empty() || !o.Midi.empty() || !o.Png.empty() || o.Progress;
-    if (Exporting) {
+    std::unique_ptr<BlockSink> Sink;
+    if (MakeSink) {
         if (o.ExportModule < 0 || o.ExportModule >= R.Size() || !R.OutputData(o.ExportModule, 0) ||
             !R.OutputData(o.ExportModule, 1))
             throw HostError("there is no module " + std::to_string(o.ExportModule) + " with two outputs to export");
-        std::array<std::string, 4> Strings;
-        if (!o.Png.empty() && Patterns) Strings = Patterns(R.Plugin(o.ExportModule));
-        Sinks = std::make_unique<SinkSet>(o, Rate, Blocks * Block, &Strings);
+        Sink = MakeSink(R.Plugin(o.ExportModule), Blocks * Block);
     }
 
     HostSignals Signals(Block, Rate);
@@ -64,10 +61,11 @@ void Player::Play(Rack &R, const PlayOptions &o, std::ostream &Out, const Patter
             for (const NoteEvent &e : Pending) Out << e.Line(Rate) << '\n';
             Pending.clear();
         }
-        if (Sinks) Sinks->Write(R.OutputData(o.ExportModule, 0), R.OutputData(o.ExportModule, 1), Block);
+        if (Sink) Sink->Write(R.OutputData(o.ExportModule, 0), R.OutputData(o.ExportModule, 1), Block);
     }
     Out.flush();
     Signals.Detach();
-    if (Sinks) Sinks->Finish();
+    std::string Error;
+    if (Sink && !Sink->Finish(Error)) throw HostError(Error);
     if (!o.Save.empty()) PatchFile::Save(R, o.Save);
 }

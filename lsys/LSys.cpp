@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <istream>
 #include <ostream>
@@ -277,8 +276,8 @@ std::string LSys::GetBranch(std::string Text) {
     return std::string();
 }
 
-char LSys::GetRandomChar(int n) {
-    switch (rand() % 14) {
+char LSys::GetRandomChar(int n, RandomSource &Random) {
+    switch (Random.Draw(14)) {
     case 0:
     case 3:
         return '+';
@@ -287,7 +286,7 @@ char LSys::GetRandomChar(int n) {
         return '-';
     case 9:
     case 10:
-        return LeadingDigit(rand() % n);
+        return LeadingDigit(Random.Draw(n));
     case 11:
         return 'O';
     case 12:
@@ -299,50 +298,50 @@ char LSys::GetRandomChar(int n) {
     }
 }
 
-void LSys::RandomiseRules() {
+void LSys::RandomiseRules(RandomSource &Random) {
     Kill();
     CurrentString = "0";
-    const int n = rand() % 9 + 1;
+    const int n = Random.Draw(9) + 1;
     for (int i = 0; i < n; ++i) {
-        const int len = rand() % 10 + 5;
+        const int len = Random.Draw(10) + 5;
         std::string Body;
-        for (int j = 0; j < len; ++j) Body += GetRandomChar(n);
+        for (int j = 0; j < len; ++j) Body += GetRandomChar(n, Random);
         AddRule(static_cast<char>('0' + i), std::move(Body));
     }
 }
 
-LSys LSys::Mutate(int Rate) {
+LSys LSys::Mutate(int Rate, RandomSource &Random) {
     LSys m(*this);
     m.CurrentString = "0";
     // Without rules there is nothing to duplicate or walk: the copy stays rule-less.
     if (m.NumRules == 0) return m;
 
-    if (rand() % 100 < Rate) {
-        const int k = rand() % m.NumRules;
+    if (Random.Draw(100) < Rate) {
+        const int k = Random.Draw(m.NumRules);
         std::string Body = m.RuleBodies[k];
-        const char Head = LeadingDigit(rand() % m.NumRules);
+        const char Head = LeadingDigit(Random.Draw(m.NumRules));
         m.AddRule(Head, std::move(Body));
     }
 
     for (int p = 0; p < m.NumRules; ++p) {
-        if (rand() % 100 < Rate) m.RuleHeads[p] = LeadingDigit(rand() % m.NumRules);
+        if (Random.Draw(100) < Rate) m.RuleHeads[p] = LeadingDigit(Random.Draw(m.NumRules));
         const std::string &Old = m.RuleBodies[p];
         std::string Body;
         for (const char x : Old) {
-            if (rand() % 100 >= Rate) {
+            if (Random.Draw(100) >= Rate) {
                 Body += x;
                 continue;
             }
-            const char y = GetRandomChar(m.NumRules);
-            if (rand() % 100 < 20) Body += GetRandomChar(m.NumRules);
-            if (rand() % 100 > 20) Body += y;
+            const char y = GetRandomChar(m.NumRules, Random);
+            if (Random.Draw(100) < 20) Body += GetRandomChar(m.NumRules, Random);
+            if (Random.Draw(100) > 20) Body += y;
         }
         m.RuleBodies[p] = std::move(Body);
     }
     return m;
 }
 
-float RandFloat(float min, float max) { return min + (max - min) * 0.0001f * (rand() % 10000); }
+float RandFloat(float min, float max, RandomSource &Random) { return min + (max - min) * 0.0001f * Random.Draw(10000); }
 
 void LSys::StreamOut(std::ostream &out) {
     ClassicFormat Classic(out);

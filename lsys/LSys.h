@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "lsys/RandomSource.h"
+
 class LSys {
 public:
     LSys();
@@ -26,10 +28,11 @@ public:
     std::string Rewritten() const;
     std::string GetBranch(std::string Text);
 
-    // Random side: every draw is rand() % N, in a fixed order; nothing seeds rand().
-    char GetRandomChar(int n);
-    void RandomiseRules();
-    LSys Mutate(int Rate);
+    // Random side: every draw is Random.Draw(N), in a fixed order. By default that is
+    // rand() % N, which nothing seeds.
+    char GetRandomChar(int n, RandomSource &Random = RandomSource::Standard());
+    void RandomiseRules(RandomSource &Random = RandomSource::Standard());
+    LSys Mutate(int Rate, RandomSource &Random = RandomSource::Standard());
 
     // Text form and the rule log "log.txt".
     void StreamOut(std::ostream &out);
@@ -42,4 +45,4 @@ public:
     std::string CurrentString;
 };
 
-float RandFloat(float min, float max);
+float RandFloat(float min, float max, RandomSource &Random = RandomSource::Standard());

@@ -70,7 +70,9 @@ void Fill(float *Out, int From, int To, float v) {
 
 }  // namespace
 
-gremmelEngine::gremmelEngine()
+gremmelEngine::gremmelEngine() : gremmelEngine(RandomSource::Standard()) {}
+
+gremmelEngine::gremmelEngine(RandomSource &Random)
     : SamplePeriod(1.0f), StepTime(0.5f), Clock(0.0f), Position(0), NoteCut(false), Current(0), Generations(0),
       Mutation(2), OutFrequency(0.0f), OutTrigger(0.0f), Triggered(false), NotePointer(64), InNote(64) {
     Info.Name = "gremmel";
@@ -82,7 +84,7 @@ gremmelEngine::gremmelEngine()
     Info.PortTips.push_back("trigger in");
     Info.PortTips.push_back("note out");
     Info.PortTips.push_back("trigger out");
-    for (LSys &p : Patterns) p.RandomiseRules();
+    for (LSys &p : Patterns) p.RandomiseRules(Random);
     Version = 2;
 }
 
@@ -258,13 +260,13 @@ void gremmelEngine::Run(const float *NoteInData, const float *TriggerInData, flo
     InNote = Note;
 }
 
-void gremmelEngine::Breed() {
+void gremmelEngine::Breed(RandomSource &Random) {
     // The offspring are grown apart and take their places together, so running out of
     // memory part-way leaves every pattern as it was.
     LSys Offspring[4];
     for (int i = 0; i < 4; ++i) {
         if (i == Current) continue;
-        Offspring[i] = Patterns[Current].Mutate(Mutation);
+        Offspring[i] = Patterns[Current].Mutate(Mutation, Random);
         for (int g = 0; g < Generations; ++g) {
             std::string Next = Offspring[i].Rewritten();
             // A step that changes nothing changes nothing ever after: stop there, so a
@@ -292,12 +294,12 @@ void gremmelEngine::Breed() {
     for (int i = 0; i < 4; ++i) ShowPattern(i);
 }
 
-void gremmelEngine::Clear() {
+void gremmelEngine::Clear(RandomSource &Random) {
     // Drawn apart in the same order as in place, and placed together, so running out of
     // memory part-way leaves every pattern as it was. The old ones become the state before.
     PatternHistory::State Before;
     for (LSys &p : Before.Patterns) {
-        p.RandomiseRules();
+        p.RandomiseRules(Random);
         p.Process();
     }
     for (int i = 0; i < 4; ++i) std::swap(Patterns[i], Before.Patterns[i]);

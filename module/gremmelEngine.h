@@ -13,7 +13,9 @@
 
 class gremmelEngine : public TavrinPlugin {
 public:
+    // The first patterns are drawn from rand(), or from the owner's Random.
     gremmelEngine();
+    explicit gremmelEngine(RandomSource &Random);
     ~gremmelEngine() override;
 
     PluginInfo &Initialise(const HostInfo *h) override;
@@ -40,9 +42,10 @@ public:
     void SetCurrent(int n) { Current = n; }
     int GetCurrent() { return Current; }
 
-    // The pattern commands. Each keeps the state it replaces in History.
-    void Breed();
-    void Clear();
+    // The pattern commands. Each keeps the state it replaces in History. Breed and Clear
+    // draw from rand(), or from the owner's Random.
+    void Breed(RandomSource &Random = RandomSource::Standard());
+    void Clear(RandomSource &Random = RandomSource::Standard());
     void Push();
     // Back to the patterns and Generations before the last command, and forward again;
     // the player, Current, Mutation, speed and NoteCut stay as they are. False when there

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "host/HostError.h"
-#include "host/PlayOptions.h"
+#include "tools/PlayOptions.h"
 
 CommandLine::CommandLine(int argc, char **argv, int First) : Pos(0) {
     for (int i = First; i < argc; i++) Words.emplace_back(argv[i]);

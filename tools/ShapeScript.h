@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/PlayOptions.h"
+#include "tools/PlayOptions.h"
 
 class ShapeScript {
 public:

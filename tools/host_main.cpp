@@ -9,10 +9,11 @@
 #include "host/HostError.h"
 #include "host/ModuleLibrary.h"
 #include "host/PatchFile.h"
-#include "host/Player.h"
 #include "host/Rack.h"
+#include "module/gremmelID.h"
 #include "tools/CommandLine.h"
 #include "tools/ModulePatterns.h"
+#include "tools/Playback.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ int main(int argc, char **argv) {
 
     try {
         if (Host.Seeded) std::srand(Host.Seed);
-        ModuleLibrary Lib(Host.Library.empty() ? ModuleLibrary::DefaultPath() : Host.Library);
+        ModuleLibrary Lib(Host.Library.empty() ? ModuleLibrary::DefaultPath() : Host.Library, {"gremmel", GremmelID});
         Rack R(Host.Block, Host.Rate, [&Lib](int Type) -> TavrinPlugin * {
             if (Type != Lib.ID)
                 throw HostError("module type " + std::to_string(Type) + " is not the library's (" +
@@ -125,7 +126,7 @@ int main(int argc, char **argv) {
                 if (Chain && i > 0) R.Chain(i - 1, i);
             }
         }
-        Player::Play(R, Play, std::cout, [](TavrinPlugin &m) { return ModulePatterns::Of(m); });
+        Playback::Play(R, Play, std::cout, [](TavrinPlugin &m) { return ModulePatterns::Of(m); });
     } catch (const HostError &e) {
         std::fprintf(stderr, "gremmel-host: %s\n", e.what());
         return 1;

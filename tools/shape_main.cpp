@@ -10,11 +10,11 @@
 
 #include "host/HostError.h"
 #include "host/PatchFile.h"
-#include "host/Player.h"
 #include "host/Rack.h"
 #include "module/gremmelEngine.h"
 #include "module/gremmelID.h"
 #include "tools/CommandLine.h"
+#include "tools/Playback.h"
 #include "tools/ShapeScript.h"
 
 namespace {
@@ -146,7 +146,7 @@ public:
         }
         case K::Play:
             Module();
-            Player::Play(R, s.Play, std::cout, Strings);
+            Playback::Play(R, s.Play, std::cout, Strings);
             break;
         case K::Save:
             Module();

@@ -13,6 +13,7 @@
 #include "export/WavRender.h"
 #include "host/OutputFile.h"
 #include "support/ExportSignal.h"
+#include "support/FileText.h"
 
 namespace {
 
@@ -46,11 +47,6 @@ const SynthSignal &Busy() {
     return s;
 }
 
-std::string Contents(const std::string &Path) {
-    std::ifstream f(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
 TEST(ExportFilesTest, TheTargetAppearsOnlyWhenFinished) {
     for (const Kind &k : Kinds()) {
         ScratchDir Dir;
@@ -58,12 +54,12 @@ TEST(ExportFilesTest, TheTargetAppearsOnlyWhenFinished) {
         std::ofstream(Path) << "old";
         auto Sink = k.Make(Path);
         Feed(*Sink, Busy(), 512);
-        EXPECT_EQ(Contents(Path), "old") << k.Name;
+        EXPECT_EQ(FileText(Path), "old") << k.Name;
         EXPECT_EQ(Dir.Entries().size(), 2u) << k.Name << ": the temporary sits beside the target";
         std::string Error;
         ASSERT_TRUE(Sink->Finish(Error)) << k.Name << ": " << Error;
         EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"out"}) << k.Name;
-        EXPECT_NE(Contents(Path), "old") << k.Name;
+        EXPECT_NE(FileText(Path), "old") << k.Name;
         struct stat st;
         ASSERT_EQ(stat(Path.c_str(), &st), 0);
         mode_t Mask = umask(0);

@@ -4,21 +4,17 @@
 
 #include <cmath>
 #include <fstream>
-#include <sndfile.h>
 #include <sstream>
 
 #include "export/MidiExport.h"
 #include "host/NoteDetector.h"
 #include "support/ExportSignal.h"
+#include "support/FileText.h"
 #include "support/HostFixtures.h"
 #include "support/HostProcess.h"
+#include "support/SoundFile.h"
 
 namespace {
-
-std::string Contents(const std::string &Path) {
-    std::ifstream f(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 struct NoteEdge {
     uint64_t Tick;
@@ -75,25 +71,23 @@ TEST(ExportHostTest, FilesAgreeWithThePrintedNotesAndTheRawOutputs) {
     EXPECT_EQ(Written, Printed) << Csv << p.Out;
 
     // The same export run again over the raw outputs the host saved gives the same bytes.
-    SF_INFO Info = {};
-    SNDFILE *Raw = sf_open((Dir / "r.wav").c_str(), SFM_READ, &Info);
-    ASSERT_NE(Raw, nullptr);
-    std::vector<float> Frames(size_t(Info.frames) * 2);
-    ASSERT_EQ(sf_readf_float(Raw, Frames.data(), Info.frames), Info.frames);
-    sf_close(Raw);
-    EXPECT_EQ(Info.frames, 345 * 256);  // two seconds in whole blocks
+    const SoundFile Raw(Dir / "r.wav");
+    ASSERT_TRUE(Raw.Opened) << Raw.Error;
+    ASSERT_EQ(Raw.Samples.size(), size_t(Raw.Info.frames) * 2);
+    EXPECT_EQ(Raw.Info.frames, 345 * 256);  // two seconds in whole blocks
     SynthSignal s;
-    for (sf_count_t i = 0; i < Info.frames; i++) s.Note.push_back(Frames[2 * i]), s.Trig.push_back(Frames[2 * i + 1]);
+    for (sf_count_t i = 0; i < Raw.Info.frames; i++)
+        s.Note.push_back(Raw.Samples[2 * i]), s.Trig.push_back(Raw.Samples[2 * i + 1]);
     {
         MidiExport Again(Dir / "again.mid", Rate, {Ppq, Bpm});
         Feed(Again, s, 1000);
         std::string Error;
         ASSERT_TRUE(Again.Finish(Error)) << Error;
     }
-    EXPECT_EQ(Contents(Dir / "again.mid"), Contents(Dir / "n.mid"));
+    EXPECT_EQ(FileText(Dir / "again.mid"), FileText(Dir / "n.mid"));
 
     EXPECT_EQ(RunCommand("{ soxi -s '" + Dir / "v.wav" + "' 2>/dev/null; }", Status),
-              std::to_string(Info.frames) + "\n");
+              std::to_string(Raw.Info.frames) + "\n");
     std::string Stat = RunCommand("sox '" + Dir / "v.wav" + "' -n stat", Status);
     size_t At = Stat.find("Maximum amplitude:");
     ASSERT_NE(At, std::string::npos) << Stat;

@@ -4,12 +4,12 @@
 
 #include <cmath>
 #include <cstring>
-#include <sndfile.h>
 
 #include "export/RawWav.h"
 #include "export/Voice.h"
 #include "export/WavRender.h"
 #include "support/ExportSignal.h"
+#include "support/SoundFile.h"
 
 namespace {
 
@@ -137,16 +137,13 @@ TEST(ExportWavTest, RawFileHoldsBothOutputsBitForBit) {
     EXPECT_EQ(Query("soxi -r '" + Path + "'"), "96000");
     EXPECT_EQ(Query("soxi -e '" + Path + "'"), "Floating Point PCM");
 
-    SF_INFO Info = {};
-    SNDFILE *File = sf_open(Path.c_str(), SFM_READ, &Info);
-    ASSERT_NE(File, nullptr);
-    ASSERT_EQ(Info.frames, 3000);
-    std::vector<float> Frames(6000);
-    EXPECT_EQ(sf_readf_float(File, Frames.data(), 3000), 3000);
-    sf_close(File);
+    const SoundFile File(Path);
+    ASSERT_TRUE(File.Opened) << File.Error;
+    ASSERT_EQ(File.Info.frames, 3000);
+    ASSERT_EQ(File.Samples.size(), 6000u);
     std::vector<float> Expected(6000);
     for (int i = 0; i < 3000; i++) Expected[2 * i] = s.Note[i], Expected[2 * i + 1] = s.Trig[i];
-    EXPECT_EQ(std::memcmp(Frames.data(), Expected.data(), 6000 * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(File.Samples.data(), Expected.data(), 6000 * sizeof(float)), 0);
 }
 
 TEST(ExportWavTest, RendersTooLongForAWavFileFailInsteadOfBreakingIt) {

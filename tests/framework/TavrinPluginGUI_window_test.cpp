@@ -11,18 +11,15 @@
 
 #include "framework/TavrinPlugin.h"
 #include "framework/TavrinPluginGUI.h"
+#include "support/StubModule.h"
 #include "support/XTest.h"
 #include "widgets/Fl_DragBar.H"
 
 namespace {
 
-class StubPlugin : public TavrinPlugin {
+class StubPlugin : public StubModule {
 public:
     StubPlugin() { Info.Name = "Stub module"; }
-    void Execute() override {}
-    TavrinPluginGUI *CreateGUI() override { return nullptr; }
-    void StreamOut(std::ostream &) override {}
-    void StreamIn(std::istream &) override {}
 };
 
 // A derived window with one control; UpdateValues paints that control red, so a frame shows

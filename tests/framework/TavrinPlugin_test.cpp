@@ -6,17 +6,13 @@
 #include <memory>
 
 #include "support/AllocationProbe.h"
+#include "support/StubModule.h"
+#include "support/TestHost.h"
 
 namespace {
 
 // The base as a module without its own description.
-class BareModule : public TavrinPlugin {
-public:
-    void Execute() override {}
-    TavrinPluginGUI *CreateGUI() override { return nullptr; }
-    void StreamOut(std::ostream &) override {}
-    void StreamIn(std::istream &) override {}
-};
+using BareModule = StubModule;
 
 // A module declaring ports the way a real one does, in its constructor.
 class TwoByTwo : public BareModule {
@@ -28,14 +24,7 @@ public:
     }
 };
 
-HostInfo MakeHost(int BufferSize) {
-    HostInfo H;
-    H.BufferSize = BufferSize;
-    H.SampleRate = 44100;
-    return H;
-}
-
-const HostInfo Host256 = MakeHost(256);
+const HostInfo Host256 = TestHost(256);
 
 TEST(TavrinPluginBase, StartsWithTheBaseDescriptionAndNoPorts) {
     BareModule M;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/FileText.h"
 #include "support/PatchProbe.h"
 
 namespace {
@@ -26,19 +27,12 @@ std::vector<std::string> Inputs(const std::string &Target) {
     return files;
 }
 
-std::string Contents(const std::string &Path) {
-    std::ifstream f(Path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 template <typename Check>
 void Replay(const std::string &Target, Check check) {
     const std::vector<std::string> files = Inputs(Target);
     ASSERT_FALSE(files.empty()) << "no inputs in fuzz/regressions/" << Target;
     for (const std::string &f : files) {
-        const std::string data = Contents(f);
+        const std::string data = FileText(f);
         EXPECT_EQ("", check(reinterpret_cast<const uint8_t *>(data.data()), data.size())) << f;
     }
 }

@@ -10,6 +10,7 @@
 #include "host/ModuleLibrary.h"
 #include "host/NoteEvent.h"
 #include "host/Player.h"
+#include "module/gremmelID.h"
 
 namespace {
 
@@ -20,17 +21,17 @@ int Id100() { return 100; }
 
 TEST(HostLibrary, OnlyGremmelsTypeIsAccepted) {
     try {
-        ModuleLibrary Lib("libother.so", NoModule, NoIcon, Id7);
+        ModuleLibrary Lib("libother.so", NoModule, NoIcon, Id7, {"gremmel", GremmelID});
         ADD_FAILURE();
     } catch (const HostError &e) {
         EXPECT_STREQ(e.what(), "libother.so holds module type 7, not gremmel (type 100)");
     }
-    ModuleLibrary Lib("libnull.so", NoModule, NoIcon, Id100);
+    ModuleLibrary Lib("libnull.so", NoModule, NoIcon, Id100, {"gremmel", GremmelID});
     EXPECT_THROW(Lib.Create(), HostError);
 }
 
 TEST(HostLibrary, TheBuiltLibraryMakesModulesThroughCreateInstance) {
-    ModuleLibrary Lib(std::string(GREMMEL_BINARY_DIR) + "/libgremmel.so");
+    ModuleLibrary Lib(std::string(GREMMEL_BINARY_DIR) + "/libgremmel.so", {"gremmel", GremmelID});
     EXPECT_EQ(Lib.ID, 100);
     EXPECT_STREQ(Lib.GetIcon()[0], "35 36 157 2");
     std::unique_ptr<TavrinPlugin> m(Lib.Create());

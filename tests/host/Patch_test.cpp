@@ -17,20 +17,20 @@
 #include "host/Rack.h"
 #include "module/gremmel.h"
 #include "support/ExportSignal.h"
+#include "support/FileText.h"
 #include "support/HostFixtures.h"
 #include "support/HostProcess.h"
+#include "support/StubModule.h"
 
 namespace {
 
 // A module whose text is whatever it was given, byte for byte, read back to the end.
-class TextModule : public TavrinPlugin {
+class TextModule : public StubModule {
 public:
     TextModule() {
         Info.NumInputs = 2;
         Info.NumOutputs = 2;
     }
-    void Execute() override {}
-    TavrinPluginGUI *CreateGUI() override { return nullptr; }
     void StreamOut(std::ostream &s) override { s << Text; }
     void StreamIn(std::istream &s) override {
         Text.assign(std::istreambuf_iterator<char>(s), std::istreambuf_iterator<char>());
@@ -46,11 +46,6 @@ Rack::Factory Factory() {
         if (Type == TextType) return new TextModule();
         throw HostError("no module type " + std::to_string(Type));
     };
-}
-
-std::string Slurp(const std::string &Path) {
-    std::ifstream f(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 TEST(Patch, ModuleTextsOfAnyContentComeBackWhole) {
@@ -118,7 +113,7 @@ TEST(Patch, ASaveThatCannotWriteLeavesNothingBehind) {
         signal(SIGXFSZ, OldHandler);
         EXPECT_EQ(Error, c.Error);
         EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"old.patch", "taken"}));
-        EXPECT_EQ(Slurp(Dir / "old.patch"), "old");
+        EXPECT_EQ(FileText(Dir / "old.patch"), "old");
     }
 }
 
@@ -144,7 +139,7 @@ TEST(Patch, SavesAtTheSameTimeNeverMix) {
         Save(A, ErrorA);
         Other.join();
         ASSERT_EQ(ErrorA + ErrorB, "") << "round " << Round;
-        const std::string Got = Slurp(Dir / "p.patch");
+        const std::string Got = FileText(Dir / "p.patch");
         ASSERT_TRUE(Got == TextA.str() || Got == TextB.str()) << "round " << Round << ": " << Got.size() << " bytes";
         ASSERT_EQ(Dir.Entries(), std::vector<std::string>{"p.patch"});
     }
@@ -225,10 +220,10 @@ TEST(Patch, LoadingAndSavingAgainGivesTheSameFile) {
     HostProcess Again =
         HostProcess::Run(HostProcess::Host(), {"play", "--patch", First, "--seconds", "0", "--save", Second});
     ASSERT_EQ(Again.Status, 0) << Again.Err;
-    std::string Text = Slurp(First);
+    std::string Text = FileText(First);
     EXPECT_NE(Text.find("modules 3\n"), std::string::npos);
     EXPECT_NE(Text.find("wires 4\nwire 0 0 1 0\nwire 0 1 1 1\nwire 1 0 2 0\nwire 1 1 2 1\nend\n"), std::string::npos);
-    EXPECT_EQ(Slurp(Second), Text);
+    EXPECT_EQ(FileText(Second), Text);
 }
 
 // Events after the save point of one run must be those the saved patch plays in a new

@@ -1,5 +1,6 @@
 // The text form of a pattern and the rule log.
 #include "lsys/LSys.h"
+#include "support/FileText.h"
 #include "support/LSysRules.h"
 
 #include <gtest/gtest.h>
@@ -219,11 +220,6 @@ TEST(LSysStreamIn, BadTexts) {
     }
 }
 
-std::string ReadFile(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
 // The log is opened once per process, so everything about its first call sits in this
 // one test: a child process makes the first call of its own in a fresh directory (to
 // see the new file's permissions), then this process empties an existing log.
@@ -245,7 +241,7 @@ TEST(LSysSaveRules, FirstCallCreatesOrEmptiesTheLogAndEachCallAppendsABlock) {
     struct stat st {};
     ASSERT_EQ(stat(freshLog.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0664u);
-    EXPECT_EQ(ReadFile(freshLog), "LSys rules output\n\nCurrentString : \n\n\nend\n");
+    EXPECT_EQ(FileText(freshLog), "LSys rules output\n\nCurrentString : \n\n\nend\n");
     std::remove(freshLog.c_str());
     rmdir(fresh);
 
@@ -260,7 +256,7 @@ TEST(LSysSaveRules, FirstCallCreatesOrEmptiesTheLogAndEachCallAppendsABlock) {
     a.SaveRules("");
     const std::string block = "LSys rules output\n\nCurrentString : +0.\n\n"
                               "Rule 0 Replace : 0 With : 1.+\nRule 1 Replace : 1 With : O-o!\n\nend\n";
-    EXPECT_EQ(ReadFile("log.txt"), block + block);
+    EXPECT_EQ(FileText("log.txt"), block + block);
     EXPECT_NE(access("ignored.txt", F_OK), 0);
 
     EXPECT_EQ(chdir(old), 0);

@@ -3,18 +3,17 @@
 // Ardour refuses every plug-in with CV ports.
 #include <gtest/gtest.h>
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "ArdourRun.h"
-#include "LilvHost.h"
 #include "lv2/gremmelURIs.h"
+#include "support/ArdourRun.h"
 #include "support/HostFixtures.h"
+#include "support/LilvHost.h"
+#include "support/SoundFile.h"
 
 namespace fs = std::filesystem;
 
@@ -48,15 +47,11 @@ TEST(LV2Ardour, MidiPluginBeforeASynthRendersSoundAndTheCvPluginIsRefused) {
     EXPECT_NE(Out.find("to master: true"), std::string::npos) << Out;
     EXPECT_NE(Out.find("export: true"), std::string::npos) << Out;
 
-    SF_INFO Info{};
-    SNDFILE *f = sf_open((Dir / "out" / "render.wav").c_str(), SFM_READ, &Info);
-    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
-    std::vector<float> Samples(static_cast<std::size_t>(Info.frames * Info.channels));
-    sf_readf_float(f, Samples.data(), Info.frames);
-    sf_close(f);
-    EXPECT_EQ(Info.frames, 3 * 48000);
+    const SoundFile Render((Dir / "out" / "render.wav").string());
+    ASSERT_TRUE(Render.Opened) << Render.Error;
+    EXPECT_EQ(Render.Info.frames, 3 * 48000);
     float Peak = 0.0f;
-    for (float v : Samples) Peak = std::max(Peak, std::fabs(v));
+    for (float v : Render.Samples) Peak = std::max(Peak, std::fabs(v));
     EXPECT_GT(Peak, 0.01f) << "the synth played the plug-in's notes";
     fs::remove_all(Dir);
 }

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <string>
 
-#include "ChildProcess.h"
-#include "JackSession.h"
-#include "LilvHost.h"
 #include "lv2/gremmelURIs.h"
+#include "support/ChildProcess.h"
 #include "support/HostFixtures.h"
 #include "support/JackMidiReader.h"
+#include "support/JackSession.h"
+#include "support/LilvHost.h"
 
 TEST(LV2Jalv, PushedPatternPlaysNotesIntoJack) {
 #ifdef GREMMEL_ASAN

@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "LilvHost.h"
 #include "lv2/gremmelURIs.h"
 #include "module/gremmelEngine.h"
+#include "support/FileText.h"
 #include "support/HostFixtures.h"
 #include "support/HostProcess.h"
+#include "support/LilvHost.h"
+#include "support/TestHost.h"
 
 namespace {
 
@@ -42,13 +44,11 @@ std::string GrownText(unsigned Seed, int Pushes, float StepTime) {
 // The module's own player, loaded with the same text, on the same inputs.
 struct Reference {
     explicit Reference(const std::string &Text) {
-        Host.BufferSize = 1;
-        Host.SampleRate = static_cast<int>(Rate);
         e.Initialise(&Host);
         std::istringstream In(Text);
         EXPECT_TRUE(e.Load(In));
     }
-    HostInfo Host{};
+    HostInfo Host = TestHost(1, static_cast<int>(Rate));
     gremmelEngine e;
 };
 
@@ -70,8 +70,7 @@ std::vector<MidiMessage> Absolute(const std::vector<MidiMessage> &Events, long l
 
 // The channel events of a format-0 Standard MIDI File, with absolute tick times.
 std::vector<MidiMessage> ReadMidiFile(const std::string &Path) {
-    std::ifstream In(Path, std::ios::binary);
-    const std::string b((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    const std::string b = FileText(Path);
     std::vector<MidiMessage> Out;
     std::size_t p = 14 + 8;  // header chunk, then the track chunk's header
     long long Tick = 0;

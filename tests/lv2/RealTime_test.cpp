@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "LilvHost.h"
 #include "lv2/gremmelURIs.h"
 #include "support/HostFixtures.h"
+#include "support/LilvHost.h"
 
 TEST(LV2RealTime, RunCallsNothingThatWaitsOverAHundredThousandBlocks) {
     const char *Commands[] = {"clear", "push", "push", "breed", "undo", "redo", "push", "clear"};

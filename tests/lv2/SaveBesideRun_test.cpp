@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
-#include "LilvHost.h"
 #include "lv2/gremmelURIs.h"
 #include "module/gremmelEngine.h"
+#include "support/LilvHost.h"
 
 TEST(LV2SaveBesideRun, EverySavedTextIsOneConsistentState) {
     // Every pattern doubles with each Push (rule 0 -> "00"), so a pattern holds 2^g symbols

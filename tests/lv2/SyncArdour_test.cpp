@@ -4,8 +4,6 @@
 // grid, as a note log between plug-in and synth records.
 #include <gtest/gtest.h>
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -16,10 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "ArdourRun.h"
-#include "LilvHost.h"
 #include "lv2/gremmelURIs.h"
+#include "support/ArdourRun.h"
+#include "support/FileText.h"
 #include "support/HostFixtures.h"
+#include "support/LilvHost.h"
+#include "support/SoundFile.h"
 
 namespace fs = std::filesystem;
 
@@ -63,11 +63,6 @@ const char *const ExportPreset = R"(<?xml version="1.0" encoding="UTF-8"?>
   </ExportFilename>
 </ExportPreset>
 )";
-
-std::string ReadFile(const fs::path &p) {
-    std::ifstream In(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-}
 
 // The Ardour runs of the test all end by then (about ten seconds are enough when none is
 // run again), inside the five minutes after which the test itself would be stopped.
@@ -144,7 +139,7 @@ TEST(SyncArdour, TwoExportsOfASavedSessionAreIdenticalAndTheNotesSitOnTheGrid) {
                                        Env, Dir / (std::string(Name) + ".out"), "export: true", Dir / Name, true);
         ASSERT_NE(Out.find("preset: true"), std::string::npos) << Out;
         ASSERT_NE(Out.find("to master: true"), std::string::npos) << Out;
-        Files.push_back(ReadFile(Wav(Dir / Name)));
+        Files.push_back(FileText(Wav(Dir / Name)));
         Notes.push_back(NoteOns(Out));
     }
     ASSERT_FALSE(Files[0].empty());
@@ -158,15 +153,11 @@ TEST(SyncArdour, TwoExportsOfASavedSessionAreIdenticalAndTheNotesSitOnTheGrid) {
         if (Step % 13 == 0 || Step % 13 == 4 || Step % 13 == 8) Expected.push_back(Step * 6000);
     EXPECT_EQ(Notes[0], Expected);
 
-    SF_INFO Info{};
-    SNDFILE *f = sf_open(Wav(Dir / "one").c_str(), SFM_READ, &Info);
-    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
-    std::vector<float> Samples(static_cast<std::size_t>(Info.frames * Info.channels));
-    sf_readf_float(f, Samples.data(), Info.frames);
-    sf_close(f);
-    EXPECT_EQ(Info.frames, 8 * 48000);
+    const SoundFile One(Wav(Dir / "one"));
+    ASSERT_TRUE(One.Opened) << One.Error;
+    EXPECT_EQ(One.Info.frames, 8 * 48000);
     float Peak = 0.0f;
-    for (float v : Samples) Peak = std::max(Peak, std::fabs(v));
+    for (float v : One.Samples) Peak = std::max(Peak, std::fabs(v));
     EXPECT_GT(Peak, 0.01f) << "the synth played the plug-in's notes";
     if (!HasFailure()) fs::remove_all(Dir);
 }

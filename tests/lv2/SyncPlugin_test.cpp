@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "LilvHost.h"
 #include "lv2/gremmelURIs.h"
 #include "module/gremmelEngine.h"
+#include "support/LilvHost.h"
 
 namespace {
 

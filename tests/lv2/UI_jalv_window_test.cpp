@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "JackSession.h"
-#include "LilvHost.h"
-#include "UIHost.h"
+#include "support/ChildProcess.h"
 #include "support/JackMidiReader.h"
+#include "support/JackSession.h"
+#include "support/LilvHost.h"
+#include "support/UIHost.h"
 
 namespace {
 

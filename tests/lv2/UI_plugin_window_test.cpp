@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "LilvHost.h"
 #include "lv2/gremmelPorts.h"
 #include "module/gremmelEngine.h"
+#include "support/LilvHost.h"
 
 namespace {
 // Named before UIHost.h brings Xlib, whose None macro would take the enumerator's place.
 constexpr LilvHost::WorkerKind NoWorker = LilvHost::WorkerKind::None;
 }  // namespace
 
-#include "UIHost.h"
+#include "support/UIHost.h"
 
 namespace {
 

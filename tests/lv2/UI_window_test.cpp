@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "UIHost.h"
 #include "lv2/gremmelPorts.h"
+#include "support/UIHost.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "module/ClockWalk.h"
 #include "module/NoteTable.h"
 #include "module/gremmelEngine.h"
+#include "support/TestHost.h"
 
 namespace {
 
@@ -105,9 +106,7 @@ TEST(BlockFunction, MatchesTheSampleBySampleLoopBitForBit) {
         for (float Step : Steps)
             for (float Clock : Clocks) {
                 SCOPED_TRACE(testing::Message() << Rate << " Hz, step " << Step << ", clock " << Clock);
-                HostInfo Host{};
-                Host.BufferSize = 1;
-                Host.SampleRate = Rate;
+                const HostInfo Host = TestHost(1, Rate);
                 gremmelEngine e;
                 e.Initialise(&Host);
                 std::string Pattern;

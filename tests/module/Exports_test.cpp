@@ -16,20 +16,15 @@
 #include "framework/TavrinPlugin.h"
 #include "module/Exports.h"
 #include "module/gremmel.h"
+#include "support/ExportSignal.h"
 
 namespace {
 
 const std::string Library = std::string(GREMMEL_BINARY_DIR) + "/libgremmel.so";
 
 std::string Output(const std::string &Command) {
-    std::string Out;
-    if (FILE *p = popen(Command.c_str(), "r")) {
-        char Buffer[4096];
-        std::size_t n;
-        while ((n = fread(Buffer, 1, sizeof Buffer, p)) > 0) Out.append(Buffer, n);
-        pclose(p);
-    }
-    return Out;
+    int Status = 0;
+    return RunCommand(Command, Status);
 }
 
 // The icon's size line: width, height, colours, characters per pixel.

@@ -1,40 +1,29 @@
 // Undo in the stand-alone harness as a user meets it: the real executable says on its
 // output how to undo, and real Ctrl+Z / Ctrl+Y presses take a "+" back and bring it again.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/ChildProcess.h"
 #include "support/GuiTest.h"
+#include "support/HostProcess.h"
 
 TEST(HarnessUndo, SaysHowAndCtrlZCtrlYTakePushBackAndForth) {
     // The harness keeps its window to the end of the process on purpose; in a sanitizer
     // build that must not count as a leak report.
     const char *asan = std::getenv("ASAN_OPTIONS");
     setenv("ASAN_OPTIONS", ((asan ? std::string(asan) + ":" : std::string()) + "detect_leaks=0").c_str(), 1);
-    // The child inherits this process's standard output, pointed at a file while it starts.
-    char Out[] = "/tmp/gremmel-harness-stdout-XXXXXX";
-    const int OutFd = mkstemp(Out);
-    ASSERT_GE(OutFd, 0);
-    std::fflush(stdout);
-    const int Saved = dup(1);
-    dup2(OutFd, 1);
-    auto Child = std::make_unique<guitest::ChildProcess>(GREMMEL_BINARY_DIR "/gremmel");
-    dup2(Saved, 1);
-    close(Saved);
-    close(OutFd);
-    ASSERT_TRUE(Child->Started());
+    auto Child = std::make_unique<ChildProcess>(std::vector<std::string>{GREMMEL_BINARY_DIR "/gremmel"},
+                                                std::vector<std::string>{}, HostProcess::Scratch("harness.out"), false,
+                                                ChildStreams{HostProcess::Scratch("harness.err"), "", 0});
+    ASSERT_GT(Child->Pid, 0);
     guitest::Geometry Win;
-    ASSERT_TRUE(guitest::FindWindow("PluginGUI", Win)) << Child->StderrText();
+    ASSERT_TRUE(guitest::FindWindow("PluginGUI", Win)) << Child->Errors();
 
-    const auto Display = [&] { return guitest::GrabScreen(Win.X + 4, Win.Y + 22, 90, 90); };
+    const auto Display = [&] { return xtest::GrabScreen(Win.X + 4, Win.Y + 22, 90, 90); };
     ASSERT_TRUE(xtest::WaitUntil([&] { return Display().Count(xtest::ToRgb(60)) > 80 * 80; }));
     const xtest::Image Start = Display();
     guitest::Xdo("mousemove %d %d click 1", Win.X + 111, Win.Y + 36);
@@ -53,14 +42,8 @@ TEST(HarnessUndo, SaysHowAndCtrlZCtrlYTakePushBackAndForth) {
 
     ASSERT_TRUE(guitest::Locate(Win));
     guitest::Xdo("mousemove %d %d click 1", Win.X + 10, Win.Y + 9);
-    int Status = 0;
-    ASSERT_TRUE(Child->WaitExit(5.0, Status)) << "the harness did not end";
-    EXPECT_EQ(1, Status);
-    EXPECT_EQ("", Child->StderrText());
-
-    std::ifstream In(Out);
-    std::stringstream Said;
-    Said << In.rdbuf();
-    unlink(Out);
-    EXPECT_EQ("gremmel: Ctrl+Z undoes the last \"+\", \"E\" or \"@\"; Ctrl+Shift+Z or Ctrl+Y redoes it\n", Said.str());
+    EXPECT_EQ(1, Child->Wait(5.0)) << "the harness did not end";
+    EXPECT_EQ("", Child->Errors());
+    EXPECT_EQ("gremmel: Ctrl+Z undoes the last \"+\", \"E\" or \"@\"; Ctrl+Shift+Z or Ctrl+Y redoes it\n",
+              Child->Output());
 }

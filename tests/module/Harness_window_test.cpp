@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ChildProcess.h"
 #include "support/GuiTest.h"
+#include "support/HostProcess.h"
 
 namespace {
 
@@ -22,21 +24,20 @@ protected:
         // sanitizer build that must not count as a leak report on stderr.
         const char *asan = std::getenv("ASAN_OPTIONS");
         setenv("ASAN_OPTIONS", ((asan ? std::string(asan) + ":" : std::string()) + "detect_leaks=0").c_str(), 1);
-        Child.reset(new guitest::ChildProcess(Harness, limitBytes));
-        ASSERT_TRUE(Child->Started());
-        ASSERT_TRUE(guitest::FindWindow("PluginGUI", Win)) << Child->StderrText();
+        Child.reset(new ChildProcess({Harness}, {}, HostProcess::Scratch("harness.out"), false,
+                                     ChildStreams{HostProcess::Scratch("harness.err"), "", limitBytes}));
+        ASSERT_GT(Child->Pid, 0);
+        ASSERT_TRUE(guitest::FindWindow("PluginGUI", Win)) << Child->Errors();
     }
     // Window-relative press of the hide button, then the end of the program.
     void CloseAndExpectStatusOne(double timeout = 5.0) {
         ASSERT_TRUE(guitest::Locate(Win));
         guitest::Xdo("mousemove %d %d click 1", Win.X + 10, Win.Y + 9);
-        int status = 0;
-        ASSERT_TRUE(Child->WaitExit(timeout, status)) << "the harness did not end";
-        EXPECT_EQ(status, 1);
+        EXPECT_EQ(Child->Wait(timeout), 1) << "the harness did not end";
     }
-    xtest::Image DisplayZero() { return guitest::GrabScreen(Win.X + 4, Win.Y + 22, 90, 90); }
+    xtest::Image DisplayZero() { return xtest::GrabScreen(Win.X + 4, Win.Y + 22, 90, 90); }
 
-    std::unique_ptr<guitest::ChildProcess> Child;
+    std::unique_ptr<ChildProcess> Child;
     guitest::Geometry Win;
 };
 
@@ -54,7 +55,7 @@ TEST_F(HarnessTest, PlusGrowsDisplayZeroAndXEndsWithStatusOne) {
     EXPECT_TRUE(xtest::WaitUntil([&] { return DisplayZero().Pixels != before.Pixels; }));
 
     CloseAndExpectStatusOne();
-    EXPECT_EQ(Child->StderrText(), "");
+    EXPECT_EQ(Child->Errors(), "");
 }
 
 TEST_F(HarnessTest, DraggingTheBarMovesTheWindow) {
@@ -86,12 +87,12 @@ TEST_F(HarnessTest, RunningOutOfMemoryInACommandIsReportedAndTheHarnessCarriesOn
     Start(128ul << 20);
     const std::string report = "gremmel: out of memory, the last command was abandoned";
     guitest::Xdo("mousemove %d %d click --repeat 20 --delay 40 1", Win.X + 111, Win.Y + 36);
-    ASSERT_TRUE(xtest::WaitUntil([&] { return Child->StderrText().find(report) != std::string::npos; }, 20.0))
-        << Child->StderrText();
+    ASSERT_TRUE(xtest::WaitUntil([&] { return Child->Errors().find(report) != std::string::npos; }, 20.0))
+        << Child->Errors();
     EXPECT_TRUE(Child->Running());
     CloseAndExpectStatusOne(20.0);
 
-    std::istringstream err(Child->StderrText());
+    std::istringstream err(Child->Errors());
     int reports = 0;
     for (std::string line; std::getline(err, line); ++reports) EXPECT_EQ(line, report);
     EXPECT_GE(reports, 1);

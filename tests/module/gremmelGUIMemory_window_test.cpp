@@ -9,11 +9,12 @@
 #include "module/gremmel.h"
 #include "module/gremmelGUI.h"
 #include "support/AllocationProbe.h"
+#include "support/TestHost.h"
 
 namespace {
 
 TEST(gremmelGUIMemory, AFailedTextLeavesDisplayAndTextEmptyAndTheWindowUsable) {
-    HostInfo host{256, 0, 0, 44100, "/dev/dsp", "/dev/midi", 1, 100};
+    const HostInfo host = TestHost();
     gremmel module;
     module.Initialise(&host);
     gremmelGUI *gui = static_cast<gremmelGUI *>(module.CreateGUI());

@@ -13,18 +13,12 @@
 
 namespace {
 
-// Counts the key releases the toolkit delivers, so a test knows when its keys are through.
-int KeyUps = 0;
-int CountingDispatch(int event, Fl_Window *w) {
-    if (event == FL_KEYUP) ++KeyUps;
-    return Fl::handle_(event, w);
-}
-
 class gremmelGUIUndoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Gui = static_cast<gremmelGUI *>(Module.CreateGUI());
-        Fl::event_dispatch(CountingDispatch);
+        // Key releases counted, so a test knows when its keys are through.
+        xtest::CountDelivered(FL_KEYUP);
         ASSERT_TRUE(xtest::ShowAndWait(Gui));
         xtest::ScreenOrigin(Gui, X, Y);
     }
@@ -36,9 +30,9 @@ protected:
     // xdotool at window coordinates (x, y): without a window manager the keyboard follows
     // the pointer, so keys go where the pointer is.
     void At(int x, int y, const std::string &What, int Releases) {
-        const int Before = KeyUps;
+        const int Before = xtest::Delivered();
         ASSERT_EQ(0, xtest::Xdotool("mousemove " + std::to_string(X + x) + " " + std::to_string(Y + y) + " " + What));
-        ASSERT_TRUE(xtest::WaitUntil([&] { return KeyUps >= Before + Releases; }));
+        ASSERT_TRUE(xtest::WaitUntil([&] { return xtest::Delivered() >= Before + Releases; }));
         xtest::Flush();
     }
     void Key(const std::string &Keys, int Releases = 2) { At(150, 130, "key " + Keys, Releases); }

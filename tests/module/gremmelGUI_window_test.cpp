@@ -10,6 +10,7 @@
 
 #include "module/gremmel.h"
 #include "module/gremmelGUI.h"
+#include "support/TestHost.h"
 #include "support/XTest.h"
 #include "widgets/Fl_DragBar.H"
 
@@ -28,24 +29,13 @@ std::string Broken(const std::string &s) {
     return out;
 }
 
-// Counts the mouse releases the toolkit delivers, so a test knows when its click is over.
-int Releases = 0;
-int CountingDispatch(int event, Fl_Window *w) {
-    if (event == FL_RELEASE) ++Releases;
-    return Fl::handle_(event, w);
-}
-
 class gremmelGUITest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Host.BufferSize = 256;
-        Host.Reserved1 = Host.Reserved2 = 0;
-        Host.SampleRate = 44100;
-        Host.Reserved3 = 1;
-        Host.Reserved4 = 100;
         Module.Initialise(&Host);
         Gui = static_cast<gremmelGUI *>(Module.CreateGUI());
-        Fl::event_dispatch(CountingDispatch);
+        // Mouse releases counted, so a test knows when its click is over.
+        xtest::CountDelivered(FL_RELEASE);
     }
     void TearDown() override {
         Fl::event_dispatch(nullptr);
@@ -61,9 +51,9 @@ protected:
     void Click(int x, int y) {
         int sx, sy;
         xtest::ScreenOrigin(Gui, sx, sy);
-        const int released = Releases;
+        const int released = xtest::Delivered();
         ASSERT_EQ(xtest::Xdotool("mousemove " + std::to_string(sx + x) + " " + std::to_string(sy + y) + " click 1"), 0);
-        ASSERT_TRUE(xtest::WaitUntil([&] { return Releases > released; }));
+        ASSERT_TRUE(xtest::WaitUntil([&] { return xtest::Delivered() > released; }));
         xtest::Flush();
     }
     std::vector<int> Lit() const {
@@ -73,7 +63,7 @@ protected:
         return lit;
     }
 
-    HostInfo Host;
+    HostInfo Host = TestHost();
     gremmel Module;
     gremmelGUI *Gui = nullptr;
 };

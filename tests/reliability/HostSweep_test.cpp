@@ -13,13 +13,14 @@
 #include "framework/TavrinPlugin.h"
 #include "host/ModuleLibrary.h"
 #include "host/Rack.h"
+#include "module/gremmelID.h"
 
 namespace {
 
 constexpr int PatternLength = 200;  // "OoOo...": 'O' at even indexes
 
 const ModuleLibrary &Library() {
-    static ModuleLibrary lib(std::string(GREMMEL_BINARY_DIR) + "/libgremmel.so");
+    static ModuleLibrary lib(std::string(GREMMEL_BINARY_DIR) + "/libgremmel.so", {"gremmel", GremmelID});
     return lib;
 }
 

@@ -11,6 +11,7 @@
 
 #include "module/gremmel.h"
 #include "support/AllocationProbe.h"
+#include "support/TestHost.h"
 
 #ifdef GREMMEL_ASAN
 #include <sanitizer/lsan_interface.h>
@@ -42,10 +43,7 @@ void Cycle(const HostInfo &host, int n) {
 }  // namespace
 
 TEST(LeakCycles, ModuleLifeCyclesReleaseEverything) {
-    HostInfo host;
-    host.BufferSize = 64;
-    host.SampleRate = 44100;
-    host.Reserved1 = host.Reserved2 = host.Reserved3 = host.Reserved4 = 0;
+    const HostInfo host = TestHost(64);
     // The first cycle may set up the library's and the toolkit's own lasting state.
     Cycle(host, 0);
     const long before = AllocationProbe::Live;

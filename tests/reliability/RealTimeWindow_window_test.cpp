@@ -9,13 +9,11 @@
 #include "framework/TavrinPluginGUI.h"
 #include "module/gremmel.h"
 #include "support/CallCounter.h"
+#include "support/TestHost.h"
 #include "support/XTest.h"
 
 TEST(RealTimeWindow, SampleLoopStaysCleanWithTheWindowShown) {
-    HostInfo host;
-    host.BufferSize = 256;
-    host.SampleRate = 44100;
-    host.Reserved1 = host.Reserved2 = host.Reserved3 = host.Reserved4 = 0;
+    const HostInfo host = TestHost();
     gremmel m;
     m.Initialise(&host);
     TavrinPluginGUI *w = m.CreateGUI();

@@ -16,6 +16,7 @@
 
 #include "module/gremmel.h"
 #include "support/CallCounter.h"
+#include "support/TestHost.h"
 
 namespace {
 
@@ -60,10 +61,7 @@ void Between(gremmel &m, std::mt19937 &r, long n) {
 }  // namespace
 
 TEST(RealTime, ExecuteNeitherAllocatesNorLocksNorSleeps) {
-    HostInfo host;
-    host.BufferSize = MaxBlock;
-    host.SampleRate = 44100;
-    host.Reserved1 = host.Reserved2 = host.Reserved3 = host.Reserved4 = 0;
+    HostInfo host = TestHost(MaxBlock);
     gremmel m;
     m.Initialise(&host);
 

@@ -13,6 +13,7 @@
 
 #include "framework/TavrinPluginGUI.h"
 #include "module/gremmel.h"
+#include "support/TestHost.h"
 #include "support/XTest.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -20,18 +21,6 @@
 #include <FL/x.H>
 
 namespace {
-
-HostInfo Host() {
-    HostInfo h;
-    h.BufferSize = 256;
-    h.SampleRate = 44100;
-    h.OutputDevice = "/dev/dsp";
-    h.MidiDevice = "/dev/midi";
-    h.Reserved1 = h.Reserved2 = 0;
-    h.Reserved3 = 1;
-    h.Reserved4 = 100;
-    return h;
-}
 
 bool Mapped(Fl_Window *w) {
     if (!w->shown()) return false;
@@ -91,7 +80,7 @@ protected:
 }  // namespace
 
 TEST_F(WindowLifeCycle, HundredOpensAndClosesWhileBlocksRun) {
-    const HostInfo host = Host();
+    const HostInfo host = TestHost();
     gremmel *m = new gremmel;
     m->Initialise(&host);
     TavrinPluginGUI *w = m->CreateGUI();
@@ -122,7 +111,7 @@ TEST_F(WindowLifeCycle, HundredOpensAndClosesWhileBlocksRun) {
 }
 
 TEST_F(WindowLifeCycle, ClosedBeforeAndAfterInitialise) {
-    const HostInfo host = Host();
+    const HostInfo host = TestHost();
     gremmel *m = new gremmel;
     TavrinPluginGUI *w = m->CreateGUI();
     OpenAndClose(*m, w, false);
@@ -138,7 +127,7 @@ TEST_F(WindowLifeCycle, ClosedBeforeAndAfterInitialise) {
 }
 
 TEST_F(WindowLifeCycle, WindowDestroyedWhileShownThenModule) {
-    const HostInfo host = Host();
+    const HostInfo host = TestHost();
     gremmel *m = new gremmel;
     m->Initialise(&host);
     TavrinPluginGUI *w = m->CreateGUI();

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "support/FileText.h"
 #include "support/HostProcess.h"
 
 namespace {
@@ -25,11 +26,6 @@ using Clock = std::chrono::steady_clock;
 
 // Far more than the runner's own limits (about 5 s in all), far less than a hang.
 constexpr std::chrono::seconds Limit(15);
-
-std::string Slurp(const std::string &Path) {
-    std::ifstream f(Path);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 pid_t PidIn(const std::string &Path) {
     std::ifstream f(Path);
@@ -41,7 +37,7 @@ pid_t PidIn(const std::string &Path) {
 // Running, or stopped but not yet reaped; a zombie has ended.
 bool Alive(pid_t p) {
     if (p <= 0) return false;
-    std::string Stat = Slurp("/proc/" + std::to_string(p) + "/stat");
+    std::string Stat = FileText("/proc/" + std::to_string(p) + "/stat");
     size_t Paren = Stat.rfind(')');
     return Paren != std::string::npos && Paren + 2 < Stat.size() && Stat[Paren + 2] != 'Z';
 }
@@ -132,7 +128,7 @@ protected:
         std::remove((Dir + "/terms").c_str());
     }
     int Terms() {
-        std::string t = Slurp(Dir + "/terms");
+        std::string t = FileText(Dir + "/terms");
         return int(std::count(t.begin(), t.end(), '\n'));
     }
     std::string Dir = HostProcess::Scratch("");

@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <stdexcept>
-#include <sys/wait.h>
+
+#include "support/HostProcess.h"
 
 float EncodePitch(double Hz) {
     const float k = 1.0f / 13000.0f;
@@ -63,16 +64,7 @@ std::vector<std::string> ScratchDir::Entries() const {
 }
 
 std::string RunCommand(const std::string &Command, int &Status) {
-    std::string Output;
-    FILE *p = popen((Command + " 2>&1").c_str(), "r");
-    if (!p) {
-        Status = -1;
-        return Output;
-    }
-    char Buffer[4096];
-    size_t n;
-    while ((n = fread(Buffer, 1, sizeof Buffer, p)) > 0) Output.append(Buffer, n);
-    int r = pclose(p);
-    Status = WIFEXITED(r) ? WEXITSTATUS(r) : -1;
-    return Output;
+    const HostProcess p = HostProcess::Run("/bin/sh", {"-c", Command + " 2>&1"});
+    Status = p.Status;
+    return p.Out + p.Err;
 }

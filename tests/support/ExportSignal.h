@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "export/BlockSink.h"
+#include "host/BlockSink.h"
 
 struct SynthNote {
     long long Start, End;  // samples [Start, End) with "trigger out" at 1.0
@@ -35,6 +35,6 @@ struct ScratchDir {
     std::string Path;
 };
 
-// Runs a shell command; returns its standard output and error together, and its exit
-// status in Status.
+// Runs a shell command through HostProcess (so within its time limit); returns its
+// standard output and error together, and its exit status (or 128 + signal) in Status.
 std::string RunCommand(const std::string &Command, int &Status);

@@ -1,26 +1,17 @@
 #include "support/HostProcess.h"
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
-#include <csignal>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
-namespace {
+#include "support/ChildProcess.h"
 
-std::string Slurp(const std::string &Path) {
-    std::ifstream f(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
+namespace {
 
 // One directory per test process, removed with everything in it when the process ends.
 struct ScratchDirectory {
@@ -53,47 +44,20 @@ HostProcess HostProcess::Run(const std::string &Program, const std::vector<std::
     std::string InPath = Base + ".in", OutPath = Base + ".out", ErrPath = Base + ".err";
     std::ofstream(InPath, std::ios::binary) << Input;
 
-    std::vector<char *> Argv;
-    Argv.push_back(const_cast<char *>(Program.c_str()));
-    for (const std::string &a : Args) Argv.push_back(const_cast<char *>(a.c_str()));
-    Argv.push_back(nullptr);
-
-    std::fflush(nullptr);
-    pid_t Pid = fork();
-    if (Pid == 0) {
-        int In = open(InPath.c_str(), O_RDONLY);
-        int Out = open(OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int Err = open(ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (In < 0 || Out < 0 || Err < 0) _exit(126);
-        dup2(In, 0);
-        dup2(Out, 1);
-        dup2(Err, 2);
-        if (Limit > 0) {
-            rlimit r{static_cast<rlim_t>(Limit), static_cast<rlim_t>(Limit)};
-            setrlimit(RLIMIT_AS, &r);
-        }
-        execv(Program.c_str(), Argv.data());
-        _exit(127);
-    }
+    std::vector<std::string> Argv{Program};
+    Argv.insert(Argv.end(), Args.begin(), Args.end());
     HostProcess p;
-    int Wait = 0;
-    bool Ended = false;
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(TimeLimit);
-    while (Pid > 0 && !Ended) {
-        const pid_t w = waitpid(Pid, &Wait, WNOHANG);
-        Ended = w == Pid || (w < 0 && errno != EINTR);
-        if (!Ended && std::chrono::steady_clock::now() > Deadline) {
-            kill(Pid, SIGKILL);
-            Ended = waitpid(Pid, &Wait, 0) == Pid;
+    {
+        ChildProcess Child(Argv, {}, OutPath, false,
+                           ChildStreams{ErrPath, InPath, static_cast<unsigned long long>(std::max(0LL, Limit))});
+        p.Status = Child.Wait(TimeLimit);
+        if (p.Status < 0) {
             p.TimedOut = true;
-        } else if (!Ended) {
-            usleep(2000);
+            p.Status = Child.Stop(0);
         }
+        p.Out = Child.Output();
+        p.Err = Child.Errors();
     }
-    if (Ended && (WIFEXITED(Wait) || WIFSIGNALED(Wait)))
-        p.Status = WIFEXITED(Wait) ? WEXITSTATUS(Wait) : 128 + WTERMSIG(Wait);
-    p.Out = Slurp(OutPath);
-    p.Err = Slurp(ErrPath);
     if (p.TimedOut) p.Err += "(killed after " + std::to_string(TimeLimit) + " s)\n";
     std::remove(InPath.c_str());
     std::remove(OutPath.c_str());

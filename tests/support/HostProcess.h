@@ -1,7 +1,8 @@
-// Runs one of the built programs (gremmel-host, gremmel-shape) as a child process and
-// collects its exit status and both output streams, for the host tests. The child runs
-// in the test's working directory; an address-space limit can be set for it alone. A
-// child still running after TimeLimit seconds is killed, so no test waits on it for ever.
+// Runs one of the built programs (gremmel-host, gremmel-shape) to its end through
+// ChildProcess and collects its exit status and both output streams, for the host tests.
+// The child runs in the test's working directory; an address-space limit can be set for it
+// alone. A child still running after TimeLimit seconds is stopped, so no test waits on it
+// for ever.
 #pragma once
 
 #include <string>

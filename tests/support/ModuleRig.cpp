@@ -1,12 +1,9 @@
 #include "support/ModuleRig.h"
 
-ModuleRig::ModuleRig(int BufferSize, int SampleRate, bool Connect) : NoteIn(BufferSize), TriggerIn(BufferSize) {
-    Host.BufferSize = BufferSize;
-    Host.Reserved1 = 0;
-    Host.Reserved2 = 0;
-    Host.SampleRate = SampleRate;
-    Host.Reserved3 = 1;
-    Host.Reserved4 = 100;
+#include "support/TestHost.h"
+
+ModuleRig::ModuleRig(int BufferSize, int SampleRate, bool Connect)
+    : Host(TestHost(BufferSize, SampleRate)), NoteIn(BufferSize), TriggerIn(BufferSize) {
     Module.Initialise(&Host);
     if (Connect) {
         Module.SetInput(0, &NoteIn);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "TestHost.h"
 #include "lsys/LSys.h"
 #include "module/gremmel.h"
 
@@ -32,16 +33,7 @@ std::string PlainStep(const LSys &p) {
 
 }  // namespace
 
-HostInfo PatchProbe::ProbeHost() {
-    HostInfo h;
-    h.BufferSize = BlockSize;
-    h.Reserved1 = 0;
-    h.Reserved2 = 0;
-    h.SampleRate = Rate;
-    h.Reserved3 = 1;
-    h.Reserved4 = 100;
-    return h;
-}
+HostInfo PatchProbe::ProbeHost() { return TestHost(BlockSize, Rate); }
 
 std::string PatchProbe::Consistency(const LSys &p) {
     if (p.NumRules != int(p.RuleHeads.size()) || p.NumRules != int(p.RuleBodies.size()))

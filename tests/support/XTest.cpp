@@ -121,10 +121,10 @@ static int MaskComponent(unsigned long pixel, unsigned long mask) {
     return max ? int(v * 255 / max) : 0;
 }
 
-static Image GrabDrawable(Window d, int x, int y, int w, int h) {
+static Image GrabDrawable(Display *display, Window d, int x, int y, int w, int h) {
     Image img;
-    XSync(fl_display, False);
-    XImage *xi = XGetImage(fl_display, d, x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    XSync(display, False);
+    XImage *xi = XGetImage(display, d, x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
     if (!xi) return img;
     img.Width = w;
     img.Height = h;
@@ -149,14 +149,19 @@ static void CutTo(int W, int H, int &x, int &y, int &w, int &h) {
 Image Grab(Fl_Window *win, int x, int y, int w, int h) {
     CutTo(win->w(), win->h(), x, y, w, h);
     if (w <= 0 || h <= 0 || !win->shown()) return Image();
-    return GrabDrawable(fl_xid(win), x, y, w, h);
+    return GrabDrawable(fl_display, fl_xid(win), x, y, w, h);
+}
+
+Image GrabScreen(Display *display, int x, int y, int w, int h) {
+    const int Screen = DefaultScreen(display);
+    CutTo(DisplayWidth(display, Screen), DisplayHeight(display, Screen), x, y, w, h);
+    if (w <= 0 || h <= 0) return Image();
+    return GrabDrawable(display, RootWindow(display, Screen), x, y, w, h);
 }
 
 Image GrabScreen(int x, int y, int w, int h) {
     if (!OpenDisplay()) return Image();
-    CutTo(DisplayWidth(fl_display, fl_screen), DisplayHeight(fl_display, fl_screen), x, y, w, h);
-    if (w <= 0 || h <= 0) return Image();
-    return GrabDrawable(RootWindow(fl_display, fl_screen), x, y, w, h);
+    return GrabScreen(fl_display, x, y, w, h);
 }
 
 Image Grab(Fl_Window *win) { return Grab(win, 0, 0, win->w(), win->h()); }
@@ -180,10 +185,23 @@ void ScreenOrigin(Fl_Window *win, int &x, int &y) {
 }
 
 int Xdotool(const std::string &args) {
-    XSync(fl_display, False);
+    if (fl_display) XSync(fl_display, False);
     const int rc = std::system(("xdotool " + args).c_str());
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
+
+static int CountedEvent = 0, DeliveredCount = 0;
+
+void CountDelivered(int event) {
+    CountedEvent = event;
+    DeliveredCount = 0;
+    Fl::event_dispatch([](int e, Fl_Window *w) {
+        if (e == CountedEvent) ++DeliveredCount;
+        return Fl::handle_(e, w);
+    });
+}
+
+int Delivered() { return DeliveredCount; }
 
 int SendMouse(Fl_Widget *w, int event, int x, int y) {
     int xr = x, yr = y;

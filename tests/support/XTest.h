@@ -26,6 +26,7 @@
 
 class Fl_Widget;
 class Fl_Window;
+struct _XDisplay;  // Xlib's Display
 
 namespace xtest {
 
@@ -83,6 +84,9 @@ Rgb PixelAt(Fl_Window *win, int x, int y);
 // Reads back a rectangle of the whole screen, in screen coordinates: what a person sees,
 // whichever window is on top. (A window's own read-back is undefined where it is covered.)
 Image GrabScreen(int x, int y, int w, int h);
+// The same through another connection to the X server than the toolkit's (a test that
+// hosts a plug-in UI opens its own).
+Image GrabScreen(_XDisplay *display, int x, int y, int w, int h);
 
 // Paints a rectangle straight onto win's on-screen image, behind the toolkit's back: a later
 // read shows whether a repaint touched it. Meant for single-buffered windows.
@@ -91,11 +95,18 @@ void Paint(Fl_Window *win, int x, int y, int w, int h, Rgb c);
 // Where the X server has win's top-left corner on the screen.
 void ScreenOrigin(Fl_Window *win, int &x, int &y);
 
-// Runs `xdotool <args>` on this test's display; returns its exit status. The events queue up
+// Runs `xdotool <args>` on this test's display, once the toolkit's requests (if it has a
+// display open) have reached the server; returns its exit status. The events queue up
 // until the event loop runs (WaitUntil). Send a press, each move and the release as separate
 // calls with a WaitUntil in between: FLTK folds all motion that arrives in one batch into a
 // single move after the batch, so a drag sent in one call reaches the widget as no drag.
 int Xdotool(const std::string &args);
+
+// From now on counts the events of one kind (FL_RELEASE, FL_KEYUP, ...) that the toolkit
+// delivers to any window, through Fl::event_dispatch, so a test knows when its real input
+// is through; Fl::event_dispatch(nullptr) stops it. Delivered() is the count so far.
+void CountDelivered(int event);
+int Delivered();
 
 // Sets the event coordinates (window and screen) and calls w->handle(event), the way the
 // toolkit delivers a mouse event; returns what handle returned. When the screen position is

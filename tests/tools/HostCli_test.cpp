@@ -2,7 +2,6 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <link.h>
-#include <sndfile.h>
 
 #include <cmath>
 #include <fstream>
@@ -11,6 +10,7 @@
 
 #include "support/HostFixtures.h"
 #include "support/HostProcess.h"
+#include "support/SoundFile.h"
 
 namespace {
 
@@ -177,26 +177,21 @@ TEST(HostCli, ExportsGetEveryBlockOfTheModulesOutputs) {
     EXPECT_TRUE(p.Err.empty()) << p.Err;
     for (const std::string &f : {Wav, Mid, Png}) EXPECT_GT(std::ifstream(f, std::ios::ate).tellg(), 0) << f;
 
-    SF_INFO Info{};
-    SNDFILE *s = sf_open(Raw.c_str(), SFM_READ, &Info);
-    ASSERT_NE(s, nullptr);
-    EXPECT_EQ(Info.samplerate, 22050);
-    EXPECT_EQ(Info.channels, 2);
-    EXPECT_EQ(Info.frames, 87 * 256);  // one second rounded up to whole blocks
-    std::vector<float> Frames(static_cast<std::size_t>(Info.frames) * 2);
-    sf_readf_float(s, Frames.data(), Info.frames);
-    sf_close(s);
+    const SoundFile Both(Raw);
+    ASSERT_TRUE(Both.Opened) << Both.Error;
+    EXPECT_EQ(Both.Info.samplerate, 22050);
+    EXPECT_EQ(Both.Info.channels, 2);
+    EXPECT_EQ(Both.Info.frames, 87 * 256);  // one second rounded up to whole blocks
+    ASSERT_EQ(Both.Samples.size(), 87u * 256u * 2u);
     // The trigger channel is high from the first step (0.05 s) to the "o" (0.15 s).
-    EXPECT_EQ(Frames[2 * 1000 + 1], 0.0f);
-    EXPECT_EQ(Frames[2 * 2205 + 1], 1.0f);
-    EXPECT_EQ(Frames[2 * 3400 + 1], 0.0f);
+    EXPECT_EQ(Both.Samples[2 * 1000 + 1], 0.0f);
+    EXPECT_EQ(Both.Samples[2 * 2205 + 1], 1.0f);
+    EXPECT_EQ(Both.Samples[2 * 3400 + 1], 0.0f);
 
-    SF_INFO VoiceInfo{};
-    SNDFILE *v = sf_open(Wav.c_str(), SFM_READ, &VoiceInfo);
-    ASSERT_NE(v, nullptr);
-    EXPECT_EQ(VoiceInfo.samplerate, 22050);
-    EXPECT_EQ(VoiceInfo.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
-    sf_close(v);
+    const SoundFile Voice(Wav);
+    ASSERT_TRUE(Voice.Opened) << Voice.Error;
+    EXPECT_EQ(Voice.Info.samplerate, 22050);
+    EXPECT_EQ(Voice.Info.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
 
     ExpectOneLineError(HostProcess::Run(HostProcess::Host(), {"play", "--patch", Path, "--seconds", "0.1", "--midi",
                                                               HostProcess::Scratch("no/such/dir/x.mid")}),

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/HostError.h"
+#include "support/FileText.h"
 #include "support/HostProcess.h"
 #include "tools/ShapeScript.h"
 
@@ -14,19 +15,12 @@ namespace {
 
 using K = ShapeScript::Kind;
 
-std::string Read(const std::string &Path) {
-    std::ifstream f(Path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 // The patch that Script leaves, saved at its end.
 std::string Shaped(const std::string &Script, const std::string &Name) {
     const std::string Path = HostProcess::Scratch(Name);
     HostProcess p = HostProcess::Run(HostProcess::Shape(), {Script + ", save", Path});
     EXPECT_EQ(p.Status, 0) << Script << ": " << p.Err;
-    return Read(Path);
+    return FileText(Path);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-#include "ArdourRun.h"
+#include "support/ArdourRun.h"
 
 #include <algorithm>
 #include <iostream>
 
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
 
 ArdourRun::ArdourRun(const std::vector<std::string> &Command, const std::vector<std::string> &Env,
                      const std::string &Log, Clock::time_point Deadline, const std::function<void()> &Fresh) {

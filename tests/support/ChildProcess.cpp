@@ -1,24 +1,25 @@
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "support/FileText.h"
 
 extern char **environ;
 
 ChildProcess::ChildProcess(const std::vector<std::string> &Args, const std::vector<std::string> &Env,
-                           const std::string &Out, bool Input)
-    : OutPath(Out) {
+                           const std::string &Out, bool Input, const ChildStreams &Streams)
+    : OutPath(Out), ErrPath(Streams.ErrPath) {
     int Pipe[2] = {-1, -1};
     if (Input && pipe(Pipe) != 0) throw std::runtime_error("pipe failed");
     // An entry of Env replaces the test's own of that name: the C library takes the first of
@@ -48,13 +49,17 @@ ChildProcess::ChildProcess(const std::vector<std::string> &Args, const std::vect
         if (getppid() != Parent) _exit(127);
         const int Fd = open(Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(Fd, 1);
-        dup2(Fd, 2);
+        dup2(ErrPath.empty() ? Fd : open(ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
         if (Input) {
             dup2(Pipe[0], 0);
             close(Pipe[1]);
         } else {
-            const int Null = open("/dev/null", O_RDONLY);
-            dup2(Null, 0);
+            const int In = open(Streams.InPath.empty() ? "/dev/null" : Streams.InPath.c_str(), O_RDONLY);
+            dup2(In, 0);
+        }
+        if (Streams.AddressSpace > 0) {
+            const rlimit r{static_cast<rlim_t>(Streams.AddressSpace), static_cast<rlim_t>(Streams.AddressSpace)};
+            setrlimit(RLIMIT_AS, &r);
         }
         execvpe(Argv[0], Argv.data(), Envp.data());
         _exit(127);
@@ -111,12 +116,9 @@ int ChildProcess::Stop(double Seconds) {
     return Status;
 }
 
-std::string ChildProcess::Output() const {
-    std::ifstream In(OutPath);
-    std::stringstream s;
-    s << In.rdbuf();
-    return s.str();
-}
+std::string ChildProcess::Output() const { return FileText(OutPath); }
+
+std::string ChildProcess::Errors() const { return ErrPath.empty() ? std::string() : FileText(ErrPath); }
 
 bool ChildProcess::Within(double Seconds, const std::function<bool()> &Ready) {
     const auto Until = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);

@@ -1,4 +1,4 @@
-#include "JackSession.h"
+#include "support/JackSession.h"
 
 #include <fcntl.h>
 #include <sched.h>

@@ -1,7 +1,9 @@
-// A program the LV2 tests start beside themselves (jackd, jalv, jack_midi_dump, Ardour's
-// Lua session tool): its own process group, standard output and error into files, an
-// optional pipe to its standard input. It is stopped by its pid (SIGTERM, then SIGKILL),
-// and no wait here is without a limit. The destructor stops it if it still runs.
+// A program a test starts beside itself (the built tools and harness, jackd, jalv, Ardour's
+// Lua session tool): its own process group, standard output and error into files, standard
+// input from /dev/null, a file or a pipe. It is stopped by its pid (SIGTERM, then SIGKILL),
+// and no wait here is without a limit. The destructor stops it if it still runs. It also
+// gets SIGTERM when the thread that started it ends, so a test that is killed leaves no
+// server or host behind: start it on the thread that stops it.
 #pragma once
 
 #include <sys/types.h>
@@ -10,11 +12,19 @@
 #include <string>
 #include <vector>
 
+// What a child gets beyond the plain case of both streams into one file.
+struct ChildStreams {
+    std::string ErrPath;                  // standard error apart; empty: into the output file
+    std::string InPath;                   // standard input from this file; empty: /dev/null
+    unsigned long long AddressSpace = 0;  // the child's RLIMIT_AS in bytes; 0: no limit
+};
+
 class ChildProcess {
 public:
-    // Env entries ("NAME=value") are added to the test's environment.
+    // Env entries ("NAME=value") join the test's environment, in place of its own of that
+    // name. With Input the child reads a pipe that Write() fills.
     ChildProcess(const std::vector<std::string> &Args, const std::vector<std::string> &Env, const std::string &OutPath,
-                 bool Input = false);
+                 bool Input = false, const ChildStreams &Streams = ChildStreams());
     ~ChildProcess();
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;
@@ -33,6 +43,8 @@ public:
     // 128 + signal).
     int Stop(double Seconds = 3.0);
     std::string Output() const;
+    // Standard error, when it went to a file of its own.
+    std::string Errors() const;
 
     // Polls Ready every 20 ms for at most Seconds.
     static bool Within(double Seconds, const std::function<bool()> &Ready);
@@ -41,4 +53,5 @@ public:
     int InputFd = -1;
     int Status = -1;
     std::string OutPath;
+    std::string ErrPath;
 };

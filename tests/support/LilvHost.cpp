@@ -1,4 +1,4 @@
-#include "LilvHost.h"
+#include "support/LilvHost.h"
 
 #include <chrono>
 #include <cmath>

@@ -21,7 +21,6 @@
 #include <lv2/atom/forge.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
-#include <sys/wait.h>
 
 #include "lv2/gremmelURIs.h"
 #include "support/XTest.h"
@@ -244,22 +243,7 @@ public:
     }
 
     // A rectangle of the screen, in screen coordinates: what a person sees.
-    xtest::Image Grab(int x, int y, int w, int h) {
-        xtest::Image img;
-        XSync(Display, False);
-        XImage *xi = XGetImage(Display, DefaultRootWindow(Display), x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
-        if (!xi) return img;
-        img.Width = w;
-        img.Height = h;
-        for (int j = 0; j < h; ++j)
-            for (int k = 0; k < w; ++k) {
-                const unsigned long p = XGetPixel(xi, k, j);
-                img.Pixels.push_back(
-                    xtest::Rgb{Component(p, xi->red_mask), Component(p, xi->green_mask), Component(p, xi->blue_mask)});
-            }
-        XDestroyImage(xi);
-        return img;
-    }
+    xtest::Image Grab(int x, int y, int w, int h) { return xtest::GrabScreen(Display, x, y, w, h); }
 
     // A rectangle of the UI's window, in its own coordinates.
     xtest::Image GrabUi(Window w, int x, int y, int wd, int ht) {
@@ -277,8 +261,7 @@ public:
 
     int Xdo(const std::string &args) {
         XSync(Display, False);
-        const int rc = std::system(("xdotool " + args).c_str());
-        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        return xtest::Xdotool(args);
     }
 
     void *Library = nullptr;
@@ -298,11 +281,5 @@ private:
         const uint8_t *b = static_cast<const uint8_t *>(buffer);
         i->Writes.push_back(PortWrite{port, format, std::vector<uint8_t>(b, b + size), Clock::now()});
         if (i->OnWrite) i->OnWrite(i->Writes.back());
-    }
-
-    static int Component(unsigned long pixel, unsigned long mask) {
-        int s = 0;
-        while (mask && !(mask & 1)) mask >>= 1, ++s;
-        return mask ? int(((pixel >> s) & mask) * 255 / mask) : 0;
     }
 };

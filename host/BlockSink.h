@@ -1,6 +1,7 @@
-// Something the host feeds a module's two outputs to, block by block: a WAV render, a
-// MIDI export, a piano roll. Sinks write to a temporary file and only Finish() puts the
-// result in place, so a failed run leaves nothing half-written.
+// Something the Player feeds a module's two outputs to, block by block. The host knows
+// sinks only through this; the exports (export/) implement it and the tools wire them in.
+// Sinks write to a temporary file and only Finish() puts the result in place, so a failed
+// run leaves nothing half-written.
 #pragma once
 
 #include <string>

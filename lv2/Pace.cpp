@@ -1,0 +1,113 @@
+#include "lv2/Pace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "lv2/TransportSync.h"
+#include "module/gremmelEngine.h"
+
+namespace {
+
+constexpr int FirstGenerations = 4;
+
+bool Musical(const std::string &s) {
+    if (s.size() < static_cast<std::size_t>(Pace::MinLength) || s.size() > static_cast<std::size_t>(Pace::MaxLength))
+        return false;
+    return s.find('O') < static_cast<std::size_t>(Pace::FirstNoteWithin);
+}
+
+}  // namespace
+
+double Pace::DivisionBeats(int Division) {
+    // The sync's own grid in 4/4, where a beat is a quarter note: one table of divisions.
+    TransportSync Grid;
+    Grid.SetDivision(Division);
+    return static_cast<double>(Grid.GridNum) / static_cast<double>(Grid.GridDen);
+}
+
+double Pace::TempoSeconds(double BeatsPerMinute, int Division) {
+    const double Bpm = std::isnan(BeatsPerMinute) ? DefaultBeatsPerMinute
+                                                  : std::clamp(BeatsPerMinute, MinBeatsPerMinute, MaxBeatsPerMinute);
+    return 60.0 / Bpm * DivisionBeats(Division);
+}
+
+double Pace::SpeedSeconds(float Speed) {
+    // The very float the engine steps on: StepTime = (1 - Speed) x 0.5.
+    const float s = std::isnan(Speed) ? 0.0f : std::clamp(Speed, 0.0f, 1.0f);
+    return static_cast<double>((1.0f - s) * 0.5f);
+}
+
+float Pace::SpeedFor(double Seconds) {
+    if (std::isnan(Seconds)) return 0.0f;
+    return static_cast<float>(std::clamp(1.0 - 2.0 * Seconds, 0.0, 1.0));
+}
+
+void Pace::FirstPatterns(gremmelEngine &Engine, RandomSource &Random) {
+    bool Found = false;
+    for (int t = 0; t < FirstTries && !Found; ++t) {
+        Engine.Clear(Random);
+        auto Shortest = [&] {
+            std::size_t n = Engine.Patterns[0].CurrentString.size();
+            for (const LSys &p : Engine.Patterns) n = std::min(n, p.CurrentString.size());
+            return n;
+        };
+        while (Engine.Generations < FirstGenerations && Shortest() < static_cast<std::size_t>(MinLength)) Engine.Push();
+        for (int i = 0; i < 4 && !Found; ++i) {
+            if (!Musical(Engine.Patterns[i].CurrentString)) continue;
+            std::swap(Engine.Patterns[0], Engine.Patterns[i]);
+            Found = true;
+        }
+    }
+    if (!Found) {
+        // A rule that cannot fail to play: notes a degree apart and back to the incoming
+        // note, and itself at the end, so each Push adds another round.
+        for (LSys &p : Engine.Patterns) {
+            p.Kill();
+            p.AddRule('0', "O.+o.O.-o.!O+o.O-o.O.+o.0");
+            p.CurrentString = "0";
+            p.Process();
+        }
+        Engine.Generations = 1;
+    }
+    Engine.Current = 0;
+    // The first step plays the first symbol.
+    Engine.Position = -1;
+    Engine.History.Clear();
+}
+
+Pace::Pace() : Period(1.0), BlockStart(0), Start(0), Index(0), Next(0), Restarting(false) {}
+
+void Pace::SetPeriod(double Samples) {
+    if (!(Samples >= 1.0)) Samples = 1.0;
+    if (Samples == Period) return;
+    if (Index > 0) {
+        Start = Due(Index - 1);
+        Index = 1;
+    }
+    Period = Samples;
+}
+
+void Pace::Restart() { Restarting = true; }
+
+int Pace::NextStep(int From, int To) {
+    const int64_t Earliest = BlockStart + From;
+    Next = Restarting ? Earliest : std::max(Due(Index), Earliest);
+    return Next < BlockStart + To ? static_cast<int>(Next - BlockStart) : To;
+}
+
+bool Pace::Step() {
+    // A step played later than the grid's (a restart, or a period made shorter) starts
+    // the grid afresh from there.
+    if (Next != Due(Index)) {
+        Start = Next;
+        Index = 0;
+    }
+    ++Index;
+    const bool Restarted = Restarting;
+    Restarting = false;
+    return Restarted;
+}
+
+void Pace::EndBlock(int Frames) { BlockStart += Frames; }

@@ -1,0 +1,85 @@
+// The pace of the plug-ins' steps, in musical terms, and what a fresh instance starts with.
+// Three clocks, one at a time:
+//  - the host's: `sync` on, a step on every `division` of the host's beat grid
+//    (TransportSync); the transport's tempo and its starts and stops lead;
+//  - the plug-in's own: `sync` off, a step on every `division` at a tempo in beats per
+//    minute of the plug-in's own (a beat is a quarter note), worked out here as exact
+//    frames, so a long run keeps time with anything else at that tempo;
+//  - the module's Speed: a step every (1 - speed) / 2 seconds, the engine's own clock and
+//    the window's "S" slider, for the feel of the original module.
+// As ports: `sync` (off by default) chooses the host; with it off a choice of "Tempo" (the
+// default) or "Speed" picks one of the other two; the tempo runs from 20 to 300 beats per
+// minute, 120 by default; `division` (1/16 by default) counts for host and own tempo alike,
+// `speed` only for "Speed". A key or trigger restarts the pattern at once under either clock
+// of the plug-in's own, and the own tempo's grid goes on from there.
+// A fresh instance plays its own tempo: 120 beats per minute in sixteenths is eight steps a
+// second, so patterns whose first note lies within FirstNoteWithin symbols sound within two
+// seconds (Speed's default, a step every half second, would take up to six). FirstPatterns
+// draws such patterns. Nothing here knows LV2; the grid allocates nothing and belongs to the
+// audio thread, FirstPatterns (which allocates) to wherever the instance is made.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+class gremmelEngine;
+class RandomSource;
+
+class Pace {
+public:
+    static constexpr double DefaultBeatsPerMinute = 120.0;
+    static constexpr double MinBeatsPerMinute = 20.0;
+    static constexpr double MaxBeatsPerMinute = 300.0;
+    // 1/16, numbered as TransportSync numbers divisions.
+    static constexpr int DefaultDivision = 4;
+
+    // Quarter-note beats in one step of a division (clamped to the nine): 1/1 is 4, 1/16 is
+    // 0.25, 1/8T is 1/3.
+    static double DivisionBeats(int Division);
+    // Seconds per step at a tempo (clamped to the range above) and a division.
+    static double TempoSeconds(double BeatsPerMinute, int Division);
+    // Seconds per step of the module's Speed (clamped to 0 to 1), as SetStepTime(1 - Speed).
+    static double SpeedSeconds(float Speed);
+    // The Speed that gives a step every Seconds (clamped to 0 to 1): 0.25 s is 0.5.
+    static float SpeedFor(double Seconds);
+    static double Samples(double Seconds, double SampleRate) { return Seconds * SampleRate; }
+
+    // Pattern 0 of a fresh instance has a note-on among its first FirstNoteWithin symbols
+    // and no more than MaxLength of them; the player starts on its first symbol.
+    static constexpr int FirstNoteWithin = 12;
+    static constexpr int MinLength = 24;
+    static constexpr int MaxLength = 4096;
+    static constexpr int FirstTries = 64;
+    // Clear and Pushes from Random until a pattern qualifies, which goes to pattern 0; after
+    // FirstTries draws without one, a fixed pattern set. Selects pattern 0 and leaves nothing
+    // to undo. Never touches rand() unless Random does.
+    static void FirstPatterns(gremmelEngine &Engine, RandomSource &Random);
+
+    // The own tempo's grid over the blocks, in the shape of TransportSync's: step k after the
+    // grid's origin falls at frame Start + round(k x Period), so nothing drifts however long
+    // it runs. The first step falls on the first frame.
+    Pace();
+    // Samples per step (at least 1). A new period counts from the last step played.
+    void SetPeriod(double Samples);
+    // The next step falls on the next frame asked about and restarts the pattern.
+    void Restart();
+    // The frame of the next step in [From, To) of the current block, or To if none. A step
+    // overdue (after a shorter period or a restart) falls on From.
+    int NextStep(int From, int To);
+    // The step at the frame NextStep gave is played; true when it restarts the pattern.
+    bool Step();
+    // The current block of Count frames is done.
+    void EndBlock(int Count);
+
+    double Period;
+    // Frames count from the first block; BlockStart is the current block's first frame.
+    int64_t BlockStart;
+    // The grid's origin, the number of the next step from it, and the frame NextStep gave.
+    int64_t Start;
+    int64_t Index;
+    int64_t Next;
+    bool Restarting;
+
+private:
+    int64_t Due(int64_t k) const { return Start + static_cast<int64_t>(std::llround(static_cast<double>(k) * Period)); }
+};
