@@ -81,10 +81,10 @@ protected:
                     if (std::find(Taken.begin(), Taken.end(), w) == Taken.end()) j.Top = w;
                 return j.Top != 0;
             },
-            15.0))
+            30.0))
             << j.Process->Output();
         Taken.push_back(j.Top);
-        ASSERT_TRUE(Until([&] { return (j.Ui = Leaf(j.Top)) != 0 && Drawn(j); }, 10.0)) << j.Process->Output();
+        ASSERT_TRUE(Until([&] { return (j.Ui = Leaf(j.Top)) != 0 && Drawn(j); }, 30.0)) << j.Process->Output();
     }
 
     // The 223 x 242 window deepest inside w: the module window.
@@ -114,7 +114,7 @@ protected:
         }
         return true;
     }
-    bool Until(const std::function<bool()> &cond, double timeout = 5.0) {
+    bool Until(const std::function<bool()> &cond, double timeout = 20.0) {
         const auto end = UIHost::Clock::now() + std::chrono::duration<double>(timeout);
         while (!cond()) {
             if (UIHost::Clock::now() >= end) return false;

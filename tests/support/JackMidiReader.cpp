@@ -1,25 +1,12 @@
-#include "JackMidiReader.h"
+#include "support/JackMidiReader.h"
 
 #include <jack/midiport.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
-namespace {
-
-bool Within(double Seconds, const std::function<bool()> &Ready) {
-    const auto Until = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
-    for (;;) {
-        if (Ready()) return true;
-        if (std::chrono::steady_clock::now() >= Until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-}  // namespace
+#include "support/ChildProcess.h"
 
 JackMidiReader::JackMidiReader(const std::string &Server, const std::string &Name) : Store(new Event[Capacity]) {
     jack_status_t Status;
@@ -71,7 +58,7 @@ bool JackMidiReader::Connect(const std::string &Output, double Seconds) {
     if (r != 0 && r != EEXIST) return false;
     // JACK applies a new link in a later cycle: wait until a cycle ran with it.
     const long long Before = ConnectedCycles.load(std::memory_order_acquire);
-    return Within(Seconds, [&] {
+    return ChildProcess::Within(Seconds, [&] {
         return jack_port_connected_to(Port, Output.c_str()) && ConnectedCycles.load(std::memory_order_acquire) > Before;
     });
 }
@@ -89,10 +76,10 @@ std::vector<JackMidiReader::Event> JackMidiReader::NoteOns() const {
 }
 
 bool JackMidiReader::WaitFor(const std::function<bool(const std::vector<Event> &)> &Done, double Seconds) const {
-    return Within(Seconds, [&] { return Done(Events()); });
+    return ChildProcess::Within(Seconds, [&] { return Done(Events()); });
 }
 
 bool JackMidiReader::WaitForCycles(long long N, double Seconds) const {
     const long long Until = ConnectedCycles.load(std::memory_order_acquire) + N;
-    return Within(Seconds, [&] { return ConnectedCycles.load(std::memory_order_acquire) >= Until; });
+    return ChildProcess::Within(Seconds, [&] { return ConnectedCycles.load(std::memory_order_acquire) >= Until; });
 }
