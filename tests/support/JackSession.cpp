@@ -90,7 +90,11 @@ int LockSlot(int K) {
 // Whether the process Pid listens on the Unix socket at Path: the server is up, and the
 // server behind the name is the one this session started.
 bool Listens(pid_t Pid, const std::string &Path) {
-    std::istringstream Table(ReadAll("/proc/net/unix"));
+    const std::string Unix = ReadAll("/proc/net/unix");
+    // Without /proc (a bare chroot) nothing can be proved: the server is taken as up once a
+    // client gets in, as jackd refuses to start under a name that a live server holds.
+    if (Unix.empty()) return true;
+    std::istringstream Table(Unix);
     std::string Line;
     std::getline(Table, Line);
     std::vector<std::string> Sockets;
@@ -153,8 +157,10 @@ JackSession::JackSession(int Rate, int Period) {
 
 bool JackSession::Start(int Rate, int Period) {
     Server = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"jackd", "--no-realtime", "--sync", "--timeout", "10000", "-n", Name, "-d", "dummy",
-                                 "-r", std::to_string(Rate), "-p", std::to_string(Period)},
+        // Asynchronous, as jackd runs by default: in --sync mode a client killed mid-cycle holds
+        // the whole server up for ten timeouts.
+        std::vector<std::string>{"jackd", "--no-realtime", "-n", Name, "-d", "dummy", "-r", std::to_string(Rate), "-p",
+                                 std::to_string(Period)},
         Env(), Dir + "/jackd.log");
     const std::string Socket = "/dev/shm/jack_" + Name + "_" + std::to_string(geteuid()) + "_0";
     ChildProcess::Within(20.0, [&] {
