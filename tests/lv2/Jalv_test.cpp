@@ -65,6 +65,6 @@ TEST(LV2Jalv, PushedPatternPlaysNotesIntoJack) {
             }
         }
         Jalv.CloseInput();
-        Jalv.Stop();
+        Jalv.Stop(JackSession::ClientGrace);
     }
 }

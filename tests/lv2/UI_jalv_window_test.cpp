@@ -140,7 +140,7 @@ protected:
             Click(j, 10, 9);
             EXPECT_TRUE(Until([&] { return !Screen.Viewable(j.Ui); }));
         }
-        EXPECT_EQ(j.Process->Stop(), 0);
+        EXPECT_EQ(j.Process->Stop(JackSession::ClientGrace), 0);
     }
 
     // Only its X connection and helpers are used: jalv hosts the UI.
@@ -183,7 +183,7 @@ TEST_P(UIJalvTest, OpensInsideJalvShowsThePatternsAndDrivesThePlugin) {
     // jalv plays on: still there after 50 more cycles of its server.
     EXPECT_TRUE(Jack->WaitForCycles(50));
     EXPECT_TRUE(j.Process->Running()) << j.Process->Output();
-    EXPECT_EQ(j.Process->Stop(), 0);
+    EXPECT_EQ(j.Process->Stop(JackSession::ClientGrace), 0);
 }
 
 TEST_P(UIJalvTest, TwoJalvsWithTheirUisAndClosingOneLeavesTheOther) {

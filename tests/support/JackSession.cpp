@@ -157,10 +157,12 @@ JackSession::JackSession(int Rate, int Period) {
 
 bool JackSession::Start(int Rate, int Period) {
     Server = std::make_unique<ChildProcess>(
-        // Asynchronous, as jackd runs by default: in --sync mode a client killed mid-cycle holds
-        // the whole server up for ten timeouts.
-        std::vector<std::string>{"jackd", "--no-realtime", "-n", Name, "-d", "dummy", "-r", std::to_string(Rate), "-p",
-                                 std::to_string(Period)},
+        // Synchronous: every cycle waits for every client, so a client that a busy machine runs
+        // late misses no cycle its peers ran (asynchronous, a reader behind jalv lost a few cycles
+        // in a thousand). A client killed mid-cycle holds the server up for ten timeouts, so the
+        // timeout is two seconds and clients are stopped with time to close.
+        std::vector<std::string>{"jackd", "--no-realtime", "--sync", "--timeout", "2000", "-n", Name, "-d", "dummy",
+                                 "-r", std::to_string(Rate), "-p", std::to_string(Period)},
         Env(), Dir + "/jackd.log");
     const std::string Socket = "/dev/shm/jack_" + Name + "_" + std::to_string(geteuid()) + "_0";
     ChildProcess::Within(20.0, [&] {

@@ -2,7 +2,8 @@
 // scheduling, under a server name no other server on the machine carries, so tests never
 // share one and never meet the user's. Clients started with Env() find it; none may start a
 // server of its own, and none reads the user's home or desktop. The session keeps a client
-// of its own for ports, links and cycle counts. The server is stopped by its pid at the end.
+// of its own for ports, links and cycle counts. The server is stopped by its pid at the end;
+// stop its clients before, with time to close (Stop(ClientGrace)).
 //
 // jackd keeps a registry of eight server slots in /dev/shm. As root the test process gets a
 // /dev/shm of its own and the slots are its own too. Elsewhere (a plain user, a chroot, a
@@ -40,6 +41,9 @@ public:
     bool Connect(const std::string &From, const std::string &To, double Seconds = 10.0) const;
     // Waits at most Seconds until the server has run N more cycles.
     bool WaitForCycles(long long N, double Seconds = 10.0) const;
+
+    // How long a client gets to end on SIGTERM before it is killed.
+    static constexpr double ClientGrace = 10.0;
 
     std::string Name, Dir, Failure;
     std::unique_ptr<ChildProcess> Server;
