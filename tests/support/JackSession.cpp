@@ -48,10 +48,27 @@ std::string Link(const fs::path &p) {
     return e ? std::string() : t.string();
 }
 
+// The device of the /dev/shm that process Pid sees (from its mountinfo, which anyone may
+// read): servers on another device keep another registry. "none" where it has no such mount
+// (a chroot's plain folder), empty where it cannot be read.
+std::string ShmDevice(const std::string &Pid) {
+    std::ifstream Mounts("/proc/" + Pid + "/mountinfo");
+    if (!Mounts) return "";
+    std::string Device = "none";
+    for (std::string Line; std::getline(Mounts, Line);) {
+        std::istringstream f(Line);
+        std::string Id, Parent, MajorMinor, Root, Point;
+        f >> Id >> Parent >> MajorMinor >> Root >> Point;
+        // The last mount there hides those before it.
+        if (Point == "/dev/shm") Device = MajorMinor;
+    }
+    return Device;
+}
+
 // JACK servers in our /dev/shm that no test of ours started: a desktop's, another user's.
-// A server whose mount namespace cannot be read (another user's) is counted.
+// One whose /dev/shm cannot be told apart is counted.
 int ForeignServers() {
-    const std::string Ours = Link("/proc/self/ns/mnt");
+    const std::string Ours = ShmDevice("self");
     int n = 0;
     std::error_code e;
     for (const fs::directory_entry &d : fs::directory_iterator("/proc", e)) {
@@ -59,8 +76,8 @@ int ForeignServers() {
         if (Pid.find_first_not_of("0123456789") != std::string::npos) continue;
         const std::string Comm = ReadAll(d.path() / "comm");
         if (Comm != "jackd\n" && Comm != "jackdbus\n") continue;
-        const std::string Ns = Link(d.path() / "ns/mnt");
-        if (!Ns.empty() && Ns != Ours) continue;
+        const std::string Shm = ShmDevice(Pid);
+        if (!Shm.empty() && Shm != Ours) continue;
         if (ReadAll(d.path() / "cmdline").find(SlotPrefix) != std::string::npos) continue;
         ++n;
     }
