@@ -1,11 +1,13 @@
 # Set-up and everyday commands. `make test` installs what is missing (as root), configures,
 # builds and runs every test, then the reliability gates: the leak cycles under valgrind,
-# the whole suite built with ASan+UBSan, and a bounded run of each fuzz target; that is
-# the gate CI runs. `make unit` is the main build's tests alone, for quick work.
+# the whole suite built with ASan+UBSan, the threaded LV2 tests built with TSan, and a
+# bounded run of each fuzz target; that is the gate CI runs. `make unit` is the main
+# build's tests alone, for quick work.
 # `make run` runs the module; `make fuzz FUZZ_SECONDS=n` fuzzes each target for n seconds.
 # `make stress` runs the main suite STRESS_RUNS times (20) beside a busy loop per core.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_RUNS ?= 100000
 FUZZ_SECONDS ?= 600
@@ -13,7 +15,7 @@ JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export JOBS
 
-.PHONY: all deps configure build unit test run bench clean sanitize fuzz fuzz-bounded valgrind install uninstall format stress
+.PHONY: all deps configure build unit test run bench clean sanitize tsan fuzz fuzz-bounded valgrind install uninstall format stress
 
 all: build
 
@@ -30,7 +32,7 @@ unit: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 test: unit
-	@$(MAKE) --no-print-directory valgrind sanitize fuzz-bounded
+	@$(MAKE) --no-print-directory valgrind sanitize tsan fuzz-bounded
 
 # Not part of `make test`: it takes long by design.
 stress: build
@@ -42,6 +44,9 @@ valgrind: build
 sanitize: deps
 	@bash scripts/sanitize.sh $(ASAN_BUILD)
 
+tsan: deps
+	@bash scripts/tsan.sh $(TSAN_BUILD)
+
 fuzz-bounded: deps
 	@bash scripts/fuzz.sh -b $(FUZZ_BUILD) -r $(FUZZ_RUNS)
 
@@ -51,8 +56,12 @@ fuzz: deps
 run: build
 	@bash scripts/run.sh $(BUILD)
 
+# The Google Benchmark cases, then the plug-ins in lilv's lv2bench beside x42's (installed
+# when it can be; without them gremmel's figures stand alone).
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
+	@bash scripts/deps.sh --bench || true
+	@echo "== lv2bench"; bash scripts/lv2bench.sh $(BUILD)
 
 # The LV2 bundle to ~/.lv2 (or LV2_DIR=...; /usr/local/lib/lv2 as root), the tools to
 # ~/.local/bin (or PREFIX=...; /usr/local as root).
@@ -67,4 +76,4 @@ format:
 	@git ls-files '*.cpp' '*.h' '*.H' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -5,8 +5,10 @@
 #include "framework/TavrinPlugin.h"
 #include "widgets/Fl_DragBar.H"
 
-TavrinPluginGUI::TavrinPluginGUI(int w, int h, TavrinPlugin *o)
-    : Fl_Double_Window(100, 100, w, h, "PluginGUI"), DragBar(nullptr), HideButton(nullptr), Name(o->GetName()) {
+TavrinPluginGUI::TavrinPluginGUI(int w, int h, TavrinPlugin *o) : TavrinPluginGUI(w, h, o->GetName()) {}
+
+TavrinPluginGUI::TavrinPluginGUI(int w, int h, const std::string &name)
+    : Fl_Double_Window(100, 100, w, h, "PluginGUI"), DragBar(nullptr), HideButton(nullptr), Name(name) {
     // Process-wide on purpose: module windows sit among others and none of them shows focus boxes.
     Fl::visible_focus(0);
     box(FL_THIN_UP_BOX);

@@ -15,6 +15,9 @@ class TavrinPlugin;
 class TavrinPluginGUI : public Fl_Double_Window {
 public:
     TavrinPluginGUI(int w, int h, TavrinPlugin *o);
+    // A window under the given name, for one that shows no module object of its own; its
+    // class then draws without asking GetPlugin.
+    TavrinPluginGUI(int w, int h, const std::string &Name);
     ~TavrinPluginGUI() override;
 
     void draw() override;

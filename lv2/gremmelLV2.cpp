@@ -2,17 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <istream>
 #include <limits>
-#include <memory>
-#include <new>
-#include <sstream>
-#include <streambuf>
 #include <string>
-#include <utility>
 
 #include <lv2/atom/util.h>
+
+#include "lv2/AtomReader.h"
+#include "lv2/HostNumber.h"
+#include "lv2/StartSequence.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -20,74 +17,45 @@
 
 namespace {
 
-using Job = PatchWorker::Job;
-using Reply = PatchWorker::Reply;
-
 constexpr uint8_t NoteOnStatus = 0x90, NoteOffStatus = 0x80, ControlStatus = 0xB0;
 constexpr uint8_t AllSoundOff = 120, AllNotesOffController = 123;
 // As the MIDI export of the host tools, so both give the same bytes.
 constexpr uint8_t OnVelocity = 100, OffVelocity = 64;
-// How long save() lets a swap hold the gate before it gives up.
-constexpr long SaveWaitMicroseconds = 1000000;
 
-// Reads a state's text where the host keeps it, without copying it first.
-struct TextBuffer : std::streambuf {
-    TextBuffer(const char *Text, std::size_t Size) {
-        char *p = const_cast<char *>(Text);
-        setg(p, p, p + Size);
-    }
-};
-
-// An atom's number, whichever numeric type the host chose; NaN when there is none.
-double Number(const LV2_Atom *a, const gremmelURIs &u) {
-    if (a && a->type == u.AtomFloat && a->size >= sizeof(float))
-        return reinterpret_cast<const LV2_Atom_Float *>(a)->body;
-    if (a && a->type == u.AtomDouble && a->size >= sizeof(double))
-        return reinterpret_cast<const LV2_Atom_Double *>(a)->body;
-    if (a && a->type == u.AtomInt && a->size >= sizeof(int32_t)) return reinterpret_cast<const LV2_Atom_Int *>(a)->body;
-    if (a && a->type == u.AtomLong && a->size >= sizeof(int64_t))
-        return static_cast<double>(reinterpret_cast<const LV2_Atom_Long *>(a)->body);
-    return std::numeric_limits<double>::quiet_NaN();
-}
-
-// A time:Position as the plain numbers the sync reads.
-TransportSync::Time ReadTime(const LV2_Atom_Object *o, const gremmelURIs &u) {
-    const LV2_Atom *Frame = nullptr, *Speed = nullptr, *Bar = nullptr, *BarBeat = nullptr, *Beat = nullptr;
-    const LV2_Atom *BeatUnit = nullptr, *BeatsPerBar = nullptr, *Bpm = nullptr;
-    lv2_atom_object_get(o, u.TimeFrame, &Frame, u.TimeSpeed, &Speed, u.TimeBar, &Bar, u.TimeBarBeat, &BarBeat,
-                        u.TimeBeat, &Beat, u.TimeBeatUnit, &BeatUnit, u.TimeBeatsPerBar, &BeatsPerBar,
-                        u.TimeBeatsPerMinute, &Bpm, 0);
-    return {Number(Frame, u), Number(Speed, u),    Number(Bar, u),         Number(BarBeat, u),
-            Number(Beat, u),  Number(BeatUnit, u), Number(BeatsPerBar, u), Number(Bpm, u)};
-}
-
-LV2_Worker_Status InlineRespond(LV2_Worker_Respond_Handle Handle, uint32_t Size, const void *Data) {
-    return static_cast<gremmelLV2 *>(Handle)->WorkResponse(Size, Data);
+// A time:Position as the plain numbers the sync reads; a property cut by the object's end
+// counts as not sent.
+TransportSync::Time ReadTime(const LV2_Atom_Object *o, const AtomReader &r) {
+    const gremmelURIs &u = r.URIs;
+    const LV2_Atom *Frame, *Speed, *Bar, *BarBeat, *Beat, *BeatUnit, *BeatsPerBar, *Bpm;
+    AtomReader::Get(o, {{u.TimeFrame, &Frame},
+                        {u.TimeSpeed, &Speed},
+                        {u.TimeBar, &Bar},
+                        {u.TimeBarBeat, &BarBeat},
+                        {u.TimeBeat, &Beat},
+                        {u.TimeBeatUnit, &BeatUnit},
+                        {u.TimeBeatsPerBar, &BeatsPerBar},
+                        {u.TimeBeatsPerMinute, &Bpm}});
+    return {r.Number(Frame), r.Number(Speed),    r.Number(Bar),         r.Number(BarBeat),
+            r.Number(Beat),  r.Number(BeatUnit), r.Number(BeatsPerBar), r.Number(Bpm)};
 }
 
 }  // namespace
 
 gremmelLV2::gremmelLV2(bool IsCv, double SampleRate, const LV2_URID_Map *Map, const LV2_Worker_Schedule *Sched)
-    : Cv(IsCv), Schedule(Sched) {
+    : Cv(IsCv), Exchange(Sched), Live(Exchange.Live) {
     URIs.Map(Map);
     lv2_atom_forge_init(&MidiForge, const_cast<LV2_URID_Map *>(Map));
     lv2_atom_forge_init(&NotifyForge, const_cast<LV2_URID_Map *>(Map));
     // The engine's own ports stay unused (run() hands it the host's buffers), so they are
     // made one sample long; only the sample period matters.
     Host.BufferSize = 1;
-    Host.SampleRate = static_cast<int>(std::lround(SampleRate));
+    Host.SampleRate = HostNumber::Bounded<int>(SampleRate, 1, std::numeric_limits<int>::max(), 48000);
     Host.Reserved1 = Host.Reserved2 = Host.Reserved3 = Host.Reserved4 = 0;
     Live.Initialise(&Host);
     Live.SamplePeriod = static_cast<float>(1.0 / SampleRate);
     Transport.SetSampleRate(SampleRate);
     Detector.KeepSilent = false;
     std::fill(std::begin(Ones), std::end(Ones), 1.0f);
-    Snapshot.Publish(Live);
-}
-
-gremmelLV2::~gremmelLV2() {
-    delete Pending.load();
-    delete Discarded;
 }
 
 void gremmelLV2::Connect(uint32_t Port, void *Data) {
@@ -97,102 +65,6 @@ void gremmelLV2::Connect(uint32_t Port, void *Data) {
 void gremmelLV2::Deactivate() {
     // Nothing can be sent now: the next run() ends the note that was sounding.
     AllNotesOffPending = true;
-}
-
-bool gremmelLV2::Send(const Job &j) {
-    if (Schedule) return Schedule->schedule_work(Schedule->handle, sizeof j, &j) == LV2_WORKER_SUCCESS;
-    // No worker: the job runs here and now, through the same code.
-    Work(InlineRespond, this, sizeof j, &j);
-    return true;
-}
-
-LV2_Worker_Status gremmelLV2::Work(LV2_Worker_Respond_Function Respond, LV2_Worker_Respond_Handle Handle, uint32_t Size,
-                                   const void *Data) {
-    if (Size != sizeof(Job) || !Data) return LV2_WORKER_ERR_UNKNOWN;
-    Job j;
-    std::memcpy(&j, Data, sizeof j);
-    Reply r{Reply::Released};
-    switch (j.What) {
-    case Job::RunCommand:
-        r.What = Worker.Execute(j, Live);
-        break;
-    case Job::Release:
-        Worker.Release();
-        break;
-    case Job::Discard:
-        delete j.Old;
-        return LV2_WORKER_SUCCESS;
-    }
-    return Respond(Handle, sizeof r, &r);
-}
-
-LV2_Worker_Status gremmelLV2::WorkResponse(uint32_t Size, const void *Data) {
-    if (Size != sizeof(Reply) || !Data) return LV2_WORKER_ERR_UNKNOWN;
-    Reply r;
-    std::memcpy(&r, Data, sizeof r);
-    switch (r.What) {
-    case Reply::Changed:
-        SwapWaiting = true;
-        TrySwap();
-        break;
-    case Reply::Unchanged:
-    case Reply::Released:
-        JobInFlight = false;
-        break;
-    }
-    return LV2_WORKER_SUCCESS;
-}
-
-void gremmelLV2::TrySwap() {
-    if (!SwapWaiting || !Gate.TryEnterSwap()) return;
-    Worker.SwapInto(Live);
-    Snapshot.Publish(Live);
-    Gate.LeaveSwap();
-    SwapWaiting = false;
-    MarkAll();
-    // Without room in the host's queue the old patterns stay in the shadow until the next
-    // command copies over them.
-    if (!Send(Job{Job::Release, {}, 0, 0, 0, nullptr})) JobInFlight = false;
-}
-
-void gremmelLV2::CopySettings(gremmelEngine &Into, const gremmelEngine &From) noexcept {
-    // Everything a patch text carries but the patterns; the trigger latch keeps its
-    // value, as in StreamIn.
-    Into.StepTime = From.StepTime;
-    Into.Clock = From.Clock;
-    Into.Position = From.Position;
-    Into.NoteCut = From.NoteCut;
-    Into.Current = From.Current;
-    Into.Generations = From.Generations;
-    Into.Mutation = From.Mutation;
-    Into.OutFrequency = From.OutFrequency;
-    Into.OutTrigger = From.OutTrigger;
-    Into.NotePointer = From.NotePointer;
-    Into.InNote = From.InNote;
-}
-
-void gremmelLV2::Adopt(gremmelEngine &Into, gremmelEngine &From) noexcept {
-    CopySettings(Into, From);
-    for (int i = 0; i < 4; ++i) std::swap(Into.Patterns[i], From.Patterns[i]);
-}
-
-void gremmelLV2::TakeRestored() {
-    if (Discarded) {
-        if (!Send(Job{Job::Discard, {}, 0, 0, 0, Discarded})) return;
-        Discarded = nullptr;
-    }
-    // A command's job reads the live patterns: a restore waits until it is back.
-    if (JobInFlight || !Pending.load(std::memory_order_acquire) || !Gate.TryEnterSwap()) return;
-    gremmelEngine *Restored = Pending.exchange(nullptr, std::memory_order_acq_rel);
-    Adopt(Live, *Restored);
-    Snapshot.Publish(Live);
-    Gate.LeaveSwap();
-    // Commands asked for before the restore belong to the patterns it replaced.
-    Commands.Clear();
-    AdoptPorts = true;
-    AllNotesOffPending = true;
-    MarkAll();
-    if (!Send(Job{Job::Discard, {}, 0, 0, 0, Restored})) Discarded = Restored;
 }
 
 void gremmelLV2::MarkAll() {
@@ -220,7 +92,7 @@ void gremmelLV2::Act(uint32_t Port, float v, float Before) {
     const bool Rising = v > 0.5f && !(Before > 0.5f);
     switch (Port) {
     case Pattern:
-        Live.Current = static_cast<int>(std::lround(std::clamp(v, 0.0f, 3.0f)));
+        Live.Current = HostNumber::Bounded<int>(v, 0, 3, Live.Current);
         StatusDirty = true;
         break;
     case Speed:
@@ -228,7 +100,7 @@ void gremmelLV2::Act(uint32_t Port, float v, float Before) {
         StatusDirty = true;
         break;
     case Mutation:
-        Live.Mutation = static_cast<int>(std::lround(std::clamp(v, 0.0f, 100.0f)));
+        Live.Mutation = HostNumber::Bounded<int>(v, 0, 100, Live.Mutation);
         StatusDirty = true;
         break;
     case NoteCut:
@@ -236,40 +108,28 @@ void gremmelLV2::Act(uint32_t Port, float v, float Before) {
         StatusDirty = true;
         break;
     case Push:
-        if (Rising) Commands.Push(PatchWorker::Command::Push);
+        if (Rising) Exchange.Ask(PatternExchange::Command::Push);
         break;
     case Clear:
-        if (Rising) Commands.Push(PatchWorker::Command::Clear);
+        if (Rising) Exchange.Ask(PatternExchange::Command::Clear);
         break;
     case Breed:
-        if (Rising) Commands.Push(PatchWorker::Command::Breed);
+        if (Rising) Exchange.Ask(PatternExchange::Command::Breed);
         break;
     case Undo:
-        if (Rising) Commands.Push(PatchWorker::Command::Undo);
+        if (Rising) Exchange.Ask(PatternExchange::Command::Undo);
         break;
     case Redo:
-        if (Rising) Commands.Push(PatchWorker::Command::Redo);
+        if (Rising) Exchange.Ask(PatternExchange::Command::Redo);
         break;
     default:
         break;
     }
 }
 
-void gremmelLV2::StartCommands() {
-    while (!JobInFlight && !Commands.Empty()) {
-        const Job j{Job::RunCommand, Commands.Front(), Live.Current, Live.Mutation, Live.Generations, nullptr};
-        // Set first: a host may run the job, and even deliver its reply, inside Send.
-        JobInFlight = true;
-        if (!Send(j)) {
-            // The host's queue is full: the command waits at the front for the next block.
-            JobInFlight = false;
-            break;
-        }
-        Commands.Pop();
-    }
-}
-
 void gremmelLV2::Event(const LV2_Atom_Event *e, uint32_t Frame) {
+    // e lies whole inside midi_in; its body's own parts are checked as they are read.
+    const AtomReader Read(URIs);
     if (e->body.type == URIs.MidiEvent && e->body.size >= 3) {
         const uint8_t *m = reinterpret_cast<const uint8_t *>(e + 1);
         const uint8_t Kind = m[0] & 0xF0;
@@ -286,13 +146,12 @@ void gremmelLV2::Event(const LV2_Atom_Event *e, uint32_t Frame) {
         } else if (Kind == ControlStatus && (m[1] == AllSoundOff || m[1] == AllNotesOffController)) {
             Held.Clear();
         }
-    } else if (e->body.type == URIs.AtomObject || e->body.type == URIs.AtomBlank) {
-        const auto *o = reinterpret_cast<const LV2_Atom_Object *>(&e->body);
+    } else if (const LV2_Atom_Object *o = Read.Object(&e->body)) {
         if (o->body.otype == URIs.RequestType) {
             UiListening = true;
             MarkAll();
         }
-        if (o->body.otype == URIs.TimePosition) Transport.Take(static_cast<int>(Frame), ReadTime(o, URIs));
+        if (o->body.otype == URIs.TimePosition) Transport.Take(Frame, ReadTime(o, Read));
     }
 }
 
@@ -322,7 +181,11 @@ void gremmelLV2::Play(uint32_t From, uint32_t To, bool Listening) {
         if (NoteShared) NoteInAt = std::copy(NoteInAt, NoteInAt + Count, CopiedNote) - Count;
         if (TriggerShared) TriggerInAt = std::copy(TriggerInAt, TriggerInAt + Count, CopiedTrigger) - Count;
         RestartPending = false;
-        Live.Run(NoteInAt, TriggerInAt, NoteOutAt, TriggerOutAt, static_cast<int>(Count));
+        // Holding, a key pressed meanwhile only sets the incoming note.
+        if (Listening)
+            Live.Run(NoteInAt, TriggerInAt, NoteOutAt, TriggerOutAt, static_cast<int>(Count));
+        else
+            Live.Hold(NoteOutAt, TriggerOutAt, static_cast<int>(Count));
         ScanNotes(NoteOutAt, TriggerOutAt, static_cast<int>(Count));
         From += Count;
     }
@@ -362,8 +225,9 @@ void gremmelLV2::ReadSync() {
     using namespace gremmelPorts;
     const float *SyncPort = static_cast<const float *>(Ports[Sync]);
     const float *DivisionPort = static_cast<const float *>(Ports[Division]);
-    if (DivisionPort && std::isfinite(*DivisionPort))
-        Transport.SetDivision(static_cast<int>(std::lround(*DivisionPort)));
+    if (DivisionPort)
+        Transport.SetDivision(
+            HostNumber::Bounded<int>(*DivisionPort, 0, TransportSync::Divisions - 1, Transport.Division));
     const bool On = SyncPort && *SyncPort > 0.5f;
     // Switched on, the pattern starts again at the next grid point, as at a transport start.
     if (On && !SyncOn) Transport.Restart();
@@ -371,54 +235,29 @@ void gremmelLV2::ReadSync() {
 }
 
 void gremmelLV2::Advance(uint32_t From, uint32_t To) {
+    Live.HostClock = SyncOn;
     if (!SyncOn) {
         Play(From, To);
         return;
     }
+    // Only the grid steps the player, one step before the grid's sample is played, so the
+    // note it starts shows from that sample on. While the host stands still the player holds.
     while (From < To) {
-        const auto Grid = static_cast<uint32_t>(Transport.NextStep(static_cast<int>(From), static_cast<int>(To)));
-        PlaySynced(From, Grid);
+        const uint32_t Grid = Transport.NextStep(From, To);
+        Play(From, Grid, Transport.Playing());
         if (Grid >= To) break;
-        GridStep(Transport.Step());
+        if (Transport.Step()) Live.Position = -1;
+        Live.Step();
         From = Grid;
     }
-}
-
-void gremmelLV2::PlaySynced(uint32_t From, uint32_t To) {
-    if (From >= To) return;
-    // Only the grid steps the player: its own clock never reaches this step time (a clock
-    // that a patch left at infinity or NaN starts from 0).
-    const float Kept = Live.StepTime;
-    Live.StepTime = std::numeric_limits<float>::infinity();
-    if (!(Live.Clock < Live.StepTime)) Live.Clock = 0.0f;
-    const bool Listening = Transport.Playing();
-    if (!Listening) {
-        // Holding: the note ends; a key pressed meanwhile only sets the incoming note, and
-        // one still held when the player goes on is no new edge.
-        Live.OutTrigger = 0.0f;
-        if (Live.NoteCut) Live.OutFrequency = 0.0f;
-    }
-    Play(From, To, Listening);
-    if (!Listening) Live.Triggered = true;
-    Live.StepTime = Kept;
-}
-
-void gremmelLV2::GridStep(bool Restart) {
-    // One step before the grid's sample is played, so the note it starts shows from that
-    // sample on. It reads no input, writes no output and leaves the trigger latch alone.
-    const float Kept = Live.StepTime;
-    const bool Latch = Live.Triggered;
-    if (Restart) Live.Position = -1;
-    Live.StepTime = -std::numeric_limits<float>::infinity();
-    Live.Run(nullptr, nullptr, nullptr, nullptr, 1);
-    Live.StepTime = Kept;
-    Live.Triggered = Latch;
 }
 
 void gremmelLV2::Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2) {
     if (!Ports[gremmelPorts::MidiOut]) return;
     const uint8_t Message[3] = {Status, Data1, Data2};
     // A full buffer drops the event: the host sized it, and run() cannot wait for room.
+    // The room is checked first, so no event is left half written.
+    if (MidiForge.size - MidiForge.offset < sizeof(LV2_Atom_Event) + lv2_atom_pad_size(sizeof Message)) return;
     if (!lv2_atom_forge_frame_time(&MidiForge, Frame)) return;
     if (!lv2_atom_forge_atom(&MidiForge, sizeof Message, URIs.MidiEvent)) return;
     lv2_atom_forge_write(&MidiForge, Message, sizeof Message);
@@ -439,7 +278,10 @@ void gremmelLV2::WriteNotify() {
     auto *Out = static_cast<LV2_Atom_Sequence *>(Ports[gremmelPorts::Notify]);
     if (!Out) return;
     LV2_Atom_Forge &f = NotifyForge;
-    if (StatusDirty) {
+    // Room for the whole report is checked first, so none is left half written: an event's
+    // time, the object header, and five keys with atoms of up to 16 bytes.
+    constexpr uint32_t StatusRoom = sizeof(int64_t) + sizeof(LV2_Atom_Object) + 5 * (2 * sizeof(uint32_t) + 16);
+    if (StatusDirty && f.size - f.offset >= StatusRoom) {
         LV2_Atom_Forge_Frame Object;
         if (lv2_atom_forge_frame_time(&f, 0) && lv2_atom_forge_object(&f, &Object, 0, URIs.StatusType)) {
             lv2_atom_forge_key(&f, URIs.CurrentKey);
@@ -481,30 +323,26 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     using namespace gremmelPorts;
     auto *MidiOutPort = static_cast<LV2_Atom_Sequence *>(Ports[MidiOut]);
     auto *NotifyPort = static_cast<LV2_Atom_Sequence *>(Ports[Notify]);
-    if (MidiOutPort) {
-        lv2_atom_forge_set_buffer(&MidiForge, reinterpret_cast<uint8_t *>(MidiOutPort), MidiOutPort->atom.size);
-        lv2_atom_forge_sequence_head(&MidiForge, &MidiFrame, 0);
-    }
-    if (NotifyPort) {
-        lv2_atom_forge_set_buffer(&NotifyForge, reinterpret_cast<uint8_t *>(NotifyPort), NotifyPort->atom.size);
-        lv2_atom_forge_sequence_head(&NotifyForge, &NotifyFrame, 0);
-    }
+    if (MidiOutPort) StartSequence(MidiForge, MidiFrame, MidiOutPort);
+    if (NotifyPort) StartSequence(NotifyForge, NotifyFrame, NotifyPort);
     BlockStart = Detector.Position;
 
     // Block boundary: patterns that wait (a command's result, restored ones) come in first,
     // then the controls, then the commands they asked for.
-    TrySwap();
-    TakeRestored();
+    if (Exchange.Boundary()) {
+        AdoptPorts = true;
+        AllNotesOffPending = true;
+    }
     if (AllNotesOffPending) AllNotesOff();
     ReadControls();
     ReadSync();
-    StartCommands();
+    Exchange.Start();
 
     // The block is played in segments between the events on "midi_in", each event acting
     // at its own frame.
     uint32_t At = 0;
     if (const auto *In = static_cast<const LV2_Atom_Sequence *>(Ports[MidiIn])) {
-        LV2_ATOM_SEQUENCE_FOREACH (In, e) {
+        for (const LV2_Atom_Event *e = AtomReader::FirstEvent(In); e; e = AtomReader::NextEvent(In, e)) {
             const uint32_t Frame = static_cast<uint32_t>(std::clamp<int64_t>(e->time.frames, At, SampleCount));
             Advance(At, Frame);
             At = Frame;
@@ -512,136 +350,16 @@ void gremmelLV2::Run(uint32_t SampleCount) {
         }
     }
     Advance(At, SampleCount);
-    Transport.EndBlock(static_cast<int>(SampleCount));
+    Transport.EndBlock(SampleCount);
 
     if (float *g = static_cast<float *>(Ports[Generations])) *g = static_cast<float>(Live.Generations);
     if (float *l = static_cast<float *>(Ports[Length]))
         *l = static_cast<float>(Live.Patterns[Live.Current].CurrentString.size());
+    if (Exchange.NewPatterns()) MarkAll();
     if (NotifyPort) {
         WriteNotify();
         lv2_atom_forge_pop(&NotifyForge, &NotifyFrame);
     }
     if (MidiOutPort) lv2_atom_forge_pop(&MidiForge, &MidiFrame);
-    Snapshot.Publish(Live);
-}
-
-LV2_State_Status gremmelLV2::Save(LV2_State_Store_Function Store, LV2_State_Handle Handle) {
-    std::lock_guard<std::mutex> One(SaveLock);
-    std::string Text;
-    try {
-        if (!Gate.EnterSave(SaveWaitMicroseconds)) return LV2_STATE_ERR_UNKNOWN;
-        // Inside the gate no pattern is swapped, and the snapshot is the one published with
-        // the last swap or after it. Restored patterns not yet taken by run() are the state.
-        try {
-            const gremmelEngine *Restored = Pending.load(std::memory_order_acquire);
-            if (Restored)
-                CopySettings(SaveCopy, *Restored);
-            else
-                Snapshot.Read(SaveCopy);
-            for (int i = 0; i < 4; ++i) SaveCopy.Patterns[i] = (Restored ? *Restored : Live).Patterns[i];
-        } catch (...) {
-            Gate.LeaveSave();
-            throw;
-        }
-        Gate.LeaveSave();
-        std::ostringstream Out;
-        SaveCopy.StreamOut(Out);
-        Text = Out.str();
-    } catch (const std::bad_alloc &) {
-        for (LSys &p : SaveCopy.Patterns) p = LSys();
-        return LV2_STATE_ERR_NO_SPACE;
-    }
-    for (LSys &p : SaveCopy.Patterns) p = LSys();
-    return Store(Handle, URIs.PatchKey, Text.c_str(), Text.size() + 1, URIs.AtomString,
-                 LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
-}
-
-LV2_State_Status gremmelLV2::Restore(LV2_State_Retrieve_Function Retrieve, LV2_State_Handle Handle) {
-    std::size_t Size = 0;
-    uint32_t Type = 0, Flags = 0;
-    const void *Data = Retrieve(Handle, URIs.PatchKey, &Size, &Type, &Flags);
-    if (!Data) return LV2_STATE_ERR_NO_PROPERTY;
-    if (Type != URIs.AtomString) return LV2_STATE_ERR_BAD_TYPE;
-    std::unique_ptr<gremmelEngine> Restored;
-    try {
-        Restored = std::make_unique<gremmelEngine>();
-        const char *Text = static_cast<const char *>(Data);
-        TextBuffer Buffer(Text, strnlen(Text, Size));
-        std::istream In(&Buffer);
-        if (!Restored->Load(In)) return LV2_STATE_ERR_UNKNOWN;
-    } catch (const std::bad_alloc &) {
-        return LV2_STATE_ERR_NO_SPACE;
-    }
-    // run() takes them at a block boundary, whenever it next runs: a host may restore beside
-    // run(), or run a plug-in it has not activated, and a job may be reading the patterns.
-    // A restore not yet taken gives way to this one.
-    delete Pending.exchange(Restored.release(), std::memory_order_acq_rel);
-    return LV2_STATE_SUCCESS;
-}
-
-namespace {
-
-gremmelLV2 *Self(LV2_Handle h) { return static_cast<gremmelLV2 *>(h); }
-
-LV2_Handle Instantiate(const LV2_Descriptor *d, double Rate, const char *, const LV2_Feature *const *Features) {
-    const LV2_URID_Map *Map = nullptr;
-    const LV2_Worker_Schedule *Schedule = nullptr;
-    for (int i = 0; Features && Features[i]; ++i) {
-        if (!std::strcmp(Features[i]->URI, LV2_URID__map)) Map = static_cast<const LV2_URID_Map *>(Features[i]->data);
-        if (!std::strcmp(Features[i]->URI, LV2_WORKER__schedule))
-            Schedule = static_cast<const LV2_Worker_Schedule *>(Features[i]->data);
-    }
-    if (!Map || !(Rate > 0.0)) return nullptr;
-    try {
-        return new gremmelLV2(!std::strcmp(d->URI, GREMMEL_URI_CV), Rate, Map, Schedule);
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
-}
-
-void ConnectPort(LV2_Handle h, uint32_t Port, void *Data) { Self(h)->Connect(Port, Data); }
-void RunInstance(LV2_Handle h, uint32_t n) { Self(h)->Run(n); }
-void DeactivateInstance(LV2_Handle h) { Self(h)->Deactivate(); }
-void Cleanup(LV2_Handle h) { delete Self(h); }
-
-LV2_Worker_Status WorkCall(LV2_Handle h, LV2_Worker_Respond_Function Respond, LV2_Worker_Respond_Handle Handle,
-                           uint32_t Size, const void *Data) {
-    return Self(h)->Work(Respond, Handle, Size, Data);
-}
-
-LV2_Worker_Status WorkResponseCall(LV2_Handle h, uint32_t Size, const void *Data) {
-    return Self(h)->WorkResponse(Size, Data);
-}
-
-LV2_State_Status SaveCall(LV2_Handle h, LV2_State_Store_Function Store, LV2_State_Handle Handle, uint32_t,
-                          const LV2_Feature *const *) {
-    return Self(h)->Save(Store, Handle);
-}
-
-LV2_State_Status RestoreCall(LV2_Handle h, LV2_State_Retrieve_Function Retrieve, LV2_State_Handle Handle, uint32_t,
-                             const LV2_Feature *const *) {
-    return Self(h)->Restore(Retrieve, Handle);
-}
-
-const void *ExtensionData(const char *Uri) {
-    static const LV2_Worker_Interface Worker = {WorkCall, WorkResponseCall, nullptr};
-    static const LV2_State_Interface State = {SaveCall, RestoreCall};
-    if (!std::strcmp(Uri, LV2_WORKER__interface)) return &Worker;
-    if (!std::strcmp(Uri, LV2_STATE__interface)) return &State;
-    return nullptr;
-}
-
-const LV2_Descriptor Descriptors[] = {
-    {GREMMEL_URI_CV, Instantiate, ConnectPort, nullptr, RunInstance, DeactivateInstance, Cleanup, ExtensionData},
-    {GREMMEL_URI_MIDI, Instantiate, ConnectPort, nullptr, RunInstance, DeactivateInstance, Cleanup, ExtensionData},
-};
-
-}  // namespace
-
-const LV2_Descriptor *gremmelLV2::Descriptor(uint32_t Index) {
-    return Index < sizeof Descriptors / sizeof Descriptors[0] ? &Descriptors[Index] : nullptr;
-}
-
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor *lv2_descriptor(uint32_t Index) {
-    return gremmelLV2::Descriptor(Index);
+    Exchange.Publish();
 }

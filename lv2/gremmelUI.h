@@ -1,5 +1,5 @@
 // One open LV2 UI of a gremmel plug-in: the module window (gremmelUIWindow) and the model
-// it shows, a gremmel that only the plug-in's notify reports fill. Controls go to the
+// it shows, which only the plug-in's notify reports fill (gremmelUIModel). Controls go to the
 // plug-in as port writes, command presses as trigger pulses (TriggerPulse), and on opening
 // the UI asks the plug-in for everything. Embedded under the host's ui:parent window, or a
 // window of its own through the show interface; the host's idle calls run the toolkit.
@@ -11,8 +11,8 @@
 #include <lv2/ui/ui.h>
 
 #include "lv2/TriggerPulse.h"
+#include "lv2/gremmelUIModel.h"
 #include "lv2/gremmelURIs.h"
-#include "module/gremmel.h"
 
 class gremmelUIWindow;
 
@@ -44,7 +44,7 @@ public:
     LV2UI_Write_Function Write;
     LV2UI_Controller Controller;
     gremmelURIs URIs;
-    gremmel Model;
+    gremmelUIModel Model;
     gremmelUIWindow *Window;
     unsigned long Parent;
     bool Closed;

@@ -5,7 +5,7 @@
 #include "framework/TavrinPluginGUI.h"
 #include "lv2/gremmelPorts.h"
 #include "lv2/gremmelUI.h"
-#include "module/gremmel.h"
+#include "lv2/gremmelUIModel.h"
 #include "widgets/Fl_DragBar.H"
 
 namespace {
@@ -22,8 +22,9 @@ gremmelUIWindow *WindowOf(Fl_Widget *o) {
 
 }  // namespace
 
-gremmelUIWindow::gremmelUIWindow(gremmelUI *u, gremmel *Model, bool embedded)
-    : gremmelGUI(Model->Info.Width, Model->Info.Height, Model, nullptr), UI(u), Embedded(embedded) {
+// The module window's name and size.
+gremmelUIWindow::gremmelUIWindow(gremmelUI *u, gremmelUIModel *m, bool embedded)
+    : gremmelGUI(223, 242, "gremmel"), UI(u), Model(m), Embedded(embedded) {
     Rebind(NoteCutButton, cb_NoteCut);
     Rebind(SpeedSlider, cb_Speed);
     Rebind(MutationSlider, cb_Mutation);
@@ -54,16 +55,27 @@ int gremmelUIWindow::handle(int event) {
     return gremmelGUI::handle(event);
 }
 
+void gremmelUIWindow::draw() {
+    if (Model->Changed) {
+        Model->Changed = false;
+        UpdateValues();
+    }
+    Fl_Window::draw();
+}
+
 void gremmelUIWindow::UpdateValues() {
-    // A slider the user holds keeps its place: the report may be older than the drag.
+    // The sliders show what the module window shows for the same settings: the speed as
+    // the step time the plug-in keeps, the mutation as a fraction. A slider the user holds
+    // keeps its place: the report may be older than the drag.
     Fl_Widget *Held = Fl::pushed();
-    const double Speed = SpeedSlider->value();
-    const double Mutation = MutationSlider->value();
-    gremmelGUI::UpdateValues();
-    if (Held == SpeedSlider) SpeedSlider->value(Speed);
-    if (Held == MutationSlider) MutationSlider->value(Mutation);
+    if (Held != SpeedSlider) SpeedSlider->value(1.0 - double(static_cast<float>(1.0 - double(Model->Speed))));
+    if (Held != MutationSlider) MutationSlider->value(static_cast<float>(Model->Mutation) * 0.01f);
+    for (Fl_Button *b : SelectButton) b->value(0);
+    // A damaged patch can carry any number: then no pattern is shown as selected.
+    if (Model->Current >= 0 && Model->Current < 4) SelectButton[Model->Current]->value(1);
     // The plug-in owns NoteCut, so unlike the harness the toggle shows its report too.
-    NoteCutButton->value(Plugin->GetNoteCut() ? 1 : 0);
+    NoteCutButton->value(Model->NoteCut ? 1 : 0);
+    redraw();
 }
 
 void gremmelUIWindow::cb_NoteCut(Fl_Button *o, void *v) { WindowOf(o)->cb_NoteCut_i(o, v); }

@@ -1,6 +1,6 @@
 // The module window as the LV2 UI shows it: gremmelGUI's widgets and looks, with every
 // control rebound to a port write of its gremmelUI, and the values read back from the UI's
-// model of the plug-in (a gremmel that the plug-in's reports fill and nothing runs).
+// model of the plug-in, which the plug-in's reports fill.
 // Embedded in a host's window its drag bar does not move it. The UI owns the window and the
 // model; the toolkit owns the widgets.
 #pragma once
@@ -8,11 +8,14 @@
 #include "module/gremmelGUI.h"
 
 class gremmelUI;
+struct gremmelUIModel;
 
 class gremmelUIWindow : public gremmelGUI {
 public:
-    gremmelUIWindow(gremmelUI *u, gremmel *Model, bool embedded);
+    gremmelUIWindow(gremmelUI *u, gremmelUIModel *Model, bool embedded);
 
+    // Draws without a module object: the model says when the values changed.
+    void draw() override;
     int handle(int event) override;
     void UpdateValues() override;
 
@@ -34,5 +37,6 @@ public:
     void cb_Hide_i(Fl_Button *o, void *v);
 
     gremmelUI *UI;
+    gremmelUIModel *Model;
     bool Embedded;
 };

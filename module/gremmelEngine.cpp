@@ -1,7 +1,10 @@
 #include "module/gremmelEngine.h"
 
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <istream>
+#include <limits>
 #include <new>
 #include <ostream>
 #include <string>
@@ -41,6 +44,47 @@ int FindNote(double f, int Keep) {
 // "+" and "-" on a pointer a patch may have left at the edge of int: wrap, never overflow.
 int Nudge(int Pointer, int By) { return static_cast<int>(static_cast<unsigned>(Pointer) + static_cast<unsigned>(By)); }
 
+// A pattern's length as the player counts it.
+int LengthOf(const std::string &Pattern) {
+    return Pattern.size() > static_cast<std::string::size_type>(INT_MAX) ? INT_MAX : static_cast<int>(Pattern.size());
+}
+
+// The step's move: the position goes on (to 0 past the end, or from a position a patch
+// left below -1, without overflowing) and the symbol there acts. True when the note's
+// frequency changed.
+bool PlaySymbol(const char *Symbols, int Length, bool Cut, int Note, int &Pos, int &Pointer, float &Frequency,
+                float &Trigger) {
+    Pos = (Pos < -1 || Pos >= Length) ? 0 : Pos + 1;
+    if (Pos >= Length) return false;
+    switch (Symbols[Pos]) {
+    case '!':
+        Pointer = Note;
+        break;
+    case '+':
+        Pointer = Nudge(Pointer, 1);
+        break;
+    case '-':
+        Pointer = Nudge(Pointer, -1);
+        break;
+    case 'O': {
+        // The true remainder, so a pointer driven below 0 still plays a note.
+        int Index = Pointer % NoteTableSize;
+        if (Index < 0) Index += NoteTableSize;
+        Frequency = NoteTable[Index];
+        Trigger = 1.0f;
+        return true;
+    }
+    case 'o':
+        Trigger = 0.0f;
+        if (!Cut) break;
+        Frequency = 0.0f;
+        return true;
+    default:
+        break;
+    }
+    return false;
+}
+
 // The first sample in [From, To) at which the trigger latch changes: below TriggerLevel
 // while it is high, at or above it while it is low (a NaN changes nothing). To when none.
 int FindEdge(const float *t, int From, int To, bool High) {
@@ -68,13 +112,161 @@ void Fill(float *Out, int From, int To, float v) {
     for (; i < To; ++i) Out[i] = v;
 }
 
+uint32_t Bits(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+// The player's state in locals while a block or a stretch runs, so the loops read and
+// write no members (and no port buffer can alias them); the engine takes it back once at
+// the end. Patterns change only between calls, so the played string is taken once.
+struct Playhead {
+    explicit Playhead(gremmelEngine &e)
+        : Period(e.SamplePeriod), Step(OwnStep(e)), Cut(e.NoteCut), Time(e.Clock), Pos(e.Position),
+          Frequency(e.OutFrequency), Trigger(e.OutTrigger), High(e.Triggered), Pointer(e.NotePointer), Note(e.InNote) {
+        // Under a host clock a clock a patch left at infinity or NaN starts from 0.
+        if (e.HostClock && !(Time < Step)) Time = 0.0f;
+        const std::string &Pattern = e.Patterns[e.Current].CurrentString;
+        Symbols = Pattern.data();
+        Length = LengthOf(Pattern);
+        gremmelEngine::StepStretch &Learnt = e.FromZero;
+        if (!(Learnt.Period == Period)) {
+            // Another period (a host that initialised the module again): learnt anew.
+            Learnt = gremmelEngine::StepStretch();
+            Learnt.Period = Period;
+            for (int k = 1; k < Learnt.Early; ++k) Learnt.Clocks[k] = Learnt.Clocks[k - 1] + Period;
+        }
+        Clocks = Learnt.Clocks;
+        StretchStep = Learnt.Step;
+        StretchAdds = Learnt.Adds;
+        StretchReached = Learnt.Reached;
+        // The clock left by the last call is the one its count was taken for.
+        Since = Learnt.Since >= 0 && Time == Learnt.At ? Learnt.Since : Time == 0.0f ? 0 : -1;
+    }
+
+    void WriteBack(gremmelEngine &e) const {
+        e.Clock = Time;
+        e.Position = Pos;
+        e.OutFrequency = Frequency;
+        e.OutTrigger = Trigger;
+        e.Triggered = High;
+        e.NotePointer = Pointer;
+        e.InNote = Note;
+        e.FromZero.Step = StretchStep;
+        e.FromZero.Adds = StretchAdds;
+        e.FromZero.Reached = StretchReached;
+        e.FromZero.Since = Since;
+        e.FromZero.At = Time;
+    }
+
+    // A host clock: the own clock never reaches an infinite step time.
+    static float OwnStep(const gremmelEngine &e) {
+        return e.HostClock ? std::numeric_limits<float>::infinity() : e.StepTime;
+    }
+
+    // The stretch from one step to the next is known for this step time.
+    bool Remembered() const { return StretchAdds > 0 && StretchStep == Step; }
+
+    void Count(int Adds) {
+        if (Since >= 0) Since = Since > INT_MAX - Adds ? -1 : Since + Adds;
+    }
+
+    // Adds Period to Time up to Count times, as ClockWalk::Walk, starting from the early
+    // clocks learnt when the count from 0 is known.
+    int Walk(int Count) {
+        int Done = 0;
+        constexpr int Early = gremmelEngine::StepStretch::Early;
+        if (Since >= 0 && Since < Early - 1) {
+            const int Last = Count < Early - 1 - Since ? Since + Count : Early - 1;
+            int k = Since + 1;
+            if (!(Clocks[Last] < Step)) {
+                while (Clocks[k] < Step) ++k;
+            } else {
+                k = Last;
+            }
+            Time = Clocks[k];
+            Done = k - Since;
+            if (!(Time < Step) || Done == Count) return Done;
+        }
+        return Done + ClockWalk::Walk(Time, Period, Count - Done, Step);
+    }
+
+    // One step: the clock starts again and the next symbol acts.
+    void StepOn() {
+        Time = 0.0f;
+        Since = 0;
+        PlaySymbol(Symbols, Length, Cut, Note, Pos, Pointer, Frequency, Trigger);
+    }
+
+    // A rising edge on "trigger in", f the decoded "note in": a step follows in the same sample.
+    void Restart(double f) {
+        Note = FindNote(f, Note);
+        Pos = -1;
+        Time = Step;
+        High = true;
+    }
+
+    // Up to Left samples with the trigger latch left alone, stopping after the step that
+    // changes an output. Returns the samples gone over. Each stretch from a step to the
+    // next is the remembered one or walked by ClockWalk, with the very sums of adding the
+    // period sample by sample; a clock, period or step time that is no ordinary number
+    // (from a patch) is added sample by sample.
+    int ToChange(int Left) {
+        const uint32_t FrequencyBefore = Bits(Frequency), TriggerBefore = Bits(Trigger);
+        int Done = 0;
+        while (Done < Left) {
+            const float Before = Time;
+            int Adds;
+            if (!ClockWalk::Applies(Time, Period, Step)) {
+                Time = Time + Period;
+                Adds = 1;
+            } else if (Since >= 0 && Remembered() && Since < StretchAdds && StretchAdds - Since <= Left - Done) {
+                // (A clock that ran past the remembered stretch under another step time steps
+                // at once: the walk finds that.)
+                Adds = StretchAdds - Since;
+                Time = StretchReached;
+            } else {
+                Adds = Walk(Left - Done);
+            }
+            Done += Adds;
+            Count(Adds);
+            if (Time < Step) continue;
+            // The clock only rises from 0, so one that was below Step before these additions
+            // was below it all the way: its count is the stretch to remember.
+            if (Since > 0 && Before < Step) {
+                StretchStep = Step;
+                StretchAdds = Since;
+                StretchReached = Time;
+            }
+            StepOn();
+            if (Bits(Frequency) != FrequencyBefore || Bits(Trigger) != TriggerBefore) break;
+        }
+        return Done;
+    }
+
+    const float *Clocks;  // the early clocks learnt for this period
+    // The stretch from a step to the next, when known for StretchStep.
+    float StretchStep;
+    int StretchAdds;
+    float StretchReached;
+    const char *Symbols;
+    int Length;
+    const float Period, Step;
+    const bool Cut;
+    float Time;
+    int Pos;
+    float Frequency, Trigger;
+    bool High;
+    int Pointer, Note;
+    int Since;  // samples since the clock last started from 0; -1: unknown
+};
+
 }  // namespace
 
 gremmelEngine::gremmelEngine() : gremmelEngine(RandomSource::Standard()) {}
 
-gremmelEngine::gremmelEngine(RandomSource &Random)
-    : SamplePeriod(1.0f), StepTime(0.5f), Clock(0.0f), Position(0), NoteCut(false), Current(0), Generations(0),
-      Mutation(2), OutFrequency(0.0f), OutTrigger(0.0f), Triggered(false), NotePointer(64), InNote(64) {
+gremmelEngine::gremmelEngine(RandomSource &Random) : SamplePeriod(1.0f), Triggered(false) {
     Info.Name = "gremmel";
     Info.Width = 223;
     Info.Height = 242;
@@ -116,148 +308,116 @@ void gremmelEngine::Run() {
 
 void gremmelEngine::Run(const float *NoteInData, const float *TriggerInData, float *NoteOutData, float *TriggerOutData,
                         int Count) {
-    // Patterns change only between blocks, so the played string and the player's state
-    // are taken once and the state written back once: the loop reads and writes nothing
-    // but locals and the arrays, and allocates nothing.
-    const std::string &Pattern = Patterns[Current].CurrentString;
-    const char *const Symbols = Pattern.data();
-    const int Length =
-        Pattern.size() > static_cast<std::string::size_type>(INT_MAX) ? INT_MAX : static_cast<int>(Pattern.size());
-
-    const float Period = SamplePeriod;
-    const float Step = StepTime;
-    const bool Cut = NoteCut;
-    float Time = Clock;
-    int Pos = Position;
-    float Frequency = OutFrequency;
-    float Trigger = OutTrigger;
-    bool High = Triggered;
-    int Pointer = NotePointer;
-    int Note = InNote;
+    Playhead p(*this);
     // The encoded note changes only with the frequency, so it is formed there.
-    float Pitch = EncodePitch(Frequency);
-
-    // One step: the clock starts again and the next symbol acts.
-    auto StepOn = [&] {
-        Time = 0.0f;
-        // Same as "up by one, then 0 if beyond the end or negative", without
-        // overflowing a position loaded from a patch.
-        Pos = (Pos < -1 || Pos >= Length) ? 0 : Pos + 1;
-        if (Pos >= Length) return;
-        switch (Symbols[Pos]) {
-        case '!':
-            Pointer = Note;
-            break;
-        case '+':
-            Pointer = Nudge(Pointer, 1);
-            break;
-        case '-':
-            Pointer = Nudge(Pointer, -1);
-            break;
-        case 'O': {
-            // The true remainder, so a pointer driven below 0 still plays a note.
-            int Index = Pointer % NoteTableSize;
-            if (Index < 0) Index += NoteTableSize;
-            Frequency = NoteTable[Index];
-            Pitch = EncodePitch(Frequency);
-            Trigger = 1.0f;
-            break;
-        }
-        case 'o':
-            if (Cut) {
-                Frequency = 0.0f;
-                Pitch = EncodePitch(Frequency);
-            }
-            Trigger = 0.0f;
-            break;
-        default:
-            break;
-        }
-    };
-    auto Restart = [&](int i) {
-        Note = FindNote(NoteInData ? DecodePitch(NoteInData[i]) : 0.0, Note);
-        Pos = -1;
-        Time = Step;
-        High = true;
-    };
-
+    float Pitch = EncodePitch(p.Frequency);
     // Stretches of a few samples are cheaper to add up one by one than to walk.
     constexpr int ShortStretch = 16;
-    const bool Short = FromZero.Period == Period && FromZero.Step == Step && FromZero.Adds < ShortStretch;
-    if (ClockWalk::Applies(Time, Period, Step) && !Short) {
-        // The outputs hold still between steps, so each stretch up to the next step or
-        // trigger edge is filled at once, and the clock is moved over it by ClockWalk,
-        // which gives the same single-precision sums as adding sample by sample.
-        // Samples since the clock last started from 0, when known (-1 when not): the
-        // stretch to the next step is then the remembered one less those.
-        const bool Same = FromZero.Period == Period && FromZero.Step == Step;
-        int Since = Same && FromZero.Since >= 0 && Time == FromZero.At ? FromZero.Since : Time == 0.0f ? 0 : -1;
+    if (!(p.Remembered() && p.StretchAdds < ShortStretch)) {
+        // The outputs hold still from one change to the next, so each such stretch is filled
+        // at once; "trigger in" is read once, for the samples where the latch moves.
         int i = 0;
         while (i < Count) {
-            float Reached = Time;
-            const int Left = Count - i;
-            int Adds;
-            // (A clock that ran past the remembered stretch under another step time steps at
-            // once: the walk finds that.)
-            if (Since >= 0 && FromZero.Period == Period && FromZero.Step == Step && Since < FromZero.Adds &&
-                FromZero.Adds - Since <= Left) {
-                Adds = FromZero.Adds - Since;
-                Reached = FromZero.Reached;
-            } else {
-                Adds = ClockWalk::Walk(Reached, Period, Left, Step);
-                if (Since == 0 && !(Reached < Step)) FromZero = {Period, Step, Adds, Reached, -1, 0.0f};
+            // An unconnected "trigger in" reads 0.0, which lowers a high latch at once.
+            const int Edge = TriggerInData ? FindEdge(TriggerInData, i, Count, p.High) : p.High ? i : Count;
+            while (i < Edge) {
+                const float Shown = p.Trigger;
+                const int n = p.ToChange(Edge - i);
+                if (NoteOutData) Fill(NoteOutData, i, i + n, Pitch);
+                if (TriggerOutData) Fill(TriggerOutData, i, i + n, Shown);
+                Pitch = EncodePitch(p.Frequency);
+                i += n;
             }
-            // The last sample of the stretch: the step's, or the block's last.
-            int Last = i + Adds - 1;
-            int Edge = Last + 1;
-            if (TriggerInData) Edge = FindEdge(TriggerInData, i, Last + 1, High);
-            if (Edge <= Last) Last = Edge;
-            if (NoteOutData) Fill(NoteOutData, i, Last + 1, Pitch);
-            if (TriggerOutData) Fill(TriggerOutData, i, Last + 1, Trigger);
-            if (Edge <= Last) {
-                if (High) {
-                    High = false;
-                    Time = Last == i + Adds - 1 ? Reached : ClockWalk::Advance(Time, Period, Last - i + 1);
-                } else {
-                    Restart(Last);
-                }
-            } else {
-                Time = Reached;
-            }
-            if (!(Time < Step)) {
-                StepOn();
-                Since = 0;
-            } else if (Since >= 0) {
-                Since += Last - i + 1;
-            }
-            i = Last + 1;
-        }
-        FromZero.Since = Since;
-        FromZero.At = Time;
-    } else {
-        // Steps a few samples apart, or a clock, period or step time that is not an
-        // ordinary number (from a patch): sample by sample.
-        FromZero.Since = -1;
-        for (int i = 0; i < Count; ++i) {
-            Time = Time + Period;
+            if (i == Count) break;
+            // The latch moves here: the sample as the loop below plays it.
             if (NoteOutData) NoteOutData[i] = Pitch;
-            if (TriggerOutData) TriggerOutData[i] = Trigger;
+            if (TriggerOutData) TriggerOutData[i] = p.Trigger;
+            p.Time = p.Time + p.Period;
+            if (p.High)
+                p.High = false;
+            else
+                p.Restart(NoteInData ? DecodePitch(NoteInData[i]) : 0.0);
+            if (!(p.Time < p.Step)) {
+                p.StepOn();
+                Pitch = EncodePitch(p.Frequency);
+            } else {
+                p.Count(1);
+            }
+            ++i;
+        }
+    } else {
+        // Steps a few samples apart: sample by sample.
+        for (int i = 0; i < Count; ++i) {
+            p.Time = p.Time + p.Period;
+            if (NoteOutData) NoteOutData[i] = Pitch;
+            if (TriggerOutData) TriggerOutData[i] = p.Trigger;
             const float t = TriggerInData ? TriggerInData[i] : 0.0f;
             if (t < TriggerLevel)
-                High = false;
-            else if (t >= TriggerLevel && !High)
-                Restart(i);
-            if (!(Time < Step)) StepOn();
+                p.High = false;
+            else if (t >= TriggerLevel && !p.High)
+                p.Restart(NoteInData ? DecodePitch(NoteInData[i]) : 0.0);
+            if (!(p.Time < p.Step)) {
+                p.StepOn();
+                Pitch = EncodePitch(p.Frequency);
+            }
         }
+        p.Since = -1;
     }
+    p.WriteBack(*this);
+}
 
-    Clock = Time;
-    Position = Pos;
-    OutFrequency = Frequency;
-    OutTrigger = Trigger;
-    Triggered = High;
-    NotePointer = Pointer;
-    InNote = Note;
+int gremmelEngine::Advance(int Count, float NoteIn, float TriggerIn) {
+    if (Count <= 0) return 0;
+    // Most calls only move the clock: no rising edge, and the remembered stretch puts the
+    // next step beyond them. The walk gives what the long way gives (which takes a clock
+    // still among the early ones from those).
+    StepStretch &s = FromZero;
+    const float Own = Playhead::OwnStep(*this);
+    const bool Unreached = Own == std::numeric_limits<float>::infinity() ||
+                           (s.Adds > 0 && s.Step == Own && s.Since < s.Adds && s.Adds - s.Since > Count);
+    if (!(TriggerIn >= TriggerLevel && !Triggered) && s.Since >= s.Early - 1 && Clock == s.At &&
+        s.Period == SamplePeriod && Unreached) {
+        ClockWalk::Walk(Clock, SamplePeriod, Count, Own);
+        s.Since = s.Since > INT_MAX - Count ? -1 : s.Since + Count;
+        s.At = Clock;
+        if (TriggerIn < TriggerLevel) Triggered = false;
+        return Count;
+    }
+    Playhead p(*this);
+    int Done = 0;
+    // Inputs that hold still can move the latch on the first sample only.
+    if (TriggerIn < TriggerLevel) {
+        p.High = false;
+    } else if (TriggerIn >= TriggerLevel && !p.High) {
+        p.Restart(DecodePitch(NoteIn));
+        p.StepOn();
+        Done = 1;
+    }
+    if (Bits(p.Frequency) == Bits(OutFrequency) && Bits(p.Trigger) == Bits(OutTrigger))
+        Done += p.ToChange(Count - Done);
+    p.WriteBack(*this);
+    return Done;
+}
+
+int gremmelEngine::NextLatchChange(const float *TriggerIn, int From, int To) const {
+    if (From >= To) return To;
+    if (!TriggerIn) return Triggered ? From : To;
+    return FindEdge(TriggerIn, From, To, Triggered);
+}
+
+void gremmelEngine::Step() {
+    const std::string &Pattern = Patterns[Current].CurrentString;
+    Clock = 0.0f;
+    // Run no longer knows how far the clock is into its stretch.
+    FromZero.Since = -1;
+    PlaySymbol(Pattern.data(), LengthOf(Pattern), NoteCut, InNote, Position, NotePointer, OutFrequency, OutTrigger);
+}
+
+void gremmelEngine::Hold(float *NoteOut, float *TriggerOut, int n) {
+    OutTrigger = 0.0f;
+    if (NoteCut) OutFrequency = 0.0f;
+    Run(nullptr, nullptr, NoteOut, TriggerOut, n);
+    Triggered = true;
 }
 
 void gremmelEngine::Breed(RandomSource &Random) {
@@ -267,6 +427,8 @@ void gremmelEngine::Breed(RandomSource &Random) {
     for (int i = 0; i < 4; ++i) {
         if (i == Current) continue;
         Offspring[i] = Patterns[Current].Mutate(Mutation, Random);
+        // An offspring that would outgrow the bound refuses the whole Breed, before it grows.
+        if (Offspring[i].GrownLength(Generations, LSys::LongestString) > LSys::LongestString) return;
         for (int g = 0; g < Generations; ++g) {
             std::string Next = Offspring[i].Rewritten();
             // A step that changes nothing changes nothing ever after: stop there, so a
@@ -300,6 +462,7 @@ void gremmelEngine::Clear(RandomSource &Random) {
     PatternHistory::State Before;
     for (LSys &p : Before.Patterns) {
         p.RandomiseRules(Random);
+        if (p.GrownLength(1, LSys::LongestString) > LSys::LongestString) return;
         p.Process();
     }
     for (int i = 0; i < 4; ++i) std::swap(Patterns[i], Before.Patterns[i]);
@@ -362,11 +525,7 @@ void gremmelEngine::StreamOut(std::ostream &s) {
     ClassicFormat Format(s);
     s << Version << ' ';
     if (Version > 1) {
-        s << ' ' << static_cast<double>(StepTime) << ' ' << static_cast<double>(Clock) << ' ' << Position << ' '
-          << (NoteCut ? 1 : 0) << ' ' << Current << ' ' << Generations << ' ' << Mutation << ' '
-          << static_cast<double>(OutFrequency) << ' ' << static_cast<double>(OutTrigger) << ' ' << NotePointer << ' '
-          << InNote << '\n'
-          << std::flush;
+        PlayerState::Write(s);
         for (LSys &p : Patterns) p.StreamOut(s);
     }
 }
@@ -381,31 +540,17 @@ bool gremmelEngine::Load(std::istream &s) {
         // cleanly, so a truncated or damaged patch leaves the module as it was. A selected
         // pattern outside the four is refused the same way: the player and Breed index
         // the patterns with it.
-        float LoadStepTime = 0.0f, LoadClock = 0.0f, LoadFrequency = 0.0f, LoadTrigger = 0.0f;
-        int LoadPosition = 0, LoadCurrent = 0, LoadGenerations = 0, LoadMutation = 0;
-        int LoadPointer = 0, LoadNote = 0;
-        bool LoadNoteCut = false;
-        s >> LoadStepTime >> LoadClock >> LoadPosition >> LoadNoteCut >> LoadCurrent >> LoadGenerations >>
-            LoadMutation >> LoadFrequency >> LoadTrigger >> LoadPointer >> LoadNote;
-        LSys Loaded[4];
-        for (LSys &p : Loaded) {
+        PlayerState Loaded;
+        Loaded.Read(s);
+        LSys LoadedPatterns[4];
+        for (LSys &p : LoadedPatterns) {
             if (!s) break;
             p.StreamIn(s);
         }
-        if (!s.fail() && LoadCurrent >= 0 && LoadCurrent <= 3) {
-            StepTime = LoadStepTime;
-            Clock = LoadClock;
-            Position = LoadPosition;
-            NoteCut = LoadNoteCut;
-            Current = LoadCurrent;
-            Generations = LoadGenerations;
-            Mutation = LoadMutation;
-            OutFrequency = LoadFrequency;
-            OutTrigger = LoadTrigger;
-            NotePointer = LoadPointer;
-            InNote = LoadNote;
+        if (!s.fail() && Loaded.Current >= 0 && Loaded.Current <= 3) {
+            static_cast<PlayerState &>(*this) = Loaded;
             for (int i = 0; i < 4; ++i) {
-                Patterns[i] = std::move(Loaded[i]);
+                Patterns[i] = std::move(LoadedPatterns[i]);
                 ShowPattern(i);
             }
             Taken = true;

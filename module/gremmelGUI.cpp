@@ -78,7 +78,9 @@ Fl_Multiline_Output *MakeDisplay(int x, int y) {
 
 }  // namespace
 
-gremmelGUI::gremmelGUI(int w, int h, gremmel *o, const HostInfo *) : TavrinPluginGUI(w, h, o), Plugin(o) {
+gremmelGUI::gremmelGUI(int w, int h, gremmel *o, const HostInfo *) : gremmelGUI(w, h, o->GetName()) { Plugin = o; }
+
+gremmelGUI::gremmelGUI(int w, int h, const std::string &Name) : TavrinPluginGUI(w, h, Name), Plugin(nullptr) {
     size_range(10, 10);
     box(FL_FLAT_BOX);
 

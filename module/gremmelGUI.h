@@ -20,6 +20,9 @@ struct HostInfo;
 class gremmelGUI : public TavrinPluginGUI {
 public:
     gremmelGUI(int w, int h, gremmel *o, const HostInfo *Info);
+    // The same window under the given name with no module (Plugin null), for a class that
+    // rebinds every control and reads its values from elsewhere.
+    gremmelGUI(int w, int h, const std::string &Name);
     ~gremmelGUI() override;
 
     int handle(int event) override;

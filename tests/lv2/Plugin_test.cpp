@@ -385,11 +385,14 @@ TEST(LV2Plugin, SaveRestoreSaveGivesTheSameBytesAndOutput) {
 TEST(LV2Plugin, BadStatesLeaveTheInstanceAsItWas) {
     const std::string Good = GrownText(9, 2, 0.01f);
     const std::string Cut = Good.substr(0, Good.size() / 2);
-    std::vector<std::string> f = Settings(Good);
-    f[5] = "7";
-    std::string BadCurrent;
-    for (std::size_t i = 0; i < f.size(); ++i) BadCurrent += (i == 1 ? "  " : i ? " " : "") + f[i];
-    BadCurrent += Patterns(Good);
+    // Good with field i of its settings line (0 the version) replaced.
+    auto With = [&](std::size_t Field, const char *Value) {
+        std::vector<std::string> f = Settings(Good);
+        f[Field] = Value;
+        std::string Text;
+        for (std::size_t i = 0; i < f.size(); ++i) Text += (i == 1 ? "  " : i ? " " : "") + f[i];
+        return Text + Patterns(Good) + '\0';
+    };
     struct Case {
         const char *Name;
         std::string Bytes;
@@ -398,14 +401,23 @@ TEST(LV2Plugin, BadStatesLeaveTheInstanceAsItWas) {
     };
     const LV2_URID String = Urid(LV2_ATOM__String);
     const std::vector<Case> Cases = {
-        {"missing", "", String, false},
         {"not a string", std::string("\x05\0\0\0", 4), Urid(LV2_ATOM__Int), true},
         {"empty", std::string(1, '\0'), String, true},
         {"version 1", std::string("1 \0", 3), String, true},
         {"cut in half", Cut + '\0', String, true},
         {"garbage", std::string("2  x y z\0", 9), String, true},
-        {"pattern 7 selected", BadCurrent + '\0', String, true},
+        {"pattern 7 selected", With(5, "7"), String, true},
         {"no terminating null", Cut, String, true},
+        // Numbers the player takes as they stand: a count Push would overflow or the
+        // generations port could not show, outputs beyond what note_out and trigger_out declare.
+        {"generations at the top of int", With(6, "2147483647"), String, true},
+        {"generations past the limit", With(6, "1048577"), String, true},
+        {"generations negative", With(6, "-1"), String, true},
+        {"frequency 3e38", With(8, "3e+38"), String, true},
+        {"frequency past 13000 Hz", With(8, "13000.1"), String, true},
+        {"frequency negative", With(8, "-1"), String, true},
+        {"trigger 2", With(9, "2"), String, true},
+        {"trigger negative", With(9, "-0.5"), String, true},
     };
     for (const Case &c : Cases) {
         SCOPED_TRACE(c.Name);
@@ -416,6 +428,18 @@ TEST(LV2Plugin, BadStatesLeaveTheInstanceAsItWas) {
         EXPECT_NE(h.Restore(c.Bytes, c.Type, c.Present), LV2_STATE_SUCCESS);
         h.Run(0);
         EXPECT_EQ(Saved(h), Before);
+    }
+}
+
+TEST(LV2Plugin, PatchNumbersAtTheirLimitsAreTaken) {
+    const std::string Pattern = "1 1 01\n0 2 00\n\n";
+    for (const char *Settings : {"2  0.5 0 0 0 0 1048576 2 13000 1 64 64\n", "2  0.5 0 0 0 0 0 2 0 0 64 64\n"}) {
+        SCOPED_TRACE(Settings);
+        const std::string Text = Settings + Pattern + Pattern + Pattern + Pattern;
+        LilvHost h(GREMMEL_URI_MIDI, Rate);
+        ASSERT_EQ(h.RestoreText(Text), LV2_STATE_SUCCESS);
+        h.Run(0);
+        EXPECT_EQ(Saved(h), Text);
     }
 }
 

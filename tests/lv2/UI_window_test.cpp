@@ -3,6 +3,7 @@
 // plug-in reports, and turns real clicks and keys into port writes (controls as values,
 // commands as 1-then-0 pulses). "X" closes it, several UIs live in one process, and the
 // show interface opens a window of its own.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,16 @@ protected:
 
     UIHost Host;
 };
+
+// The UI knows the plug-in only from its messages: making it draws no random rules.
+// (Drawing text may: Xft takes random numbers.)
+TEST_F(UIWindowTest, InstantiatingDrawsNoRandomNumbers) {
+    srand(5);
+    const int First = rand();
+    srand(5);
+    EXPECT_NE(Host.Open(true).Handle, nullptr);
+    EXPECT_EQ(rand(), First);
+}
 
 TEST_F(UIWindowTest, OpensInsideTheParentAsksForEverythingAndShowsFourGreenDisplays) {
     UIHost::Instance &ui = OpenDrawn();

@@ -1,0 +1,297 @@
+#include "lv2/PatternExchange.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <istream>
+#include <memory>
+#include <new>
+#include <sstream>
+#include <streambuf>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+namespace {
+
+static_assert(std::is_trivially_copyable<PlayerState>::value && sizeof(PlayerState) % sizeof(uint32_t) == 0,
+              "the snapshot holds the player's state as whole words");
+
+// How long save() lets a swap hold the gate before it gives up.
+constexpr auto SaveWait = std::chrono::seconds(1);
+constexpr auto SavePoll = std::chrono::microseconds(20);
+
+// Reads a state's text where the host keeps it, without copying it first.
+struct TextBuffer : std::streambuf {
+    TextBuffer(const char *Text, std::size_t Size) {
+        char *p = const_cast<char *>(Text);
+        setg(p, p, p + Size);
+    }
+};
+
+// The worker's reply when there is no host worker: straight back into the exchange.
+LV2_Worker_Status RespondAtOnce(LV2_Worker_Respond_Handle Handle, uint32_t Size, const void *Data) {
+    return static_cast<PatternExchange *>(Handle)->Respond(Size, Data);
+}
+
+}  // namespace
+
+PatternExchange::PatternExchange(const LV2_Worker_Schedule *Sched) : Schedule(Sched) { Publish(); }
+
+PatternExchange::~PatternExchange() {
+    delete Pending.load();
+    delete Discarded;
+}
+
+void PatternExchange::Ask(Command c) noexcept {
+    if (Count == Queue) return;
+    Asked[(First + Count) % Queue] = c;
+    ++Count;
+}
+
+bool PatternExchange::Boundary() noexcept {
+    TrySwap();
+    if (Discarded && Send(Job{Job::Discard, {}, 0, 0, 0, 0, Discarded})) Discarded = nullptr;
+    // A restore waits for a command's job to come back: the job reads Live's patterns.
+    // (Discarded is empty when Pending is set: restore() freed it.)
+    if (State != Phase::Idle || !Pending.load(std::memory_order_acquire) || !TryEnterSwap()) return false;
+    gremmelEngine *Restored = Pending.exchange(nullptr, std::memory_order_acq_rel);
+    static_cast<PlayerState &>(Live) = *Restored;
+    for (int i = 0; i < 4; ++i) std::swap(Live.Patterns[i], Restored->Patterns[i]);
+    Publish();
+    LeaveSwap();
+    // Commands asked for before the restore belong to the patterns it replaced.
+    First = Count = 0;
+    Fresh = true;
+    if (!Send(Job{Job::Discard, {}, 0, 0, 0, 0, Restored})) Discarded = Restored;
+    return true;
+}
+
+void PatternExchange::Start() noexcept {
+    while (State == Phase::Idle && Count > 0) {
+        const uint32_t t = Ticket + 1;
+        // Set first: a host may work the job, and even deliver its reply, inside Send.
+        State = Phase::Running;
+        Ticket = t;
+        if (!Send(Job{Job::Run, Asked[First], t, Live.Current, Live.Mutation, Live.Generations, nullptr})) {
+            // The host's queue is full: the command waits at the front for the next block.
+            State = Phase::Idle;
+            break;
+        }
+        First = (First + 1) % Queue;
+        --Count;
+    }
+}
+
+void PatternExchange::Publish() noexcept {
+    uint32_t w[Words];
+    std::memcpy(w, static_cast<const PlayerState *>(&Live), sizeof w);
+    const uint32_t Seq = Sequence.load(std::memory_order_relaxed);
+    Sequence.store(Seq + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    for (int i = 0; i < Words; ++i) Snapshot[i].store(w[i], std::memory_order_relaxed);
+    Sequence.store(Seq + 2, std::memory_order_release);
+}
+
+bool PatternExchange::NewPatterns() noexcept { return std::exchange(Fresh, false); }
+
+LV2_Worker_Status PatternExchange::Respond(uint32_t Size, const void *Data) noexcept {
+    if (Size != sizeof(Reply) || !Data) return LV2_WORKER_ERR_UNKNOWN;
+    Reply r;
+    std::memcpy(&r, Data, sizeof r);
+    if (r.Ticket != Ticket) return LV2_WORKER_SUCCESS;
+    if (State == Phase::Running && r.What == Reply::Changed) {
+        State = Phase::Ready;
+        TrySwap();
+    } else if ((State == Phase::Running && r.What == Reply::Unchanged) ||
+               (State == Phase::Releasing && r.What == Reply::Released)) {
+        State = Phase::Idle;
+    }
+    return LV2_WORKER_SUCCESS;
+}
+
+void PatternExchange::TrySwap() noexcept {
+    if (State != Phase::Ready || !TryEnterSwap()) return;
+    for (int i = 0; i < 4; ++i) std::swap(Live.Patterns[i], Shadow.Patterns[i]);
+    Live.Generations = Shadow.Generations;
+    Publish();
+    LeaveSwap();
+    Fresh = true;
+    State = Phase::Releasing;
+    // Without room in the host's queue the old patterns stay in the shadow until the next
+    // command copies over them.
+    if (!Send(Job{Job::Release, {}, Ticket, 0, 0, 0, nullptr})) State = Phase::Idle;
+}
+
+bool PatternExchange::Send(const Job &j) noexcept {
+    if (Schedule) return Schedule->schedule_work(Schedule->handle, sizeof j, &j) == LV2_WORKER_SUCCESS;
+    // No worker: the job is worked here and now, through the same code.
+    Work(RespondAtOnce, this, sizeof j, &j);
+    return true;
+}
+
+LV2_Worker_Status PatternExchange::Work(LV2_Worker_Respond_Function Respond, LV2_Worker_Respond_Handle Handle,
+                                        uint32_t Size, const void *Data) {
+    if (Size != sizeof(Job) || !Data) return LV2_WORKER_ERR_UNKNOWN;
+    Job j;
+    std::memcpy(&j, Data, sizeof j);
+    Reply r{Reply::Released, j.Ticket};
+    switch (j.What) {
+    case Job::Run:
+        // A job worked before (a host that delivers one twice) would copy patterns the
+        // audio side may be swapping.
+        if (static_cast<int32_t>(j.Ticket - Worked) <= 0) return LV2_WORKER_SUCCESS;
+        Worked = j.Ticket;
+        r.What = Execute(j);
+        break;
+    case Job::Release:
+        if (j.Ticket != Worked) return LV2_WORKER_SUCCESS;
+        for (LSys &p : Shadow.Patterns) p = LSys();
+        break;
+    case Job::Discard:
+        delete j.Old;
+        return LV2_WORKER_SUCCESS;
+    }
+    return Respond(Handle, sizeof r, &r);
+}
+
+PatternExchange::Reply::Kind PatternExchange::Execute(const Job &j) {
+    try {
+        for (int i = 0; i < 4; ++i) Shadow.Patterns[i] = Live.Patterns[i];
+    } catch (const std::bad_alloc &) {
+        return Reply::Unchanged;
+    }
+    Shadow.Current = j.Current;
+    Shadow.Mutation = j.Mutation;
+    Shadow.Generations = j.Generations;
+    try {
+        switch (j.Which) {
+        case Command::Push:
+            for (const LSys &p : Shadow.Patterns)
+                if (GrownLength(p) > LongestPattern) return Reply::Unchanged;
+            Shadow.Push();
+            break;
+        case Command::Clear:
+            Shadow.Clear();
+            break;
+        case Command::Breed:
+            Shadow.Breed();
+            break;
+        case Command::Undo:
+            if (!Shadow.Undo()) return Reply::Unchanged;
+            break;
+        case Command::Redo:
+            if (!Shadow.Redo()) return Reply::Unchanged;
+            break;
+        }
+    } catch (const std::bad_alloc &) {
+        // The commands change nothing when they run out of memory.
+        return Reply::Unchanged;
+    }
+    return Reply::Changed;
+}
+
+std::size_t PatternExchange::GrownLength(const LSys &p) noexcept {
+    if (p.NumRules == 0) return p.CurrentString.size();
+    // As the rewriting step: every symbol becomes the body of the last rule it heads.
+    std::size_t Length[256];
+    for (std::size_t &l : Length) l = 1;
+    for (int i = 0; i < p.NumRules; ++i) Length[static_cast<unsigned char>(p.RuleHeads[i])] = p.RuleBodies[i].size();
+    std::size_t Total = 0;
+    for (const char c : p.CurrentString) Total += Length[static_cast<unsigned char>(c)];
+    return Total;
+}
+
+LV2_State_Status PatternExchange::Save(std::string &Text) {
+    std::lock_guard<std::mutex> One(SaveLock);
+    try {
+        if (!EnterSave()) return LV2_STATE_ERR_UNKNOWN;
+        // Inside the gate no pattern goes live, and the snapshot is the one published with
+        // the last swap or after it. Restored patterns not yet taken by run() are the state.
+        try {
+            const gremmelEngine *Restored = Pending.load(std::memory_order_acquire);
+            if (Restored) {
+                static_cast<PlayerState &>(SaveCopy) = *Restored;
+            } else {
+                uint32_t w[Words];
+                for (;;) {
+                    const uint32_t Before = Sequence.load(std::memory_order_acquire);
+                    if (Before & 1u) continue;
+                    for (int i = 0; i < Words; ++i) w[i] = Snapshot[i].load(std::memory_order_relaxed);
+                    std::atomic_thread_fence(std::memory_order_acquire);
+                    if (Sequence.load(std::memory_order_relaxed) == Before) break;
+                }
+                std::memcpy(static_cast<PlayerState *>(&SaveCopy), w, sizeof w);
+            }
+            for (int i = 0; i < 4; ++i) SaveCopy.Patterns[i] = (Restored ? *Restored : Live).Patterns[i];
+        } catch (...) {
+            LeaveSave();
+            throw;
+        }
+        LeaveSave();
+        std::ostringstream Out;
+        SaveCopy.StreamOut(Out);
+        Text = Out.str();
+    } catch (const std::bad_alloc &) {
+        for (LSys &p : SaveCopy.Patterns) p = LSys();
+        return LV2_STATE_ERR_NO_SPACE;
+    }
+    for (LSys &p : SaveCopy.Patterns) p = LSys();
+    return LV2_STATE_SUCCESS;
+}
+
+bool PatternExchange::Playable(const PlayerState &s) noexcept {
+    return s.Generations >= 0 && s.Generations <= MostGenerations && s.OutFrequency >= 0.0f &&
+           s.OutFrequency <= 13000.0f && s.OutTrigger >= 0.0f && s.OutTrigger <= 1.0f;
+}
+
+LV2_State_Status PatternExchange::Restore(const char *Text, std::size_t Size) {
+    std::unique_ptr<gremmelEngine> Restored;
+    try {
+        Restored = std::make_unique<gremmelEngine>();
+        if (Text) {
+            TextBuffer Buffer(Text, strnlen(Text, Size));
+            std::istream In(&Buffer);
+            if (!Restored->Load(In) || !Playable(*Restored)) return LV2_STATE_ERR_UNKNOWN;
+        }
+    } catch (const std::bad_alloc &) {
+        return LV2_STATE_ERR_NO_SPACE;
+    }
+    // Nothing else runs now, so what the audio side could not give the worker goes here.
+    delete Discarded;
+    Discarded = nullptr;
+    // run() takes it at a block boundary, whenever it next runs (a host may restore a
+    // plug-in it has not activated). A restore not yet taken gives way to this one.
+    delete Pending.exchange(Restored.release(), std::memory_order_acq_rel);
+    return LV2_STATE_SUCCESS;
+}
+
+LV2_State_Status PatternExchange::Reset() { return Restore(nullptr, 0); }
+
+bool PatternExchange::TryEnterSwap() noexcept {
+    Swapping.store(true);
+    if (!Saving.load()) {
+        SwapWanted.store(false);
+        return true;
+    }
+    Swapping.store(false);
+    SwapWanted.store(true);
+    return false;
+}
+
+bool PatternExchange::EnterSave() {
+    const auto Until = std::chrono::steady_clock::now() + SaveWait;
+    for (;;) {
+        // A swap turned away before goes first; after the limit the save goes ahead.
+        if (SwapWanted.load() && std::chrono::steady_clock::now() < Until) {
+            std::this_thread::sleep_for(SavePoll);
+            continue;
+        }
+        Saving.store(true);
+        if (!Swapping.load()) return true;
+        Saving.store(false);
+        if (std::chrono::steady_clock::now() >= Until) return false;
+        // A swap is a few pointer exchanges, and run() holds the gate for no more than that.
+        std::this_thread::sleep_for(SavePoll);
+    }
+}

@@ -1,0 +1,153 @@
+// Who holds the gremmel plug-in's patterns when: the one owner of everything that crosses
+// threads. run() plays Live. A pattern command runs in the host's worker on a copy (the
+// shadow), and a restore loads into an engine of its own; either goes live at a block
+// boundary, by swapping (nothing is copied or allocated on the audio side), and the patterns
+// it replaced are freed by the worker. save() copies one consistent state beside run().
+//
+//  A command                                      | A restore
+//  run(): a rising port queues it (Ask)           | restore(): the text is read and checked
+//  run(): no job out: Job{Run, ticket}, Running   |   into a new engine: Pending (a later
+//  work(): Live's patterns copied into the shadow,|   restore() replaces it)
+//    the command runs there; Reply{Changed or     | run(): Idle and no save reading: Pending's
+//    Unchanged, ticket}                           |   settings and patterns go into Live; the
+//  work_response(): Unchanged: Idle. Changed:     |   commands queued before it are dropped;
+//    Ready, and swapped in when no save reads     |   Job{Discard} gives its engine, now holding
+//    (else at the next block): Releasing,         |   the old patterns, to the worker
+//    Job{Release, ticket}                         | work(): deletes it. With the queue full it
+//  work(): frees the old patterns in the shadow;  |   waits in Discarded: the next run() tries
+//    Reply{Released, ticket}                      |   again, the next restore() frees it
+//  work_response(): Idle                          |
+//
+// The LV2 rules this relies on:
+// - lv2/state/state.h: restore() is of the Instantiation class, so it never runs beside
+//   run(), work() or save(), and may free what the audio side put aside. A job may still be
+//   in flight when it runs (scheduled and not yet worked, or its reply not yet delivered),
+//   and that job reads Live's patterns: so restore() never touches Live, and run() takes
+//   Pending only with no job out. restore() with no property resets to a new instance's state.
+// - lv2/state/state.h: save() may run beside run() and work(). run() never waits for it:
+//   the gate turns a swap away for a block while save() copies, and save() reads the
+//   player's state from the snapshot run() publishes after each block and each swap.
+// - lv2/worker/worker.h: work() calls never overlap; work_response() is of the audio class
+//   (inside or between run() calls), and schedule_work may work a job and deliver its reply
+//   before it returns. Every reply names its job: one for no job outstanding (doubled or
+//   stale) is ignored, and so is a command job the worker has already worked.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include <lv2/state/state.h>
+#include <lv2/worker/worker.h>
+
+#include "module/PlayerState.h"
+#include "module/gremmelEngine.h"
+
+class PatternExchange {
+public:
+    enum class Command : uint8_t { Push, Clear, Breed, Undo, Redo };
+    // Where the command path stands. Live's patterns stay as they are unless Idle.
+    enum class Phase : uint8_t {
+        Idle,
+        Running,    // the job Ticket is with the worker, which reads Live's patterns
+        Ready,      // its result waits in the shadow for a save() to finish
+        Releasing,  // swapped; the worker frees the old patterns in the shadow
+    };
+
+    // Schedule is the host's worker, or null: then each job is worked at once in run().
+    explicit PatternExchange(const LV2_Worker_Schedule *Schedule);
+    ~PatternExchange();
+    PatternExchange(const PatternExchange &) = delete;
+    PatternExchange &operator=(const PatternExchange &) = delete;
+
+    // Audio side. Ask queues a command; Boundary, at the start of a block, puts what waits
+    // live and is true when that was a restore; Start sends the queued commands; Publish, at
+    // the end of a block, is the player's state for save(). NewPatterns is true once after
+    // patterns went live (a swap or a restore).
+    void Ask(Command c) noexcept;
+    bool Boundary() noexcept;
+    void Start() noexcept;
+    void Publish() noexcept;
+    bool NewPatterns() noexcept;
+    LV2_Worker_Status Respond(uint32_t Size, const void *Data) noexcept;
+
+    // Worker side.
+    LV2_Worker_Status Work(LV2_Worker_Respond_Function Respond, LV2_Worker_Respond_Handle Handle, uint32_t Size,
+                           const void *Data);
+
+    // save(): the patch text of one instant.
+    LV2_State_Status Save(std::string &Text);
+    // restore(): a patch text of Size bytes (up to its first null), or none for a reset.
+    LV2_State_Status Restore(const char *Text, std::size_t Size);
+    LV2_State_Status Reset();
+
+    // Limits of what a restored text may hold, beyond what the module itself refuses: the
+    // generation count stays where Push cannot overflow it, and the outputs within what the
+    // plug-in's ports declare (0 to 13000 Hz, a trigger of 0 to 1).
+    static constexpr int MostGenerations = 1 << 20;
+    static bool Playable(const PlayerState &s) noexcept;
+    // A Push that would make any pattern longer than this is refused: a plug-in inside a
+    // host must not take the machine's memory.
+    static constexpr std::size_t LongestPattern = LSys::LongestString;
+    // The length of p's string after one more rewriting step.
+    static std::size_t GrownLength(const LSys &p) noexcept;
+
+    gremmelEngine Live;  // the played engine; only the audio side writes it
+
+private:
+    struct Job {
+        enum Kind : uint8_t { Run, Release, Discard };
+        Kind What;
+        Command Which;
+        uint32_t Ticket;
+        // The settings the command reads, as run() had them when it sent the job.
+        int32_t Current, Mutation, Generations;
+        gremmelEngine *Old;  // Discard: an engine to delete
+    };
+    struct Reply {
+        enum Kind : uint8_t { Changed, Unchanged, Released };
+        Kind What;
+        uint32_t Ticket;
+    };
+
+    bool Send(const Job &j) noexcept;
+    void TrySwap() noexcept;
+    void TakeRestored() noexcept;
+    Reply::Kind Execute(const Job &j);
+    // Only one side is ever inside (Dekker's scheme on sequentially consistent atomics):
+    // run() tries once and backs off; save() polls for a bounded time. A swap turned away
+    // asks the next save to wait for it, so saves in a row cannot keep new patterns out.
+    bool TryEnterSwap() noexcept;
+    void LeaveSwap() noexcept { Swapping.store(false); }
+    bool EnterSave();
+    void LeaveSave() noexcept { Saving.store(false); }
+
+    const LV2_Worker_Schedule *Schedule;
+    gremmelEngine Shadow;    // the worker's copy, which also keeps the commands' history
+    gremmelEngine SaveCopy;  // save()'s copy of the patterns
+
+    // The audio side's, but for Discarded, which restore() frees.
+    Phase State = Phase::Idle;
+    uint32_t Ticket = 0;  // the last command job sent
+    bool Fresh = false;   // patterns went live since NewPatterns was last asked
+    static constexpr int Queue = 16;
+    Command Asked[Queue] = {};  // a ring; when full the newest edge is dropped
+    int First = 0, Count = 0;
+    gremmelEngine *Discarded = nullptr;  // replaced patterns the worker has yet to be given
+
+    uint32_t Worked = 0;  // the worker's: the last command job it worked
+
+    // Set by restore(), taken by run(), read by save().
+    std::atomic<gremmelEngine *> Pending{nullptr};
+
+    // The player's state as run() last published it, under a sequence lock, in relaxed
+    // atomic words: a reader retries until it read one publication whole.
+    static constexpr int Words = sizeof(PlayerState) / sizeof(uint32_t);
+    std::atomic<uint32_t> Sequence{0};
+    std::atomic<uint32_t> Snapshot[Words] = {};
+
+    std::atomic<bool> Swapping{false}, Saving{false}, SwapWanted{false};
+    std::mutex SaveLock;  // one save() at a time; only save() takes it
+};
