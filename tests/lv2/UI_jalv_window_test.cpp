@@ -227,7 +227,8 @@ TEST_P(UIJalvTest, TheSpeedSliderSetsThePluginsPace) {
     if (GetParam() == "jalv.qt5") GTEST_SKIP() << "jalv.qt5 takes no options, so it cannot load the state";
     const std::string state = Jack->Dir + "/state";
     {
-        // "0" grows to "O.+o" when pushed; at the own tempo's slowest, a note every three seconds.
+        // "0" grows to "O.+o" when pushed; at the own tempo's slowest (20 beats a minute, a
+        // sixteenth every 0.75 s), a note every five steps: 3.75 s.
         LilvHost h(GREMMEL_URI_MIDI);
         h.Set("tempo", 20.0f);
         const std::string rule = "1 1 01\n0 4 O.+o\n\n";
@@ -244,7 +245,7 @@ TEST_P(UIJalvTest, TheSpeedSliderSetsThePluginsPace) {
     Click(j, 111, 36);  // "+"
     ASSERT_TRUE(reader.WaitFor([](const Events &e) { return LastGaps(e, 1).size() == 1; }, 20.0))
         << "the pushed pattern does not play two notes";
-    EXPECT_NEAR(LastGaps(reader.Events(), 1)[0], 120000, 1200) << "not a note every 2.5 s before \"S\" moved";
+    EXPECT_NEAR(LastGaps(reader.Events(), 1)[0], 180000, 1800) << "not a note every 3.75 s before \"S\" moved";
 
     Click(j, 6 + 62, 123);  // "S" near its right end: a step every 25 ms or so
     // Four gaps in a row of under 0.3 s: the plug-in plays at the new pace.
