@@ -86,9 +86,17 @@ void PatternExchange::Start() noexcept {
 void PatternExchange::Publish() noexcept {
     uint32_t w[Words];
     std::memcpy(w, static_cast<const PlayerState *>(&Live), sizeof w);
+    // A block that changed none of it leaves the snapshot as it stands.
+    uint32_t Changed = 0;
+#pragma GCC unroll 16
+    for (int i = 0; i < Words; ++i) Changed |= w[i] ^ Last[i];
+    if (Published && !Changed) return;
+    std::memcpy(Last, w, sizeof w);
+    Published = true;
     const uint32_t Seq = Sequence.load(std::memory_order_relaxed);
     Sequence.store(Seq + 1, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
+#pragma GCC unroll 16
     for (int i = 0; i < Words; ++i) Snapshot[i].store(w[i], std::memory_order_relaxed);
     Sequence.store(Seq + 2, std::memory_order_release);
 }

@@ -147,6 +147,8 @@ private:
     static constexpr int Words = sizeof(PlayerState) / sizeof(uint32_t);
     std::atomic<uint32_t> Sequence{0};
     std::atomic<uint32_t> Snapshot[Words] = {};
+    uint32_t Last[Words] = {};  // the audio side's copy of the last publication
+    bool Published = false;
 
     std::atomic<bool> Swapping{false}, Saving{false}, SwapWanted{false};
     std::mutex SaveLock;  // one save() at a time; only save() takes it

@@ -90,12 +90,17 @@ bool PlaySymbol(const char *Symbols, int Length, bool Cut, int Note, int &Pos, i
 int FindEdge(const float *t, int From, int To, bool High) {
     int i = From;
 #if defined(__SSE2__)
-    // Four samples a compare; the ordered compares leave a NaN as it is.
+    // Four samples a compare, sixteen a round; the ordered compares leave a NaN as it is.
     const __m128 Level = _mm_set1_ps(TriggerLevel);
-    for (; i + 4 <= To; i += 4) {
-        const __m128 v = _mm_loadu_ps(t + i);
-        if (_mm_movemask_ps(High ? _mm_cmplt_ps(v, Level) : _mm_cmpge_ps(v, Level))) break;
-    }
+    auto Moves = [&](int k) {
+        const __m128 v = _mm_loadu_ps(t + k);
+        return High ? _mm_cmplt_ps(v, Level) : _mm_cmpge_ps(v, Level);
+    };
+    for (; i + 16 <= To; i += 16)
+        if (_mm_movemask_ps(_mm_or_ps(_mm_or_ps(Moves(i), Moves(i + 4)), _mm_or_ps(Moves(i + 8), Moves(i + 12)))))
+            break;
+    for (; i + 4 <= To; i += 4)
+        if (_mm_movemask_ps(Moves(i))) break;
 #endif
     for (; i < To; ++i)
         if (High ? t[i] < TriggerLevel : t[i] >= TriggerLevel) return i;
