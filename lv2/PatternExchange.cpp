@@ -49,7 +49,7 @@ void PatternExchange::Ask(Command c) noexcept {
     ++Count;
 }
 
-bool PatternExchange::Boundary() noexcept {
+bool PatternExchange::TakeWaiting() noexcept {
     TrySwap();
     if (Discarded && Send(Job{Job::Discard, {}, 0, 0, 0, 0, Discarded})) Discarded = nullptr;
     // A restore waits for a command's job to come back: the job reads Live's patterns.
@@ -67,7 +67,7 @@ bool PatternExchange::Boundary() noexcept {
     return true;
 }
 
-void PatternExchange::Start() noexcept {
+void PatternExchange::SendAsked() noexcept {
     while (State == Phase::Idle && Count > 0) {
         const uint32_t t = Ticket + 1;
         // Set first: a host may work the job, and even deliver its reply, inside Send.
@@ -100,8 +100,6 @@ void PatternExchange::Publish() noexcept {
     for (int i = 0; i < Words; ++i) Snapshot[i].store(w[i], std::memory_order_relaxed);
     Sequence.store(Seq + 2, std::memory_order_release);
 }
-
-bool PatternExchange::NewPatterns() noexcept { return std::exchange(Fresh, false); }
 
 LV2_Worker_Status PatternExchange::Respond(uint32_t Size, const void *Data) noexcept {
     if (Size != sizeof(Reply) || !Data) return LV2_WORKER_ERR_UNKNOWN;

@@ -46,12 +46,6 @@ TransportSync::Time ReadTime(const LV2_Atom_Object *o, const gremmelURIs &u) {
 // The player's calls take counts of int: a longer stretch goes in pieces.
 int Span(uint32_t n) { return n > uint32_t(INT_MAX) ? INT_MAX : static_cast<int>(n); }
 
-uint32_t Bits(float f) {
-    uint32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
-}
-
 // An output holds one value over n samples: sixteen a round, which is store after store.
 void Fill(float *Out, uint32_t n, float v) {
     uint32_t i = 0;
@@ -217,13 +211,12 @@ void gremmelLV2::Play(uint32_t From, uint32_t To, bool Listening) {
             Live.Hold(NoteOutPort ? NoteOutPort + i : nullptr, TriggerOutPort ? TriggerOutPort + i : nullptr, n);
             i += static_cast<uint32_t>(n);
         }
-        Show(From);
-        Detector.Position = BlockStart + To;
+        ShowChange(From);
         return;
     }
-    // The outputs may have changed since the last call (a synced step), and the detector
-    // may have been reset.
-    Show(From);
+    // The outputs may have changed since the last call (a synced step, a change on the
+    // last sample before it), and the detector may have been reset.
+    ShowChange(From);
     while (From < To) {
         // A held key keeps the trigger high, as a steady 1.0 on "trigger in"; the sample of
         // a note-on takes the key's note, not the one on "note in".
@@ -246,29 +239,28 @@ void gremmelLV2::Play(uint32_t From, uint32_t To, bool Listening) {
             if (NoteOutPort) Fill(NoteOutPort + From, n, TavrinPlugin::EncodePitch(Frequency));
             if (TriggerOutPort) Fill(TriggerOutPort + From, n, Trigger);
             From += n;
-            if (From < To && (Bits(Frequency) != Bits(Live.OutFrequency) || Bits(Trigger) != Bits(Live.OutTrigger)))
-                Show(From);
+            if (From < To) ShowChange(From);
         }
         if (From == Stop) continue;
         // The latch moves here: this one sample of the inputs, taken before the outputs are
         // written, since a host may hand an input and an output one buffer.
         const float NoteValue = Pending || !NoteInPort ? -1.0f : NoteInPort[From];
         const float TriggerValue = Hold ? 1.0f : TriggerInPort ? TriggerInPort[From] : 0.0f;
-        const float Frequency = Live.OutFrequency, Trigger = Live.OutTrigger;
-        if (NoteOutPort) NoteOutPort[From] = TavrinPlugin::EncodePitch(Frequency);
-        if (TriggerOutPort) TriggerOutPort[From] = Trigger;
+        if (NoteOutPort) NoteOutPort[From] = TavrinPlugin::EncodePitch(Live.OutFrequency);
+        if (TriggerOutPort) TriggerOutPort[From] = Live.OutTrigger;
         Live.Advance(1, NoteValue, TriggerValue);
         ++From;
-        if (From < To && (Bits(Frequency) != Bits(Live.OutFrequency) || Bits(Trigger) != Bits(Live.OutTrigger)))
-            Show(From);
+        if (From < To) ShowChange(From);
     }
-    Detector.Position = BlockStart + To;
 }
 
 void gremmelLV2::Show(uint32_t At) {
-    const float Note = TavrinPlugin::EncodePitch(Live.OutFrequency), Trigger = Live.OutTrigger;
+    Shown = true;
+    ShownFrequency = Live.OutFrequency;
+    ShownTrigger = Live.OutTrigger;
+    const float Note = TavrinPlugin::EncodePitch(ShownFrequency);
     Detector.Position = BlockStart + At;
-    Detector.Scan(&Note, &Trigger, 1, [this](const NoteChange &c) { Report(c); });
+    Detector.Scan(&Note, &ShownTrigger, 1, [this](const NoteChange &c) { Report(c); });
 }
 
 void gremmelLV2::Report(const NoteChange &c) {
@@ -326,6 +318,7 @@ void gremmelLV2::AllNotesOff() {
         NotesSent = false;
     }
     Detector.Reset();
+    Shown = false;
 }
 
 void gremmelLV2::WriteNotify() {
@@ -400,6 +393,7 @@ void gremmelLV2::Run(uint32_t SampleCount) {
         }
     }
     Advance(At, SampleCount);
+    Detector.Position = BlockStart + SampleCount;
     Transport.EndBlock(static_cast<int>(SampleCount));
 
     if (float *g = static_cast<float *>(Ports[Generations])) *g = static_cast<float>(Live.Generations);

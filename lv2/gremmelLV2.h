@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include <lv2/worker/worker.h>
@@ -66,6 +67,16 @@ private:
     // The outputs as they stand from sample At of this block on, to the note detector,
     // which sends the notes it finds as MIDI.
     void Show(uint32_t At);
+    // Show, when the outputs are not those the detector saw last.
+    void ShowChange(uint32_t At) {
+        if (!Shown || Bits(Live.OutFrequency) != Bits(ShownFrequency) || Bits(Live.OutTrigger) != Bits(ShownTrigger))
+            Show(At);
+    }
+    static uint32_t Bits(float f) {
+        uint32_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    }
     void Report(const NoteChange &c);
     void Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2);
     void AllNotesOff();
@@ -94,6 +105,9 @@ private:
     bool NotesSent = false;        // a note-on went out since the last all-notes-off
     bool AllNotesOffPending = false;
     long long BlockStart = 0;  // the detector's position at the first sample of this block
+    // The outputs the detector saw last; Shown false: it saw none since it was reset.
+    bool Shown = false;
+    float ShownFrequency = 0.0f, ShownTrigger = 0.0f;
     bool StatusDirty = true;
     unsigned PatternsDirty = 0;  // bit i: pattern i is to be sent to the UI
     bool UiListening = false;    // a UI has sent a Request since instantiation

@@ -388,6 +388,10 @@ int gremmelEngine::Advance(int Count, float NoteIn, float TriggerIn) {
         if (TriggerIn < TriggerLevel) Triggered = false;
         return Count;
     }
+    return AdvanceStepping(Count, NoteIn, TriggerIn);
+}
+
+int gremmelEngine::AdvanceStepping(int Count, float NoteIn, float TriggerIn) {
     Playhead p(*this);
     int Done = 0;
     // Inputs that hold still can move the latch on the first sample only.
