@@ -9,6 +9,9 @@
 
 #include <lv2/atom/util.h>
 
+#include "lv2/AtomReader.h"
+#include "lv2/HostNumber.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -20,27 +23,21 @@ constexpr uint8_t AllSoundOff = 120, AllNotesOffController = 123;
 // As the MIDI export of the host tools, so both give the same bytes.
 constexpr uint8_t OnVelocity = 100, OffVelocity = 64;
 
-// An atom's number, whichever numeric type the host chose; NaN when there is none.
-double Number(const LV2_Atom *a, const gremmelURIs &u) {
-    if (a && a->type == u.AtomFloat && a->size >= sizeof(float))
-        return reinterpret_cast<const LV2_Atom_Float *>(a)->body;
-    if (a && a->type == u.AtomDouble && a->size >= sizeof(double))
-        return reinterpret_cast<const LV2_Atom_Double *>(a)->body;
-    if (a && a->type == u.AtomInt && a->size >= sizeof(int32_t)) return reinterpret_cast<const LV2_Atom_Int *>(a)->body;
-    if (a && a->type == u.AtomLong && a->size >= sizeof(int64_t))
-        return static_cast<double>(reinterpret_cast<const LV2_Atom_Long *>(a)->body);
-    return std::numeric_limits<double>::quiet_NaN();
-}
-
-// A time:Position as the plain numbers the sync reads.
-TransportSync::Time ReadTime(const LV2_Atom_Object *o, const gremmelURIs &u) {
-    const LV2_Atom *Frame = nullptr, *Speed = nullptr, *Bar = nullptr, *BarBeat = nullptr, *Beat = nullptr;
-    const LV2_Atom *BeatUnit = nullptr, *BeatsPerBar = nullptr, *Bpm = nullptr;
-    lv2_atom_object_get(o, u.TimeFrame, &Frame, u.TimeSpeed, &Speed, u.TimeBar, &Bar, u.TimeBarBeat, &BarBeat,
-                        u.TimeBeat, &Beat, u.TimeBeatUnit, &BeatUnit, u.TimeBeatsPerBar, &BeatsPerBar,
-                        u.TimeBeatsPerMinute, &Bpm, 0);
-    return {Number(Frame, u), Number(Speed, u),    Number(Bar, u),         Number(BarBeat, u),
-            Number(Beat, u),  Number(BeatUnit, u), Number(BeatsPerBar, u), Number(Bpm, u)};
+// A time:Position as the plain numbers the sync reads; a property cut by the object's end
+// counts as not sent.
+TransportSync::Time ReadTime(const LV2_Atom_Object *o, const AtomReader &r) {
+    const gremmelURIs &u = r.URIs;
+    const LV2_Atom *Frame, *Speed, *Bar, *BarBeat, *Beat, *BeatUnit, *BeatsPerBar, *Bpm;
+    AtomReader::Get(o, {{u.TimeFrame, &Frame},
+                        {u.TimeSpeed, &Speed},
+                        {u.TimeBar, &Bar},
+                        {u.TimeBarBeat, &BarBeat},
+                        {u.TimeBeat, &Beat},
+                        {u.TimeBeatUnit, &BeatUnit},
+                        {u.TimeBeatsPerBar, &BeatsPerBar},
+                        {u.TimeBeatsPerMinute, &Bpm}});
+    return {r.Number(Frame), r.Number(Speed),    r.Number(Bar),         r.Number(BarBeat),
+            r.Number(Beat),  r.Number(BeatUnit), r.Number(BeatsPerBar), r.Number(Bpm)};
 }
 
 // The player's calls take counts of int: a longer stretch goes in pieces.
@@ -72,7 +69,7 @@ gremmelLV2::gremmelLV2(bool IsCv, double SampleRate, const LV2_URID_Map *Map, co
     // The engine's own ports stay unused (run() hands it the host's buffers), so they are
     // made one sample long; only the sample period matters.
     Host.BufferSize = 1;
-    Host.SampleRate = static_cast<int>(std::lround(SampleRate));
+    Host.SampleRate = HostNumber::Bounded<int>(SampleRate, 1, std::numeric_limits<int>::max(), 48000);
     Host.Reserved1 = Host.Reserved2 = Host.Reserved3 = Host.Reserved4 = 0;
     Live.Initialise(&Host);
     Live.SamplePeriod = static_cast<float>(1.0 / SampleRate);
@@ -130,7 +127,7 @@ void gremmelLV2::Act(uint32_t Port, float v, float Before) {
     const bool Rising = v > 0.5f && !(Before > 0.5f);
     switch (Port) {
     case Pattern:
-        Live.Current = static_cast<int>(std::lround(std::clamp(v, 0.0f, 3.0f)));
+        Live.Current = HostNumber::Bounded<int>(v, 0, 3, Live.Current);
         StatusDirty = true;
         break;
     case Speed:
@@ -138,7 +135,7 @@ void gremmelLV2::Act(uint32_t Port, float v, float Before) {
         StatusDirty = true;
         break;
     case Mutation:
-        Live.Mutation = static_cast<int>(std::lround(std::clamp(v, 0.0f, 100.0f)));
+        Live.Mutation = HostNumber::Bounded<int>(v, 0, 100, Live.Mutation);
         StatusDirty = true;
         break;
     case NoteCut:
@@ -166,6 +163,8 @@ void gremmelLV2::Act(uint32_t Port, float v, float Before) {
 }
 
 void gremmelLV2::Event(const LV2_Atom_Event *e, uint32_t Frame) {
+    // e lies whole inside midi_in; its body's own parts are checked as they are read.
+    const AtomReader Read(URIs);
     if (e->body.type == URIs.MidiEvent && e->body.size >= 3) {
         const uint8_t *m = reinterpret_cast<const uint8_t *>(e + 1);
         const uint8_t Kind = m[0] & 0xF0;
@@ -182,13 +181,12 @@ void gremmelLV2::Event(const LV2_Atom_Event *e, uint32_t Frame) {
         } else if (Kind == ControlStatus && (m[1] == AllSoundOff || m[1] == AllNotesOffController)) {
             Held.Clear();
         }
-    } else if (e->body.type == URIs.AtomObject || e->body.type == URIs.AtomBlank) {
-        const auto *o = reinterpret_cast<const LV2_Atom_Object *>(&e->body);
+    } else if (const LV2_Atom_Object *o = Read.Object(&e->body)) {
         if (o->body.otype == URIs.RequestType) {
             UiListening = true;
             MarkAll();
         }
-        if (o->body.otype == URIs.TimePosition) Transport.Take(static_cast<int>(Frame), ReadTime(o, URIs));
+        if (o->body.otype == URIs.TimePosition) Transport.Take(Frame, ReadTime(o, Read));
     }
 }
 
@@ -274,7 +272,7 @@ void gremmelLV2::Report(const NoteChange &c) {
 
 void gremmelLV2::ReadSync(float SyncValue, float DivisionValue) {
     // Sync is no part of the patch text: a restore leaves it as it is.
-    if (std::isfinite(DivisionValue)) Transport.SetDivision(static_cast<int>(std::lround(DivisionValue)));
+    Transport.SetDivision(HostNumber::Bounded<int>(DivisionValue, 0, TransportSync::Divisions - 1, Transport.Division));
     const bool On = SyncValue > 0.5f;
     // Switched on, the pattern starts again at the next grid point, as at a transport start.
     if (On && !SyncOn) Transport.Restart();
@@ -290,7 +288,7 @@ void gremmelLV2::Advance(uint32_t From, uint32_t To) {
     // Only the grid steps the player, one step before the grid's sample is played, so the
     // note it starts shows from that sample on. While the host stands still the player holds.
     while (From < To) {
-        const auto Grid = static_cast<uint32_t>(Transport.NextStep(static_cast<int>(From), static_cast<int>(To)));
+        const uint32_t Grid = Transport.NextStep(From, To);
         Play(From, Grid, Transport.Playing());
         if (Grid >= To) break;
         if (Transport.Step()) Live.Position = -1;
@@ -304,6 +302,8 @@ void gremmelLV2::Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Da
     if (!f) return;
     const uint8_t Message[3] = {Status, Data1, Data2};
     // A full buffer drops the event: the host sized it, and run() cannot wait for room.
+    // The room is checked first, so no event is left half written.
+    if (f->size - f->offset < sizeof(LV2_Atom_Event) + lv2_atom_pad_size(sizeof Message)) return;
     if (!lv2_atom_forge_frame_time(f, Frame)) return;
     if (!lv2_atom_forge_atom(f, sizeof Message, URIs.MidiEvent)) return;
     lv2_atom_forge_write(f, Message, sizeof Message);
@@ -325,7 +325,10 @@ void gremmelLV2::WriteNotify() {
     LV2_Atom_Forge *Forge = NotifyWriter.Open();
     if (!Forge) return;
     LV2_Atom_Forge &f = *Forge;
-    if (StatusDirty) {
+    // Room for the whole report is checked first, so none is left half written: an event's
+    // time, the object header, and five keys with atoms of up to 16 bytes.
+    constexpr uint32_t StatusRoom = sizeof(int64_t) + sizeof(LV2_Atom_Object) + 5 * (2 * sizeof(uint32_t) + 16);
+    if (StatusDirty && f.size - f.offset >= StatusRoom) {
         LV2_Atom_Forge_Frame Object;
         if (lv2_atom_forge_frame_time(&f, 0) && lv2_atom_forge_object(&f, &Object, 0, URIs.StatusType)) {
             lv2_atom_forge_key(&f, URIs.CurrentKey);
@@ -385,7 +388,7 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     // at its own frame.
     uint32_t At = 0;
     if (const auto *In = static_cast<const LV2_Atom_Sequence *>(Ports[MidiIn])) {
-        LV2_ATOM_SEQUENCE_FOREACH (In, e) {
+        for (const LV2_Atom_Event *e = AtomReader::FirstEvent(In); e; e = AtomReader::NextEvent(In, e)) {
             const uint32_t Frame = static_cast<uint32_t>(std::clamp<int64_t>(e->time.frames, At, SampleCount));
             Advance(At, Frame);
             At = Frame;
@@ -394,7 +397,7 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     }
     Advance(At, SampleCount);
     Detector.Position = BlockStart + SampleCount;
-    Transport.EndBlock(static_cast<int>(SampleCount));
+    Transport.EndBlock(SampleCount);
 
     if (float *g = static_cast<float *>(Ports[Generations])) *g = static_cast<float>(Live.Generations);
     if (float *l = static_cast<float *>(Ports[Length]))
