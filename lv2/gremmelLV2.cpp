@@ -15,6 +15,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -43,9 +46,28 @@ TransportSync::Time ReadTime(const LV2_Atom_Object *o, const AtomReader &r) {
 // The player's calls take counts of int: a longer stretch goes in pieces.
 int Span(uint32_t n) { return n > uint32_t(INT_MAX) ? INT_MAX : static_cast<int>(n); }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Fill eight samples a store, where the processor has AVX; up to the last eight.
+__attribute__((target("avx"))) uint32_t FillWide(float *Out, uint32_t n, float v) {
+    uint32_t i = 0;
+    const __m256 x = _mm256_set1_ps(v);
+    for (; i + 32 <= n; i += 32) {
+        _mm256_storeu_ps(Out + i, x);
+        _mm256_storeu_ps(Out + i + 8, x);
+        _mm256_storeu_ps(Out + i + 16, x);
+        _mm256_storeu_ps(Out + i + 24, x);
+    }
+    for (; i + 8 <= n; i += 8) _mm256_storeu_ps(Out + i, x);
+    return i;
+}
+#endif
+
 // An output holds one value over n samples: sixteen a round, which is store after store.
 void Fill(float *Out, uint32_t n, float v) {
     uint32_t i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (n >= 8 && __builtin_cpu_supports("avx")) i = FillWide(Out, n, v);
+#endif
 #if defined(__SSE2__)
     const __m128 x = _mm_set1_ps(v);
     for (; i + 16 <= n; i += 16) {

@@ -13,6 +13,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "lsys/ClassicFormat.h"
 #include "module/ClockWalk.h"
@@ -85,10 +88,33 @@ bool PlaySymbol(const char *Symbols, int Length, bool Cut, int Note, int &Pos, i
     return false;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// FindEdge eight samples a compare, where the processor has AVX, up to the last eight;
+// Moves is the ordered compare that finds the latch's move.
+template <int Moves>
+__attribute__((target("avx"))) int FindEdgeWide(const float *t, int i, int To) {
+    const __m256 Level = _mm256_set1_ps(TriggerLevel);
+    for (; i + 32 <= To; i += 32) {
+        const __m256 a = _mm256_or_ps(_mm256_cmp_ps(_mm256_loadu_ps(t + i), Level, Moves),
+                                      _mm256_cmp_ps(_mm256_loadu_ps(t + i + 8), Level, Moves));
+        const __m256 b = _mm256_or_ps(_mm256_cmp_ps(_mm256_loadu_ps(t + i + 16), Level, Moves),
+                                      _mm256_cmp_ps(_mm256_loadu_ps(t + i + 24), Level, Moves));
+        if (_mm256_movemask_ps(_mm256_or_ps(a, b))) break;
+    }
+    for (; i + 8 <= To; i += 8)
+        if (_mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(t + i), Level, Moves))) break;
+    return i;
+}
+#endif
+
 // The first sample in [From, To) at which the trigger latch changes: below TriggerLevel
 // while it is high, at or above it while it is low (a NaN changes nothing). To when none.
 int FindEdge(const float *t, int From, int To, bool High) {
     int i = From;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (__builtin_cpu_supports("avx"))
+        i = High ? FindEdgeWide<_CMP_LT_OQ>(t, i, To) : FindEdgeWide<_CMP_GE_OQ>(t, i, To);
+#endif
 #if defined(__SSE2__)
     // Four samples a compare, sixteen a round; the ordered compares leave a NaN as it is.
     const __m128 Level = _mm_set1_ps(TriggerLevel);
