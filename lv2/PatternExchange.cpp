@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <istream>
 #include <memory>
@@ -86,11 +87,10 @@ void PatternExchange::SendAsked() noexcept {
 void PatternExchange::Publish() noexcept {
     uint32_t w[Words];
     std::memcpy(w, static_cast<const PlayerState *>(&Live), sizeof w);
-    // A block that changed none of it leaves the snapshot as it stands.
-    uint32_t Changed = 0;
-#pragma GCC unroll 16
-    for (int i = 0; i < Words; ++i) Changed |= w[i] ^ Last[i];
-    if (Published && !Changed) return;
+    // A block that changed none of it leaves the snapshot as it stands; the clock, which
+    // moves in nearly every block, is looked at first.
+    constexpr int ClockWord = offsetof(PlayerState, Clock) / sizeof(uint32_t);
+    if (Published && w[ClockWord] == Last[ClockWord] && std::memcmp(w, Last, sizeof w) == 0) return;
     std::memcpy(Last, w, sizeof w);
     Published = true;
     const uint32_t Seq = Sequence.load(std::memory_order_relaxed);
