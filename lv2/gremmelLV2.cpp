@@ -239,11 +239,12 @@ void gremmelLV2::Play(uint32_t From, uint32_t To, bool Listening) {
     ShowChange(From);
     while (From < To) {
         // A held key keeps the trigger high, as a steady 1.0 on "trigger in"; the sample of
-        // a note-on takes the key's note, not the one on "note in".
+        // a note-on (which lowered the latch, so the edge is here) takes the key's note, not
+        // the one on "note in".
         const bool Pending = RestartPending;
         RestartPending = false;
         const bool Hold = Pending || Held.Any();
-        const uint32_t Stop = From + (Pending ? 1 : static_cast<uint32_t>(Span(To - From)));
+        const uint32_t Stop = From + static_cast<uint32_t>(Span(To - From));
         // The sample in [From, Stop) where the trigger latch moves, Stop if none does.
         uint32_t Edge;
         if (Hold || !TriggerInPort)
