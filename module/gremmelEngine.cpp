@@ -414,6 +414,35 @@ int gremmelEngine::Advance(int Count, float NoteIn, float TriggerIn) {
         if (TriggerIn < TriggerLevel) Triggered = false;
         return Count;
     }
+    // Steps the remembered stretch apart, with no rising edge: from step to step at once,
+    // on the members, until an output changes. The sums are those the long way adds up:
+    // each stretch ends on the step (the clock starts again from 0), and what is left of
+    // the last one is the clock the early ones or the walk give.
+    if (!(TriggerIn >= TriggerLevel && !Triggered) && !HostClock && s.Since >= 0 && Clock == s.At &&
+        s.Period == SamplePeriod && s.Adds > 0 && s.Step == StepTime && s.Since < s.Adds &&
+        ClockWalk::Applies(Clock, SamplePeriod, StepTime)) {
+        if (TriggerIn < TriggerLevel) Triggered = false;
+        const std::string &Pattern = Patterns[Current].CurrentString;
+        const uint32_t FrequencyBefore = Bits(OutFrequency), TriggerBefore = Bits(OutTrigger);
+        int Done = 0;
+        while (s.Adds - s.Since <= Count - Done) {
+            Done += s.Adds - s.Since;
+            Clock = 0.0f;
+            s.Since = 0;
+            s.At = 0.0f;
+            PlaySymbol(Pattern.data(), LengthOf(Pattern), NoteCut, InNote, Position, NotePointer, OutFrequency,
+                       OutTrigger);
+            if (Bits(OutFrequency) != FrequencyBefore || Bits(OutTrigger) != TriggerBefore) return Done;
+        }
+        const int Left = Count - Done;
+        if (s.Since + Left < s.Early)
+            Clock = s.Clocks[s.Since + Left];
+        else
+            ClockWalk::Walk(Clock, SamplePeriod, Left, StepTime);
+        s.Since += Left;
+        s.At = Clock;
+        return Count;
+    }
     return AdvanceStepping(Count, NoteIn, TriggerIn);
 }
 
