@@ -3,7 +3,10 @@
 # controls at their defaults), beside x42's stepseq and midigen when x42-plugins is there:
 # FRAMES samples (10^7) at 64 and 256 samples a block, all on one pinned core, each figure
 # the best of REPEATS runs, the plug-ins taking turns so load on the machine falls on all.
-# Prints ns per sample and the ratio of each gremmel plug-in to x42 stepseq.
+# Prints ns per sample and the ratio of each gremmel plug-in to x42 stepseq. With
+# CALLGRIND=1 it also counts the instructions per sample under valgrind, which the load on
+# the machine does not move: the difference of two runs of different lengths, so loading
+# the plug-in falls out.
 # Usage: scripts/lv2bench.sh [build-dir]; CORE=n pins another core.
 set -euo pipefail
 
@@ -67,6 +70,26 @@ if [ -n "${best[2/64]:-}" ]; then
     printf '%-16s' "${names[$i]}"
     for block in 64 256; do
       awk -v a="${best[$i/$block]}" -v b="${best[2/$block]}" 'BEGIN { printf " %10.2f", a / b }'
+    done
+    echo
+  done
+fi
+
+if [ "${CALLGRIND:-0}" = 1 ] && command -v valgrind >/dev/null; then
+  out=$(mktemp -d)
+  trap 'rm -rf "$out"' EXIT
+  instructions() {
+    valgrind --tool=callgrind --callgrind-out-file="$out/cg" lv2bench -b "$1" -n "$2" "$3" >/dev/null 2>"$out/log"
+    sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$out/log"
+  }
+  echo "instructions per sample (callgrind)"
+  printf '%-16s %10s %10s\n' "" "64" "256"
+  for i in "${present[@]}"; do
+    printf '%-16s' "${names[$i]}"
+    for block in 64 256; do
+      short=$(instructions "$block" 256000 "${uris[$i]}")
+      long=$(instructions "$block" 1280000 "${uris[$i]}")
+      awk -v a="$short" -v b="$long" 'BEGIN { printf " %10.2f", (b - a) / 1024000 }'
     done
     echo
   done
