@@ -47,8 +47,8 @@ TransportSync::Time ReadTime(const LV2_Atom_Object *o, const AtomReader &r) {
 int Span(uint32_t n) { return n > uint32_t(INT_MAX) ? INT_MAX : static_cast<int>(n); }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Fill eight samples a store, where the processor has AVX; up to the last eight.
-__attribute__((target("avx"))) uint32_t FillWide(float *Out, uint32_t n, float v) {
+// Fill eight samples a store, where the processor has AVX.
+__attribute__((target("avx"))) void FillWide(float *Out, uint32_t n, float v) {
     uint32_t i = 0;
     const __m256 x = _mm256_set1_ps(v);
     for (; i + 32 <= n; i += 32) {
@@ -58,16 +58,16 @@ __attribute__((target("avx"))) uint32_t FillWide(float *Out, uint32_t n, float v
         _mm256_storeu_ps(Out + i + 24, x);
     }
     for (; i + 8 <= n; i += 8) _mm256_storeu_ps(Out + i, x);
-    return i;
+    for (; i < n; ++i) Out[i] = v;
 }
 #endif
 
 // An output holds one value over n samples: sixteen a round, which is store after store.
 void Fill(float *Out, uint32_t n, float v) {
-    uint32_t i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (n >= 8 && __builtin_cpu_supports("avx")) i = FillWide(Out, n, v);
+    if (__builtin_cpu_supports("avx")) return FillWide(Out, n, v);
 #endif
+    uint32_t i = 0;
 #if defined(__SSE2__)
     const __m128 x = _mm_set1_ps(v);
     for (; i + 16 <= n; i += 16) {

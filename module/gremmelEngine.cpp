@@ -89,8 +89,8 @@ bool PlaySymbol(const char *Symbols, int Length, bool Cut, int Note, int &Pos, i
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// FindEdge eight samples a compare, where the processor has AVX, up to the last eight;
-// Moves is the ordered compare that finds the latch's move.
+// FindEdge eight samples a compare, where the processor has AVX; Moves is the ordered
+// compare that finds the latch's move.
 template <int Moves>
 __attribute__((target("avx"))) int FindEdgeWide(const float *t, int i, int To) {
     const __m256 Level = _mm256_set1_ps(TriggerLevel);
@@ -103,7 +103,9 @@ __attribute__((target("avx"))) int FindEdgeWide(const float *t, int i, int To) {
     }
     for (; i + 8 <= To; i += 8)
         if (_mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(t + i), Level, Moves))) break;
-    return i;
+    for (; i < To; ++i)
+        if (Moves == _CMP_LT_OQ ? t[i] < TriggerLevel : t[i] >= TriggerLevel) return i;
+    return To;
 }
 #endif
 
@@ -113,7 +115,7 @@ int FindEdge(const float *t, int From, int To, bool High) {
     int i = From;
 #if defined(__x86_64__) && defined(__GNUC__)
     if (__builtin_cpu_supports("avx"))
-        i = High ? FindEdgeWide<_CMP_LT_OQ>(t, i, To) : FindEdgeWide<_CMP_GE_OQ>(t, i, To);
+        return High ? FindEdgeWide<_CMP_LT_OQ>(t, i, To) : FindEdgeWide<_CMP_GE_OQ>(t, i, To);
 #endif
 #if defined(__SSE2__)
     // Four samples a compare, sixteen a round; the ordered compares leave a NaN as it is.
