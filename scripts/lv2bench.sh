@@ -22,8 +22,22 @@ command -v lv2bench >/dev/null || {
 }
 FRAMES=${FRAMES:-10000000}
 REPEATS=${REPEATS:-3}
-# The last core this process may run on, unless told.
-CORE=${CORE:-$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status | sed 's/.*[,-]//')}
+# Unless told, the core this process may run on that was idlest over half a second: on a
+# shared machine a fixed core is where every other run pins too.
+idlest_core() {
+  local before after
+  before=$(grep '^cpu[0-9]' /proc/stat)
+  sleep 0.5
+  after=$(grep '^cpu[0-9]' /proc/stat)
+  paste <(echo "$before") <(echo "$after") | awk -v allowed="$(taskset -cp $$ | sed 's/.*: //')" '
+    BEGIN { n = split(allowed, r, ","); for (i = 1; i <= n; i++) { m = split(r[i], b, "-"); for (c = b[1]; c <= (m > 1 ? b[2] : b[1]); c++) ok[c] = 1 } }
+    { c = substr($1, 4); if (!(c in ok)) next
+      total = 0; for (i = 2; i <= 11; i++) total += $(i + 11) - $i
+      idle = ($(5 + 11) - $5) + ($(6 + 11) - $6)
+      if (total > 0 && (best == "" || idle / total > most)) { best = c; most = idle / total } }
+    END { print best }'
+}
+CORE=${CORE:-$(idlest_core)}
 
 # Our bundle first and by absolute path, the system's plug-ins after it; nothing from the
 # user's folders, where an installed gremmel of another build would sit.
