@@ -11,13 +11,15 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
-#include <lv2/atom/forge.h>
 #include <lv2/worker/worker.h>
 
 #include "host/NoteDetector.h"
 #include "lv2/HeldNotes.h"
 #include "lv2/PatternExchange.h"
+#include "lv2/SequenceWriter.h"
 #include "lv2/TransportSync.h"
 #include "lv2/gremmelPorts.h"
 #include "lv2/gremmelURIs.h"
@@ -33,10 +35,19 @@ public:
     void Deactivate();
     void Run(uint32_t SampleCount);
 
-    // Scratch outputs (the MIDI plug-in has no signal ports), a steady high trigger (a held
-    // MIDI note) and copies of in-place inputs are this long; longer stretches are played
-    // in pieces.
-    static constexpr int Chunk = 256;
+    // The control inputs run() reads, in one row, so that a block compares them all at once
+    // and acts only when one moved.
+    static constexpr uint32_t ControlPorts[] = {gremmelPorts::Pattern, gremmelPorts::Speed,   gremmelPorts::Mutation,
+                                                gremmelPorts::NoteCut, gremmelPorts::Push,    gremmelPorts::Clear,
+                                                gremmelPorts::Breed,   gremmelPorts::Undo,    gremmelPorts::Redo,
+                                                gremmelPorts::Sync,    gremmelPorts::Division};
+    static constexpr int Controls = sizeof ControlPorts / sizeof *ControlPorts;
+    // A port's place in ControlPorts; Controls for a port that is none.
+    static constexpr int Slot(uint32_t Port) {
+        int k = 0;
+        while (k < Controls && ControlPorts[k] != Port) ++k;
+        return k;
+    }
 
     const bool Cv;
     gremmelURIs URIs;
@@ -49,11 +60,24 @@ private:
     void Event(const LV2_Atom_Event *e, uint32_t Frame);
     // Listening false: no input reaches the player (a synced player holding).
     void Play(uint32_t From, uint32_t To, bool Listening = true);
-    // Sync: the sync and division ports, the segment up to the next grid point, the step there.
-    void ReadSync();
+    // The sync and division ports, as read with the other controls.
+    void ReadSync(float SyncValue, float DivisionValue);
+    // Sync: the segment up to the next grid point, the step there.
     void Advance(uint32_t From, uint32_t To);
-    // The detector over n output samples, sending the notes it finds as MIDI.
-    void ScanNotes(const float *Note, const float *Trigger, int n);
+    // The outputs as they stand from sample At of this block on, to the note detector,
+    // which sends the notes it finds as MIDI.
+    void Show(uint32_t At);
+    // Show, when the outputs are not those the detector saw last.
+    void ShowChange(uint32_t At) {
+        if (!Shown || Bits(Live.OutFrequency) != Bits(ShownFrequency) || Bits(Live.OutTrigger) != Bits(ShownTrigger))
+            Show(At);
+    }
+    static uint32_t Bits(float f) {
+        uint32_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    }
+    void Report(const NoteChange &c);
     void Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2);
     void AllNotesOff();
     void WriteNotify();
@@ -64,24 +88,27 @@ private:
     HeldNotes Held;
     // The host's beat grid, fed every time position whether sync is on or not.
     TransportSync Transport;
-    bool SyncOn = false;  // the sync port as last read
-    LV2_Atom_Forge MidiForge, NotifyForge;
-    LV2_Atom_Forge_Frame MidiFrame, NotifyFrame;
+    bool SyncOn = false;                      // the sync port as last read
+    SequenceWriter MidiWriter, NotifyWriter;  // "midi_out" and "notify"
 
     // Ports, indexed as in gremmelPorts.
     void *Ports[gremmelPorts::CvCount] = {};
-    // The control inputs' values as last seen, for acting on changes only.
-    float Seen[gremmelPorts::CvCount] = {};
-    bool Applied = false;         // the first run() applied every control value
-    bool AdoptPorts = false;      // the next run() takes the control values without acting
-    bool RestartPending = false;  // a MIDI note-on restarts the pattern at the next sample
-    bool NotesSent = false;       // a note-on went out since the last all-notes-off
+    // The control inputs' buffers by their place in ControlPorts; an unconnected one reads
+    // NaN, which changes nothing.
+    static constexpr float Unconnected = std::numeric_limits<float>::quiet_NaN();
+    const float *Control[Controls];
+    uint32_t Read[Controls] = {};  // the values last read, as bits
+    float Seen[Controls] = {};     // the values last acted on (or taken), for acting on changes only
+    bool Applied = false;          // the first run() applied every control value
+    bool AdoptPorts = false;       // the next run() takes the control values without acting
+    bool RestartPending = false;   // a MIDI note-on restarts the pattern at the next sample
+    bool NotesSent = false;        // a note-on went out since the last all-notes-off
     bool AllNotesOffPending = false;
     long long BlockStart = 0;  // the detector's position at the first sample of this block
+    // The outputs the detector saw last; Shown false: it saw none since it was reset.
+    bool Shown = false;
+    float ShownFrequency = 0.0f, ShownTrigger = 0.0f;
     bool StatusDirty = true;
     unsigned PatternsDirty = 0;  // bit i: pattern i is to be sent to the UI
     bool UiListening = false;    // a UI has sent a Request since instantiation
-
-    float ScratchNote[Chunk], ScratchTrigger[Chunk], Ones[Chunk];
-    float CopiedNote[Chunk], CopiedTrigger[Chunk];  // inputs that share an output's buffer
 };
