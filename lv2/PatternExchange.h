@@ -73,10 +73,21 @@ public:
     // the end of a block, is the player's state for save(). NewPatterns is true once after
     // patterns went live (a swap or a restore).
     void Ask(Command c) noexcept;
-    bool Boundary() noexcept;
-    void Start() noexcept;
+    // (Most blocks find nothing waiting and nothing to send: those tests are inline.)
+    bool Boundary() noexcept {
+        if (State != Phase::Ready && !Discarded && (State != Phase::Idle || !Pending.load(std::memory_order_acquire)))
+            return false;
+        return TakeWaiting();
+    }
+    void Start() noexcept {
+        if (State == Phase::Idle && Count > 0) SendAsked();
+    }
     void Publish() noexcept;
-    bool NewPatterns() noexcept;
+    bool NewPatterns() noexcept {
+        const bool f = Arrived;
+        Arrived = false;
+        return f;
+    }
     LV2_Worker_Status Respond(uint32_t Size, const void *Data) noexcept;
 
     // Worker side.
@@ -133,6 +144,8 @@ private:
         uint32_t Ticket;
     };
 
+    bool TakeWaiting() noexcept;
+    void SendAsked() noexcept;
     bool Send(const Job &j) noexcept;
     void TrySwap() noexcept;
     void TakeRestored() noexcept;
@@ -170,6 +183,8 @@ private:
     static constexpr int Words = sizeof(PlayerState) / sizeof(uint32_t);
     std::atomic<uint32_t> Sequence{0};
     std::atomic<uint32_t> Snapshot[Words] = {};
+    uint32_t Last[Words] = {};  // the audio side's copy of the last publication
+    bool Published = false;
 
     std::atomic<bool> Swapping{false}, Saving{false}, SwapWanted{false};
     std::mutex SaveLock;  // one save() at a time; only save() takes it
