@@ -196,6 +196,7 @@ TEST(LV2Plugin, CvReadsNoteInOnTheSampleTheTriggerRises) {
     for (int Block : {1, 7, 64, 333}) {
         SCOPED_TRACE(Block);
         LilvHost h(GREMMEL_URI_CV, Rate);
+        h.PlayAsModule();
         ASSERT_EQ(h.RestoreText(Text), LV2_STATE_SUCCESS);
         Reference r(Text);
         std::vector<float> NoteIn(Block), TriggerIn(Block), Note(Block), Trigger(Block);
@@ -218,6 +219,8 @@ TEST(LV2Plugin, CvReadsNoteInOnTheSampleTheTriggerRises) {
 TEST(LV2Plugin, MidiKeysPlayTheSameOnBothPlugins) {
     const std::string Text = HostFixtures::GremmelText("!O+O-o.", "0.0002");
     LilvHost Midi(GREMMEL_URI_MIDI, Rate), Cv(GREMMEL_URI_CV, Rate);
+    Midi.PlayAsModule();
+    Cv.PlayAsModule();
     ASSERT_EQ(Midi.RestoreText(Text), LV2_STATE_SUCCESS);
     ASSERT_EQ(Cv.RestoreText(Text), LV2_STATE_SUCCESS);
     int Notes = 0;
