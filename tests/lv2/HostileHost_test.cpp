@@ -3,9 +3,6 @@
 // too small for a sequence, control values far out of range, and a Breed that would grow
 // without bound. Hostile bytes sit at the very end of readable memory, so a read past them
 // faults in every build, not only under AddressSanitizer.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -25,6 +22,7 @@
 #include "lv2/gremmelPorts.h"
 #include "lv2/gremmelURIs.h"
 #include "support/AllocationProbe.h"
+#include "support/AtomBytes.h"
 #include "support/HostFixtures.h"
 #include "support/LilvHost.h"
 
@@ -32,40 +30,7 @@ namespace {
 
 LV2_URID Urid(const char *Uri) { return LilvHost::Map(Uri); }
 
-// Bytes laid out as a host lays out atoms, field by field.
-struct Bytes {
-    std::vector<uint8_t> Data;
-    template <class T>
-    Bytes &Put(T v) {
-        const auto *p = reinterpret_cast<const uint8_t *>(&v);
-        Data.insert(Data.end(), p, p + sizeof v);
-        return *this;
-    }
-    Bytes &Atom(uint32_t Size, LV2_URID Type) { return Put(Size).Put(Type); }
-    // A sequence header claiming Size bytes of body, then its unit and padding.
-    Bytes &Sequence(uint32_t Size) { return Atom(Size, Urid(LV2_ATOM__Sequence)).Put(uint32_t(0)).Put(uint32_t(0)); }
-    Bytes &Event(int64_t Frame, uint32_t Size, LV2_URID Type) { return Put(Frame).Atom(Size, Type); }
-};
-
-// Bytes that end where memory the process may not touch begins.
-class Guarded {
-public:
-    explicit Guarded(const std::vector<uint8_t> &b) : Page(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
-        Span = ((b.size() + Page - 1) / Page + 1) * Page;
-        Base = static_cast<uint8_t *>(mmap(nullptr, Span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-        if (Base == MAP_FAILED) throw std::bad_alloc();
-        mprotect(Base + Span - Page, Page, PROT_NONE);
-        Data = Base + Span - Page - b.size();
-        std::memcpy(Data, b.data(), b.size());
-    }
-    ~Guarded() { munmap(Base, Span); }
-    Guarded(const Guarded &) = delete;
-    Guarded &operator=(const Guarded &) = delete;
-
-    std::size_t Page, Span;
-    uint8_t *Base;
-    uint8_t *Data;
-};
+LV2_URID SequenceType() { return Urid(LV2_ATOM__Sequence); }
 
 // One block with midi_in connected to the given bytes, then the host's own buffer again.
 void RunWithInput(LilvHost &h, void *In, int n = 256) {
@@ -136,19 +101,26 @@ TEST(HostileHost, AtomsCutByTheSequencesEndAreNotRead) {
     };
     const Case Cases[] = {
         // The whole of a Request: the control case, read as always.
-        {"a whole request", Bytes().Sequence(8 + 16 + 8).Event(0, 8, Object).Put(uint32_t(0)).Put(Request), true},
-        {"an event header cut after its time", Bytes().Sequence(8 + 8).Put(int64_t(0)), false},
-        {"a MIDI body past the end", Bytes().Sequence(8 + 16).Event(0, 3, Midi), false},
-        {"an object of size 0 last", Bytes().Sequence(8 + 16).Event(0, 0, Object), false},
+        {"a whole request",
+         Bytes().Sequence(SequenceType(), 8 + 16 + 8).Event(0, 8, Object).Put(uint32_t(0)).Put(Request), true},
+        {"an event header cut after its time", Bytes().Sequence(SequenceType(), 8 + 8).Put(int64_t(0)), false},
+        {"a MIDI body past the end", Bytes().Sequence(SequenceType(), 8 + 16).Event(0, 3, Midi), false},
+        {"an object of size 0 last", Bytes().Sequence(SequenceType(), 8 + 16).Event(0, 0, Object), false},
         // The bytes after the end would make it a Request.
-        {"an object of size 4 last", Bytes().Sequence(8 + 16 + 4).Event(0, 4, Object).Put(uint32_t(0)).Put(Request),
-         false},
+        {"an object of size 4 last",
+         Bytes().Sequence(SequenceType(), 8 + 16 + 4).Event(0, 4, Object).Put(uint32_t(0)).Put(Request), false},
         {"a property header cut by its object",
-         Bytes().Sequence(8 + 16 + 16).Event(0, 16, Object).Put(uint32_t(0)).Put(Position).Put(Bpm).Put(uint32_t(0)),
+         Bytes()
+             .Sequence(SequenceType(), 8 + 16 + 16)
+             .Event(0, 16, Object)
+             .Put(uint32_t(0))
+             .Put(Position)
+             .Put(Bpm)
+             .Put(uint32_t(0)),
          false},
         {"a position's value past its object",
          Bytes()
-             .Sequence(8 + 16 + 24)
+             .Sequence(SequenceType(), 8 + 16 + 24)
              .Event(0, 24, Object)
              .Put(uint32_t(0))
              .Put(Position)
@@ -156,7 +128,7 @@ TEST(HostileHost, AtomsCutByTheSequencesEndAreNotRead) {
              .Put(uint32_t(0))
              .Atom(8, Double),
          false},
-        {"an event claiming 4 GiB", Bytes().Sequence(8 + 16).Event(0, 0xFFFFFFF0u, Midi), false},
+        {"an event claiming 4 GiB", Bytes().Sequence(SequenceType(), 8 + 16).Event(0, 0xFFFFFFF0u, Midi), false},
     };
     for (const Case &c : Cases) {
         SCOPED_TRACE(c.Name);
@@ -301,7 +273,7 @@ TEST(HostileHost, ASyncedPlayerKeepsTheGridAfterABlockOfTwoToTheThirtyOneSamples
     const uint32_t Long = (1u << 31) + 7000;
     // Straight to the plug-in, with an empty midi_in: the test host's blocks are shorter.
     Bytes Empty;
-    Empty.Sequence(8);
+    Empty.Sequence(SequenceType(), 8);
     Guarded In(Empty.Data);
     lilv_instance_connect_port(h.Instance, gremmelPorts::MidiIn, In.Data);
     lilv_instance_run(h.Instance, Long);

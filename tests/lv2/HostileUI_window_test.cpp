@@ -3,50 +3,15 @@
 // sizes claim more than the buffer holds. None of it may end the host process (Xlib's
 // default error handler exits) or read past what the host gave: those bytes end where
 // memory the process may not touch begins.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "support/AtomBytes.h"
 #include "support/UIHost.h"
 
 namespace {
-
-// Bytes laid out as atoms, field by field.
-struct Bytes {
-    std::vector<uint8_t> Data;
-    template <class T>
-    Bytes &Put(T v) {
-        const auto *p = reinterpret_cast<const uint8_t *>(&v);
-        Data.insert(Data.end(), p, p + sizeof v);
-        return *this;
-    }
-    Bytes &Atom(uint32_t Size, uint32_t Type) { return Put(Size).Put(Type); }
-    Bytes &Property(uint32_t Key, uint32_t Size, uint32_t Type) { return Put(Key).Put(uint32_t(0)).Atom(Size, Type); }
-};
-
-// Bytes that end where memory the process may not touch begins.
-class Guarded {
-public:
-    explicit Guarded(const std::vector<uint8_t> &b) : Page(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
-        Span = ((b.size() + Page - 1) / Page + 1) * Page;
-        Base = static_cast<uint8_t *>(mmap(nullptr, Span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-        if (Base == MAP_FAILED) throw std::bad_alloc();
-        mprotect(Base + Span - Page, Page, PROT_NONE);
-        Data = Base + Span - Page - b.size();
-        std::memcpy(Data, b.data(), b.size());
-    }
-    ~Guarded() { munmap(Base, Span); }
-    Guarded(const Guarded &) = delete;
-    Guarded &operator=(const Guarded &) = delete;
-
-    std::size_t Page, Span;
-    uint8_t *Base;
-    uint8_t *Data;
-};
 
 class HostileUITest : public ::testing::Test {
 protected:

@@ -16,6 +16,20 @@
 #include "module/gremmelEngine.h"
 #include "support/LilvHost.h"
 
+namespace {
+
+// Stops and joins the saver however the test leaves its scope, a failed assertion included.
+struct JoinOnExit {
+    std::atomic<bool> &Done;
+    std::thread &t;
+    ~JoinOnExit() {
+        Done = true;
+        t.join();
+    }
+};
+
+}  // namespace
+
 TEST(LV2SaveBesideRun, EverySavedTextIsOneConsistentState) {
     // Every pattern doubles with each Push (rule 0 -> "00"), so a pattern holds 2^g symbols
     // after g generations; undo takes a step back.
@@ -44,14 +58,7 @@ TEST(LV2SaveBesideRun, EverySavedTextIsOneConsistentState) {
             ++Saves;
         }
     });
-    struct Join {
-        std::atomic<bool> &Done;
-        std::thread &t;
-        ~Join() {
-            Done = true;
-            t.join();
-        }
-    } Joiner{Done, Saver};
+    const JoinOnExit Joiner{Done, Saver};
     // Up to 2^18 symbols and back, a few times, in blocks of 64 samples about as fast as
     // they would come (each command waits for its result, for two seconds at most).
     auto Until = [&](float Generations) {
@@ -119,14 +126,7 @@ TEST(LV2SaveBesideRun, EverySavedGeneratorBelongsToItsPatterns) {
                 if (Saved.size() < 300) Saved.push_back(std::move(s));
             }
         });
-        struct Join {
-            std::atomic<bool> &Done;
-            std::thread &t;
-            ~Join() {
-                Done = true;
-                t.join();
-            }
-        } Joiner{Done, Saver};
+        const JoinOnExit Joiner{Done, Saver};
         // Clear gives one generation and Push two, so each command is a change to wait for.
         for (int k = 0; k < 20; ++k) {
             ASSERT_NO_FATAL_FAILURE(Press("clear", 1.0f));

@@ -99,6 +99,24 @@ std::vector<long long> NoteOns(const std::string &Out) {
     return f;
 }
 
+// A scratch home for Ardour in Dir: the export format and preset, and the note log script.
+void MakeArdourHome(const fs::path &Dir) {
+    fs::remove_all(Dir);
+    fs::create_directories(Dir / "config" / "ardour7" / "export");
+    fs::create_directories(Dir / "config" / "ardour7" / "scripts");
+    std::ofstream(Dir / "config" / "ardour7" / "export" / "gremmel-sync.format") << ExportFormat;
+    std::ofstream(Dir / "config" / "ardour7" / "export" / "gremmel-sync.preset") << ExportPreset;
+    fs::copy_file(GREMMEL_SOURCE_DIR "/tests/lv2/SyncNoteLog.lua",
+                  Dir / "config" / "ardour7" / "scripts" / "SyncNoteLog.lua");
+}
+
+// Ardour's environment: that home, and the built bundle and Dir's presets before the system's.
+std::vector<std::string> ArdourEnv(const fs::path &Dir) {
+    return {"LV2_PATH=" GREMMEL_LV2_DIR ":" + (Dir / "presets").string() + ":/usr/lib/lv2", "HOME=" + Dir.string(),
+            "XDG_CONFIG_HOME=" + (Dir / "config").string(), "XDG_DATA_HOME=" + (Dir / "data").string(),
+            "XDG_CACHE_HOME=" + (Dir / "cache").string()};
+}
+
 }  // namespace
 
 TEST(SyncArdour, TwoExportsOfASavedSessionAreIdenticalAndTheNotesSitOnTheGrid) {
@@ -107,13 +125,7 @@ TEST(SyncArdour, TwoExportsOfASavedSessionAreIdenticalAndTheNotesSitOnTheGrid) {
 #endif
     Deadline = ArdourRun::Clock::now() + std::chrono::seconds(270);
     const fs::path Dir = fs::temp_directory_path() / ("gremmel-sync-ardour-" + std::to_string(getpid()));
-    fs::remove_all(Dir);
-    fs::create_directories(Dir / "config" / "ardour7" / "export");
-    fs::create_directories(Dir / "config" / "ardour7" / "scripts");
-    std::ofstream(Dir / "config" / "ardour7" / "export" / "gremmel-sync.format") << ExportFormat;
-    std::ofstream(Dir / "config" / "ardour7" / "export" / "gremmel-sync.preset") << ExportPreset;
-    fs::copy_file(GREMMEL_SOURCE_DIR "/tests/lv2/SyncNoteLog.lua",
-                  Dir / "config" / "ardour7" / "scripts" / "SyncNoteLog.lua");
+    MakeArdourHome(Dir);
     {
         // Three notes in every thirteen steps, the first on the first step.
         LilvHost h(GREMMEL_URI_MIDI);
@@ -122,10 +134,7 @@ TEST(SyncArdour, TwoExportsOfASavedSessionAreIdenticalAndTheNotesSitOnTheGrid) {
         ASSERT_TRUE(
             h.SaveStateDirectory((Dir / "presets" / "gremmel-sync.lv2").string(), "urn:gremmel:sync-test-preset"));
     }
-    const std::vector<std::string> Env = {
-        "LV2_PATH=" GREMMEL_LV2_DIR ":" + (Dir / "presets").string() + ":/usr/lib/lv2", "HOME=" + Dir.string(),
-        "XDG_CONFIG_HOME=" + (Dir / "config").string(), "XDG_DATA_HOME=" + (Dir / "data").string(),
-        "XDG_CACHE_HOME=" + (Dir / "cache").string()};
+    const std::vector<std::string> Env = ArdourEnv(Dir);
     const std::string Made = Ardour({"make", (Dir / "session").string(), "urn:gremmel:sync-test-preset"}, Env,
                                     Dir / "make.out", "saved: true", Dir / "session");
     ASSERT_NE(Made.find("preset: true"), std::string::npos) << Made;
@@ -171,13 +180,7 @@ TEST(SyncArdour, TheExportBeforeSavingEqualsThoseAfter) {
 #endif
     Deadline = ArdourRun::Clock::now() + std::chrono::seconds(270);
     const fs::path Dir = fs::temp_directory_path() / ("gremmel-first-ardour-" + std::to_string(getpid()));
-    fs::remove_all(Dir);
-    fs::create_directories(Dir / "config" / "ardour7" / "export");
-    fs::create_directories(Dir / "config" / "ardour7" / "scripts");
-    std::ofstream(Dir / "config" / "ardour7" / "export" / "gremmel-sync.format") << ExportFormat;
-    std::ofstream(Dir / "config" / "ardour7" / "export" / "gremmel-sync.preset") << ExportPreset;
-    fs::copy_file(GREMMEL_SOURCE_DIR "/tests/lv2/SyncNoteLog.lua",
-                  Dir / "config" / "ardour7" / "scripts" / "SyncNoteLog.lua");
+    MakeArdourHome(Dir);
     {
         // Four degrees higher every round of thirteen steps: a pass that started from where
         // the last one ended would play other pitches.
@@ -187,10 +190,7 @@ TEST(SyncArdour, TheExportBeforeSavingEqualsThoseAfter) {
         ASSERT_TRUE(
             h.SaveStateDirectory((Dir / "presets" / "gremmel-climb.lv2").string(), "urn:gremmel:climb-test-preset"));
     }
-    const std::vector<std::string> Env = {
-        "LV2_PATH=" GREMMEL_LV2_DIR ":" + (Dir / "presets").string() + ":/usr/lib/lv2", "HOME=" + Dir.string(),
-        "XDG_CONFIG_HOME=" + (Dir / "config").string(), "XDG_DATA_HOME=" + (Dir / "data").string(),
-        "XDG_CACHE_HOME=" + (Dir / "cache").string()};
+    const std::vector<std::string> Env = ArdourEnv(Dir);
     fs::create_directories(Dir / "first");
     const std::string Made = Ardour({"first", (Dir / "session").string(), (Dir / "first").string(), ExportPresetId,
                                      "urn:gremmel:climb-test-preset"},

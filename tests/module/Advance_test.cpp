@@ -73,14 +73,8 @@ TEST(Advance, StopsOnTheSampleLoopsChangesBitForBit) {
                 const HostInfo Host = TestHost(1, Rate);
                 gremmelEngine e;
                 e.Initialise(&Host);
-                std::string Pattern;
-                const int Length = int(Random() % 30);
-                for (int k = 0; k < Length; ++k) Pattern += "0.+-!Oo..OoO"[Random() % 12];
-                e.Patterns[0].CurrentString = Pattern;
-                e.StepTime = Step;
-                e.Clock = Clock;
-                e.NoteCut = Random() % 2;
-                e.Position = int(Random() % 40) - 5;
+                DrawPlayer(e, Random, "0.+-!Oo..OoO", 30, 40, Step, Clock);
+                const std::string Pattern = e.Patterns[0].CurrentString;
                 if (Random() % 2 && std::isfinite(Clock) && std::isfinite(Step)) {
                     // The player as a patch text leaves it: clock and step time in decimal.
                     std::stringstream Text;

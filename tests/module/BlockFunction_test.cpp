@@ -43,14 +43,8 @@ TEST(BlockFunction, MatchesTheSampleBySampleLoopBitForBit) {
                 const HostInfo Host = TestHost(1, Rate);
                 gremmelEngine e;
                 e.Initialise(&Host);
-                std::string Pattern;
-                const int Length = int(Random() % 40);
-                for (int k = 0; k < Length; ++k) Pattern += "0.+-!Oo."[Random() % 8];
-                e.Patterns[0].CurrentString = Pattern;
-                e.StepTime = Step;
-                e.Clock = Clock;
-                e.NoteCut = Random() % 2;
-                e.Position = int(Random() % 50) - 5;
+                DrawPlayer(e, Random, "0.+-!Oo.", 40, 50, Step, Clock);
+                const std::string Pattern = e.Patterns[0].CurrentString;
                 LoopPlayer p{e.SamplePeriod, Step,          Clock,    e.OutFrequency, e.OutTrigger,
                              e.Position,     e.NotePointer, e.InNote, e.Triggered,    e.NoteCut};
                 const bool Inputs = Random() % 4 != 0;

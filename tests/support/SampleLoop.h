@@ -2,10 +2,12 @@
 // engine's block function and its event-to-event Advance are held to, bit for bit.
 #pragma once
 
+#include <random>
 #include <string>
 
 #include "framework/TavrinPlugin.h"
 #include "module/NoteTable.h"
+#include "module/gremmelEngine.h"
 
 struct LoopPlayer {
     float Period, Step, Time, Frequency, Trigger;
@@ -72,4 +74,18 @@ inline void PlaySampleLoop(LoopPlayer &p, const std::string &Pattern, const floa
             }
         }
     }
+}
+
+// The engine as both bit-for-bit tests draw it: a pattern of fewer than MaxLength symbols
+// from Alphabet, the step time and clock given, then NoteCut and a position from -5 on.
+inline void DrawPlayer(gremmelEngine &e, std::mt19937 &Random, const std::string &Alphabet, int MaxLength,
+                       int Positions, float Step, float Clock) {
+    std::string Pattern;
+    const int Length = int(Random() % MaxLength);
+    for (int k = 0; k < Length; ++k) Pattern += Alphabet[Random() % Alphabet.size()];
+    e.Patterns[0].CurrentString = Pattern;
+    e.StepTime = Step;
+    e.Clock = Clock;
+    e.NoteCut = Random() % 2;
+    e.Position = int(Random() % Positions) - 5;
 }
