@@ -18,6 +18,13 @@
 //    Reply{Released, ticket}                      |   again, the next restore() frees it
 //  work_response(): Idle                          |
 //
+// Refusals (a Push past the limit, a command out of memory, a state that does not read) are
+// counted and kept as the last reason on the audio side, for the `refused` port and the UI;
+// a command refused in the worker comes back in its reply, a state refused in restore()
+// through atomics run() reads at the next boundary. The host's log hears of each from
+// work() or restore(), never from run(): without a host worker, whose jobs run inside
+// run(), a refused command is only counted. The next command clears the reason.
+//
 // The LV2 rules this relies on:
 // - lv2/state/state.h: restore() is of the Instantiation class, so it never runs beside
 //   run(), work() or save(), and may free what the audio side put aside. A job may still be
@@ -39,8 +46,12 @@
 #include <mutex>
 #include <string>
 
+#include <lv2/log/log.h>
 #include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
+
+#include "lv2/Refusal.h"
 
 #include "module/PlayerState.h"
 #include "module/gremmelEngine.h"
@@ -57,7 +68,9 @@ public:
     };
 
     // Schedule is the host's worker, or null: then each job is worked at once in run().
-    explicit PatternExchange(const LV2_Worker_Schedule *Schedule);
+    // Log is the host's log, or null: then refusals are only counted; Map maps its types.
+    explicit PatternExchange(const LV2_Worker_Schedule *Schedule, const LV2_Log_Log *Log = nullptr,
+                             const LV2_URID_Map *Map = nullptr);
     ~PatternExchange();
     PatternExchange(const PatternExchange &) = delete;
     PatternExchange &operator=(const PatternExchange &) = delete;
@@ -72,6 +85,11 @@ public:
     void Publish() noexcept;
     bool NewPatterns() noexcept;
     LV2_Worker_Status Respond(uint32_t Size, const void *Data) noexcept;
+    // Refusals since instantiation, the last one's reason (None once a command was asked
+    // for or a state taken since), and whether either changed since last asked.
+    uint32_t Refused() const noexcept { return RefusedCount; }
+    Refusal::Reason LastRefusal() const noexcept { return Last; }
+    bool NewRefusal() noexcept;
 
     // Worker side.
     LV2_Worker_Status Work(LV2_Worker_Respond_Function Respond, LV2_Worker_Respond_Handle Handle, uint32_t Size,
@@ -82,6 +100,8 @@ public:
     // restore(): a patch text of Size bytes (up to its first null), or none for a reset.
     LV2_State_Status Restore(const char *Text, std::size_t Size);
     LV2_State_Status Reset();
+    // restore() of a patch property that is no string.
+    LV2_State_Status RefuseState(Refusal::Reason Why);
 
     // Limits of what a restored text may hold, beyond what the module itself refuses: the
     // generation count stays where Push cannot overflow it, and the outputs within what the
@@ -109,13 +129,18 @@ private:
     struct Reply {
         enum Kind : uint8_t { Changed, Unchanged, Released };
         Kind What;
+        Refusal::Reason Why;  // Unchanged: None when there was nothing to do (an empty undo)
         uint32_t Ticket;
     };
 
     bool Send(const Job &j) noexcept;
     void TrySwap() noexcept;
     void TakeRestored() noexcept;
-    Reply::Kind Execute(const Job &j);
+    Reply Execute(const Job &j);
+    // The reason where the host's log hears it; nothing without a log.
+    void Report(Refusal::Reason Why, const char *What) const;
+    // At a boundary: the restores since the last one, and what they refused.
+    void TakeStateRefusals() noexcept;
     // Only one side is ever inside (Dekker's scheme on sequentially consistent atomics):
     // run() tries once and backs off; save() polls for a bounded time. A swap turned away
     // asks the next save to wait for it, so saves in a row cannot keep new patterns out.
@@ -125,6 +150,8 @@ private:
     void LeaveSave() noexcept { Saving.store(false); }
 
     const LV2_Worker_Schedule *Schedule;
+    const LV2_Log_Log *Log;
+    LV2_URID LogWarning = 0, LogError = 0;
     gremmelEngine Shadow;    // the worker's copy, which also keeps the commands' history
     gremmelEngine SaveCopy;  // save()'s copy of the patterns
 
@@ -138,6 +165,14 @@ private:
     gremmelEngine *Discarded = nullptr;  // replaced patterns the worker has yet to be given
 
     uint32_t Worked = 0;  // the worker's: the last command job it worked
+
+    // The audio side's count and reason of refusals, and restore()'s, which it takes.
+    uint32_t RefusedCount = 0;
+    Refusal::Reason Last = Refusal::None;
+    bool RefusalFresh = false;
+    uint32_t RestoresTaken = 0, StatesRefusedTaken = 0;
+    std::atomic<uint32_t> Restores{0}, StatesRefused{0};
+    std::atomic<uint8_t> LastState{Refusal::None};
 
     // Set by restore(), taken by run(), read by save().
     std::atomic<gremmelEngine *> Pending{nullptr};

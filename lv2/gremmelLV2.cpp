@@ -43,8 +43,9 @@ TransportSync::Time ReadTime(const LV2_Atom_Object *o, const gremmelURIs &u) {
 
 }  // namespace
 
-gremmelLV2::gremmelLV2(bool IsCv, double SampleRate, const LV2_URID_Map *Map, const LV2_Worker_Schedule *Sched)
-    : Cv(IsCv), Exchange(Sched), Live(Exchange.Live) {
+gremmelLV2::gremmelLV2(bool IsCv, double SampleRate, const LV2_URID_Map *Map, const LV2_Worker_Schedule *Sched,
+                       const LV2_Log_Log *Log)
+    : Cv(IsCv), Exchange(Sched, Log, Map), Live(Exchange.Live) {
     URIs.Map(Map);
     lv2_atom_forge_init(&MidiForge, const_cast<LV2_URID_Map *>(Map));
     lv2_atom_forge_init(&NotifyForge, const_cast<LV2_URID_Map *>(Map));
@@ -87,6 +88,9 @@ void gremmelLV2::ReadControls() {
     }
     Applied = true;
     AdoptPorts = false;
+    // Not part of the state: read in every block.
+    const float *Channel = static_cast<const float *>(Ports[Extra(MidiInChannel, Cv)]);
+    if (Channel && std::isfinite(*Channel)) Control.Channel = static_cast<int>(std::lround(std::clamp(*Channel, 0.0f, 16.0f)));
 }
 
 void gremmelLV2::Act(uint32_t Port, float v, float Before) {
@@ -129,23 +133,40 @@ void gremmelLV2::Act(uint32_t Port, float v, float Before) {
     }
 }
 
+void gremmelLV2::TakeMidi(const uint8_t *m, uint32_t Size) {
+    // A channel chosen, the other channels are not heard at all, notes included.
+    if (m[0] >= 0x80 && m[0] < 0xF0 && !Control.Hears(m[0])) return;
+    const MidiControl::Request r = Control.Take(m, Size);
+    if (r.What == MidiControl::Action::Select) {
+        Live.Current = r.Pattern;
+        StatusDirty = true;
+        return;
+    }
+    if (r.What != MidiControl::Action::None) {
+        Exchange.Ask(static_cast<PatternExchange::Command>(static_cast<int>(r.What) -
+                                                           static_cast<int>(MidiControl::Action::Push)));
+        return;
+    }
+    if (Size < 3) return;
+    const uint8_t Kind = m[0] & 0xF0;
+    const int Channel = m[0] & 0x0F;
+    const int Note = m[1] & 0x7F;
+    if (Kind == NoteOnStatus && m[2] > 0) {
+        // The key's note itself becomes the incoming note: table entry n is MIDI note n.
+        Held.On(Channel, Note);
+        Live.InNote = Note;
+        Live.Triggered = false;
+        RestartPending = true;
+    } else if (Kind == NoteOffStatus || Kind == NoteOnStatus) {
+        Held.Off(Channel, Note);
+    } else if (Kind == ControlStatus && (m[1] == AllSoundOff || m[1] == AllNotesOffController)) {
+        Held.Clear();
+    }
+}
+
 void gremmelLV2::Event(const LV2_Atom_Event *e, uint32_t Frame) {
-    if (e->body.type == URIs.MidiEvent && e->body.size >= 3) {
-        const uint8_t *m = reinterpret_cast<const uint8_t *>(e + 1);
-        const uint8_t Kind = m[0] & 0xF0;
-        const int Channel = m[0] & 0x0F;
-        const int Note = m[1] & 0x7F;
-        if (Kind == NoteOnStatus && m[2] > 0) {
-            // The key's note itself becomes the incoming note: table entry n is MIDI note n.
-            Held.On(Channel, Note);
-            Live.InNote = Note;
-            Live.Triggered = false;
-            RestartPending = true;
-        } else if (Kind == NoteOffStatus || Kind == NoteOnStatus) {
-            Held.Off(Channel, Note);
-        } else if (Kind == ControlStatus && (m[1] == AllSoundOff || m[1] == AllNotesOffController)) {
-            Held.Clear();
-        }
+    if (e->body.type == URIs.MidiEvent && e->body.size >= 1) {
+        TakeMidi(reinterpret_cast<const uint8_t *>(e + 1), e->body.size);
     } else if (e->body.type == URIs.AtomObject || e->body.type == URIs.AtomBlank) {
         const auto *o = reinterpret_cast<const LV2_Atom_Object *>(&e->body);
         if (o->body.otype == URIs.RequestType) {
@@ -197,6 +218,9 @@ void gremmelLV2::ScanNotes(const float *Note, const float *Trigger, int Count) {
         if (c.On) {
             Midi(c.Sample - BlockStart, NoteOnStatus, static_cast<uint8_t>(c.Note), OnVelocity);
             NotesSent = true;
+            FillPitch(static_cast<uint32_t>(c.Sample - BlockStart));
+            // 1 V per octave, 0 V at middle C (MIDI 60).
+            Pitch = static_cast<float>(c.Note - 60) / 12.0f;
         } else {
             Midi(c.Sample - BlockStart, NoteOffStatus, static_cast<uint8_t>(c.Note), OffVelocity);
         }
@@ -272,6 +296,12 @@ void gremmelLV2::AllNotesOff() {
     Detector.Reset();
 }
 
+void gremmelLV2::FillPitch(uint32_t To) {
+    float *Out = static_cast<float *>(Ports[gremmelPorts::PitchOut]);
+    if (Cv && Out && To > PitchFilled) std::fill(Out + PitchFilled, Out + To, Pitch);
+    PitchFilled = std::max(PitchFilled, To);
+}
+
 void gremmelLV2::WriteNotify() {
     auto *Out = static_cast<LV2_Atom_Sequence *>(Ports[gremmelPorts::Notify]);
     if (!Out) return;
@@ -288,7 +318,11 @@ void gremmelLV2::WriteNotify() {
             lv2_atom_forge_key(&f, URIs.MutationKey);
             lv2_atom_forge_int(&f, Live.Mutation);
             lv2_atom_forge_key(&f, URIs.NoteCutKey);
-            if (lv2_atom_forge_bool(&f, Live.NoteCut)) StatusDirty = false;
+            lv2_atom_forge_bool(&f, Live.NoteCut);
+            lv2_atom_forge_key(&f, URIs.RefusedKey);
+            lv2_atom_forge_int(&f, static_cast<int32_t>(Exchange.Refused()));
+            lv2_atom_forge_key(&f, URIs.RefusalKey);
+            if (lv2_atom_forge_int(&f, Exchange.LastRefusal())) StatusDirty = false;
             lv2_atom_forge_pop(&f, &Object);
         }
     }
@@ -352,11 +386,15 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     }
     Advance(At, SampleCount);
     Transport.EndBlock(static_cast<int>(SampleCount));
+    FillPitch(SampleCount);
+    PitchFilled = 0;
 
     if (float *g = static_cast<float *>(Ports[Generations])) *g = static_cast<float>(Live.Generations);
     if (float *l = static_cast<float *>(Ports[Length]))
         *l = static_cast<float>(Live.Patterns[Live.Current].CurrentString.size());
+    if (float *r = static_cast<float *>(Ports[Extra(Refused, Cv)])) *r = static_cast<float>(Exchange.Refused());
     if (Exchange.NewPatterns()) MarkAll();
+    if (Exchange.NewRefusal()) StatusDirty = true;
     if (NotifyPort) {
         WriteNotify();
         lv2_atom_forge_pop(&NotifyForge, &NotifyFrame);

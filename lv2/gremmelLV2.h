@@ -1,7 +1,8 @@
 // One instance of either gremmel LV2 plug-in: the module's engine driven by the host's
 // ports. The CV plug-in carries the module's four signals unchanged; both read MIDI notes
 // as triggers, send the notes played as MIDI, step on the host's beat grid when synced and
-// talk to the UI on "notify". Who holds the patterns when (commands in the worker, restores,
+// talk to the UI on "notify". A MIDI controller on "midi_in" selects patterns and presses
+// commands (MidiControl); the CV plug-in also sends the played note in volts per octave. Who holds the patterns when (commands in the worker, restores,
 // save) is the exchange's; this class is the ports and run(). The C entry points are in
 // gremmelEntry.cpp. The instance owns its exchange and so its engines; the port buffers and
 // the URID map belong to the host.
@@ -13,10 +14,12 @@
 #include <cstdint>
 
 #include <lv2/atom/forge.h>
+#include <lv2/log/log.h>
 #include <lv2/worker/worker.h>
 
 #include "host/NoteDetector.h"
 #include "lv2/HeldNotes.h"
+#include "lv2/MidiControl.h"
 #include "lv2/PatternExchange.h"
 #include "lv2/TransportSync.h"
 #include "lv2/gremmelPorts.h"
@@ -25,7 +28,9 @@
 
 class gremmelLV2 {
 public:
-    gremmelLV2(bool Cv, double SampleRate, const LV2_URID_Map *Map, const LV2_Worker_Schedule *Schedule);
+    // Schedule and Log are the host's optional worker and log, or null.
+    gremmelLV2(bool Cv, double SampleRate, const LV2_URID_Map *Map, const LV2_Worker_Schedule *Schedule,
+               const LV2_Log_Log *Log = nullptr);
     gremmelLV2(const gremmelLV2 &) = delete;
     gremmelLV2 &operator=(const gremmelLV2 &) = delete;
 
@@ -47,6 +52,8 @@ private:
     void ReadControls();
     void Act(uint32_t Port, float Value, float Before);
     void Event(const LV2_Atom_Event *e, uint32_t Frame);
+    // A MIDI message of Size bytes on "midi_in": control, then notes.
+    void TakeMidi(const uint8_t *m, uint32_t Size);
     // Listening false: no input reaches the player (a synced player holding).
     void Play(uint32_t From, uint32_t To, bool Listening = true);
     // Sync: the sync and division ports, the segment up to the next grid point, the step there.
@@ -56,12 +63,15 @@ private:
     void ScanNotes(const float *Note, const float *Trigger, int n);
     void Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2);
     void AllNotesOff();
+    // pitch_out up to frame To of this block holds the pitch of the last note played.
+    void FillPitch(uint32_t To);
     void WriteNotify();
     void MarkAll();
 
     gremmelEngine &Live;  // the exchange's
     NoteDetector Detector;
     HeldNotes Held;
+    MidiControl Control;
     // The host's beat grid, fed every time position whether sync is on or not.
     TransportSync Transport;
     bool SyncOn = false;  // the sync port as last read
@@ -81,6 +91,10 @@ private:
     bool StatusDirty = true;
     unsigned PatternsDirty = 0;  // bit i: pattern i is to be sent to the UI
     bool UiListening = false;    // a UI has sent a Request since instantiation
+    // The last note played, in volts per octave from middle C, and the frame of this block
+    // up to which pitch_out holds it.
+    float Pitch = 0.0f;
+    uint32_t PitchFilled = 0;
 
     float ScratchNote[Chunk], ScratchTrigger[Chunk], Ones[Chunk];
     float CopiedNote[Chunk], CopiedTrigger[Chunk];  // inputs that share an output's buffer

@@ -1,6 +1,7 @@
 // Port indices of both gremmel plug-ins: the same index for the same symbol in each, so one
-// UI serves both. The MIDI plug-in has ports 0 to 15, the CV plug-in all of them. Sessions
-// and presets store the symbols, so indices and symbols stay as they are.
+// UI serves both. The MIDI plug-in has ports 0 to 15, the CV plug-in 0 to 19; the ports
+// both gained later follow each one's own (Extra), and the CV plug-in's own later ones come
+// last. Sessions and presets store the symbols, so indices and symbols stay as they are.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +31,19 @@ enum : uint32_t {
     TriggerOut = 19,
 };
 
-constexpr uint32_t MidiCount = 16;
-constexpr uint32_t CvCount = 20;
+// The k-th port both plug-ins gained later: 16 + k on the MIDI plug-in, 20 + k on the CV one.
+enum : uint32_t {
+    MidiInChannel = 8,  // the channel MIDI control and notes are heard on: 0 all, 1 to 16
+    Refused = 9,        // output: refusals since instantiation
+    Extras = 10,
+};
+constexpr uint32_t Extra(uint32_t k, bool Cv) { return (Cv ? 20u : 16u) + k; }
+
+// The CV plug-in's own, after the extras: the played note in volts per octave.
+constexpr uint32_t PitchOut = Extra(Extras, true);
+
+constexpr uint32_t MidiCount = Extra(Extras, false);
+constexpr uint32_t CvCount = PitchOut + 1;
 // The control inputs are the indices Pattern to Redo, then Sync and Division.
 constexpr bool IsControlInput(uint32_t p) { return (p >= Pattern && p <= Redo) || p == Sync || p == Division; }
 
