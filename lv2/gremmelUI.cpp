@@ -195,9 +195,10 @@ void gremmelUI::ReadPattern(const LV2_Atom_Object *o) {
 
 void gremmelUI::ReadStatus(const LV2_Atom_Object *o) {
     const LV2_Atom *Current = nullptr, *Generations = nullptr, *Speed = nullptr, *Mutation = nullptr,
-                   *NoteCut = nullptr;
+                   *NoteCut = nullptr, *Refused = nullptr, *Refusal = nullptr;
     lv2_atom_object_get(o, URIs.CurrentKey, &Current, URIs.GenerationsKey, &Generations, URIs.SpeedKey, &Speed,
-                        URIs.MutationKey, &Mutation, URIs.NoteCutKey, &NoteCut, 0);
+                        URIs.MutationKey, &Mutation, URIs.NoteCutKey, &NoteCut, URIs.RefusedKey, &Refused,
+                        URIs.RefusalKey, &Refusal, 0);
     if ((Current = Typed(Current, URIs.AtomInt))) Model.Current = reinterpret_cast<const LV2_Atom_Int *>(Current)->body;
     if ((Generations = Typed(Generations, URIs.AtomInt)))
         Model.Generations = reinterpret_cast<const LV2_Atom_Int *>(Generations)->body;
@@ -206,6 +207,8 @@ void gremmelUI::ReadStatus(const LV2_Atom_Object *o) {
         Model.Mutation = reinterpret_cast<const LV2_Atom_Int *>(Mutation)->body;
     if ((NoteCut = Typed(NoteCut, URIs.AtomBool)))
         Model.NoteCut = reinterpret_cast<const LV2_Atom_Bool *>(NoteCut)->body != 0;
+    if ((Refused = Typed(Refused, URIs.AtomInt))) Model.Refused = reinterpret_cast<const LV2_Atom_Int *>(Refused)->body;
+    if ((Refusal = Typed(Refusal, URIs.AtomInt))) Model.Refusal = reinterpret_cast<const LV2_Atom_Int *>(Refusal)->body;
     // The window reads the model back on its next draw.
     Model.Changed = true;
     Window->redraw();

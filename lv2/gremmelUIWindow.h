@@ -1,9 +1,12 @@
 // The module window as the LV2 UI shows it: gremmelGUI's widgets and looks, with every
 // control rebound to a port write of its gremmelUI, and the values read back from the UI's
-// model of the plug-in, which the plug-in's reports fill.
+// model of the plug-in, which the plug-in's reports fill. Below the module window's own
+// layout a line says what the plug-in last refused, until the next command.
 // Embedded in a host's window its drag bar does not move it. The UI owns the window and the
 // model; the toolkit owns the widgets.
 #pragma once
+
+#include <FL/Fl_Box.H>
 
 #include "module/gremmelGUI.h"
 
@@ -13,6 +16,9 @@ struct gremmelUIModel;
 class gremmelUIWindow : public gremmelGUI {
 public:
     gremmelUIWindow(gremmelUI *u, gremmelUIModel *Model, bool embedded);
+
+    // The module window's size, and the refusal line below it.
+    static constexpr int ModuleWidth = 223, ModuleHeight = 242, LineHeight = 14;
 
     // Draws without a module object: the model says when the values changed.
     void draw() override;
@@ -39,4 +45,5 @@ public:
     gremmelUI *UI;
     gremmelUIModel *Model;
     bool Embedded;
+    Fl_Box *RefusalLine;
 };
