@@ -46,8 +46,12 @@ fuzz: deps
 run: build
 	@bash scripts/run.sh $(BUILD)
 
+# The Google Benchmark cases, then the plug-ins in lilv's lv2bench beside x42's (installed
+# when it can be; without them gremmel's figures stand alone).
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
+	@bash scripts/deps.sh --bench || true
+	@echo "== lv2bench"; bash scripts/lv2bench.sh $(BUILD)
 
 # The LV2 bundle to ~/.lv2 (or LV2_DIR=...; /usr/local/lib/lv2 as root), the tools to
 # ~/.local/bin (or PREFIX=...; /usr/local as root).

@@ -1,7 +1,10 @@
 // The module's hot paths: Execute per sample at three block sizes (with a rising trigger
-// every block, so the note search runs too), the event-loop pass that ends every block on
-// its own, and Push on four patterns of 16 MB each.
+// every block, so the note search runs too), the engine's block as the LV2 MIDI plug-in
+// drives it (buffers filled, or from change to change), the event-loop pass that ends
+// every block on its own, and Push on four patterns of 16 MB each.
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <FL/Fl.H>
 #include <benchmark/benchmark.h>
@@ -9,6 +12,7 @@
 #include "audio/Sample.h"
 #include "framework/TavrinPlugin.h"
 #include "module/gremmel.h"
+#include "module/gremmelEngine.h"
 
 namespace {
 
@@ -45,6 +49,41 @@ void Execute(benchmark::State &State) {
         benchmark::Counter(double(State.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(Execute)->Arg(64)->Arg(256)->Arg(4096);
+
+// The engine as the LV2 MIDI plug-in drives it, 256 samples a block at 48 kHz, grown random
+// rules stepping every 2 ms or every half second (the default): Run filling two scratch
+// buffers (which the plug-in then scans for note changes), or Advance going from one output
+// change to the next.
+void EngineBlock(benchmark::State &State, bool Events) {
+    constexpr int n = 256;
+    srand(7);
+    gremmelEngine e;
+    HostInfo Host = MakeHost(n);
+    Host.SampleRate = 48000;
+    e.Initialise(&Host);
+    e.Clear();
+    for (int i = 0; i < 6; ++i) e.Push();
+    e.StepTime = static_cast<float>(State.range(0)) / 1000.0f;
+    std::vector<float> Note(n), Trigger(n);
+    long long Changes = 0;
+    for (auto _ : State) {
+        if (Events) {
+            for (int i = 0; i < n; ++Changes) i += e.Advance(n - i);
+        } else {
+            e.Run(nullptr, nullptr, Note.data(), Trigger.data(), n);
+            benchmark::DoNotOptimize(Note.data());
+            benchmark::DoNotOptimize(Trigger.data());
+        }
+        benchmark::ClobberMemory();
+    }
+    State.counters["ns_per_sample"] =
+        benchmark::Counter(double(State.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    if (Events) State.counters["stops_per_block"] = double(Changes) / double(State.iterations());
+}
+void EngineRunIntoBuffers(benchmark::State &State) { EngineBlock(State, false); }
+void EngineAdvance(benchmark::State &State) { EngineBlock(State, true); }
+BENCHMARK(EngineRunIntoBuffers)->ArgName("step_ms")->Arg(2)->Arg(500);
+BENCHMARK(EngineAdvance)->ArgName("step_ms")->Arg(2)->Arg(500);
 
 // The pass Execute ends with, alone: what a block costs beyond its samples.
 void EventLoopPass(benchmark::State &State) {

@@ -1,7 +1,8 @@
 // The LV2 plug-ins' run() in our lilv test host: nanoseconds per sample at 64 and 256
-// samples a block for both plug-ins (grown random patterns stepping every 2 ms, a pulse on
-// "trigger in" of the CV plug-in now and then), and the longest run() of 256 samples while
-// the worker thread pushes four patterns of 16 MB each.
+// samples a block for both plug-ins playing a pattern (grown random rules stepping every
+// 2 ms, a pulse on "trigger in" of the CV plug-in now and then), and the longest run() of
+// 256 samples while the worker thread pushes four patterns of 16 MB each. The plug-ins at
+// their defaults in lilv's own lv2bench: scripts/lv2bench.sh.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -27,18 +28,31 @@ std::string Grown() {
     return Out.str();
 }
 
-// run() alone: the host's output sequences get their room back, as a host does before
-// every block, and nothing else happens between blocks.
-void Run(benchmark::State &State, const char *Uri) {
+// A playing pattern: run() alone, a step every 2 ms at 48 kHz through grown random rules.
+// The host's output sequences get their room back, as a host does before every block, and
+// nothing else happens between blocks. The notes the pattern plays are counted before the
+// timing, so a pattern that fell silent shows.
+void Playing(benchmark::State &State, const char *Uri) {
     const int n = static_cast<int>(State.range(0));
     LilvHost h(Uri, 48000.0);
     h.RestoreText(Grown());
-    h.Run(n);
+    const bool Cv = std::string(Uri) == GREMMEL_URI_CV;
+    float *Trigger = Cv ? h.Signal("trigger_in") : nullptr;
+    const float *TriggerOut = Cv ? h.Signal("trigger_out") : nullptr;
+    long long Notes = 0;
+    const int Counted = 48000 * 2 / n;  // two seconds
+    for (int b = 0; b < Counted; ++b) {
+        h.Run(n);
+        if (!Cv) {
+            for (const MidiMessage &m : h.MidiOut) Notes += (m.Bytes[0] & 0xF0) == 0x90;
+        } else {
+            for (int i = 1; i < n; ++i) Notes += TriggerOut[i] >= 0.01f && TriggerOut[i - 1] < 0.01f;
+        }
+    }
+    if (Notes == 0) State.SkipWithError("the pattern plays no notes");
     auto *MidiOut = reinterpret_cast<LV2_Atom_Sequence *>(h.Ports[1].AtomBuffer.data());
     auto *Notify = reinterpret_cast<LV2_Atom_Sequence *>(h.Ports[2].AtomBuffer.data());
     const uint32_t Room = static_cast<uint32_t>(h.Ports[1].AtomBuffer.size() * 8 - sizeof(LV2_Atom));
-    const bool Cv = std::string(Uri) == GREMMEL_URI_CV;
-    float *Trigger = Cv ? h.Signal("trigger_in") : nullptr;
     long long Block = 0;
     for (auto _ : State) {
         if (Trigger) {
@@ -54,10 +68,11 @@ void Run(benchmark::State &State, const char *Uri) {
     // Seconds per sample, printed with an SI prefix ("1.2n" is 1.2 ns).
     State.counters["per_sample"] =
         benchmark::Counter(double(State.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    State.counters["notes_per_s"] = double(Notes) / 2.0;
 }
 
-void MidiPlugin(benchmark::State &State) { Run(State, GREMMEL_URI_MIDI); }
-void CvPlugin(benchmark::State &State) { Run(State, GREMMEL_URI_CV); }
+void PlayingMidi(benchmark::State &State) { Playing(State, GREMMEL_URI_MIDI); }
+void PlayingCv(benchmark::State &State) { Playing(State, GREMMEL_URI_CV); }
 
 // Real time while the worker works: blocks of 256 samples as often as at 48 kHz, from
 // the press of Push until its result is swapped in and the old patterns are freed. Four
@@ -94,8 +109,8 @@ void RunWhileWorkerPushes(benchmark::State &State) {
 
 }  // namespace
 
-BENCHMARK(MidiPlugin)->Arg(64)->Arg(256);
-BENCHMARK(CvPlugin)->Arg(64)->Arg(256);
+BENCHMARK(PlayingMidi)->Arg(64)->Arg(256);
+BENCHMARK(PlayingCv)->Arg(64)->Arg(256);
 BENCHMARK(RunWhileWorkerPushes)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -45,6 +45,12 @@ public:
             }
             const int64_t Move = int64_t(Bits(Next)) - t;
             if (Move == 0) return !(T < Step) ? Done + 1 : Count;  // the period vanishes beside T
+            // All the additions left stay inside this binade and below Step: no division.
+            const int64_t End = t + int64_t(Count - Done) * Move;
+            if (End < Upper && End < StepBits) {
+                T = Float(static_cast<uint32_t>(End));
+                return Count;
+            }
             // Additions that stay inside the binade.
             const int64_t Inside = std::min<int64_t>((Upper - 1 - t) / Move, Count - Done);
             // The first addition that reaches Step, when that is inside this binade.

@@ -1,6 +1,8 @@
 #include "module/gremmelEngine.h"
 
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <istream>
 #include <limits>
 #include <new>
@@ -110,6 +112,156 @@ void Fill(float *Out, int From, int To, float v) {
     for (; i < To; ++i) Out[i] = v;
 }
 
+uint32_t Bits(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+// The player's state in locals while a block or a stretch runs, so the loops read and
+// write no members (and no port buffer can alias them); the engine takes it back once at
+// the end. Patterns change only between calls, so the played string is taken once.
+struct Playhead {
+    explicit Playhead(gremmelEngine &e)
+        : Period(e.SamplePeriod), Step(OwnStep(e)), Cut(e.NoteCut), Time(e.Clock), Pos(e.Position),
+          Frequency(e.OutFrequency), Trigger(e.OutTrigger), High(e.Triggered), Pointer(e.NotePointer), Note(e.InNote) {
+        // Under a host clock a clock a patch left at infinity or NaN starts from 0.
+        if (e.HostClock && !(Time < Step)) Time = 0.0f;
+        const std::string &Pattern = e.Patterns[e.Current].CurrentString;
+        Symbols = Pattern.data();
+        Length = LengthOf(Pattern);
+        gremmelEngine::StepStretch &Learnt = e.FromZero;
+        if (!(Learnt.Period == Period)) {
+            // Another period (a host that initialised the module again): learnt anew.
+            Learnt = gremmelEngine::StepStretch();
+            Learnt.Period = Period;
+            for (int k = 1; k < Learnt.Early; ++k) Learnt.Clocks[k] = Learnt.Clocks[k - 1] + Period;
+        }
+        Clocks = Learnt.Clocks;
+        StretchStep = Learnt.Step;
+        StretchAdds = Learnt.Adds;
+        StretchReached = Learnt.Reached;
+        // The clock left by the last call is the one its count was taken for.
+        Since = Learnt.Since >= 0 && Time == Learnt.At ? Learnt.Since : Time == 0.0f ? 0 : -1;
+    }
+
+    void WriteBack(gremmelEngine &e) const {
+        e.Clock = Time;
+        e.Position = Pos;
+        e.OutFrequency = Frequency;
+        e.OutTrigger = Trigger;
+        e.Triggered = High;
+        e.NotePointer = Pointer;
+        e.InNote = Note;
+        e.FromZero.Step = StretchStep;
+        e.FromZero.Adds = StretchAdds;
+        e.FromZero.Reached = StretchReached;
+        e.FromZero.Since = Since;
+        e.FromZero.At = Time;
+    }
+
+    // A host clock: the own clock never reaches an infinite step time.
+    static float OwnStep(const gremmelEngine &e) {
+        return e.HostClock ? std::numeric_limits<float>::infinity() : e.StepTime;
+    }
+
+    // The stretch from one step to the next is known for this step time.
+    bool Remembered() const { return StretchAdds > 0 && StretchStep == Step; }
+
+    void Count(int Adds) {
+        if (Since >= 0) Since = Since > INT_MAX - Adds ? -1 : Since + Adds;
+    }
+
+    // Adds Period to Time up to Count times, as ClockWalk::Walk, starting from the early
+    // clocks learnt when the count from 0 is known.
+    int Walk(int Count) {
+        int Done = 0;
+        constexpr int Early = gremmelEngine::StepStretch::Early;
+        if (Since >= 0 && Since < Early - 1) {
+            const int Last = Count < Early - 1 - Since ? Since + Count : Early - 1;
+            int k = Since + 1;
+            if (!(Clocks[Last] < Step)) {
+                while (Clocks[k] < Step) ++k;
+            } else {
+                k = Last;
+            }
+            Time = Clocks[k];
+            Done = k - Since;
+            if (!(Time < Step) || Done == Count) return Done;
+        }
+        return Done + ClockWalk::Walk(Time, Period, Count - Done, Step);
+    }
+
+    // One step: the clock starts again and the next symbol acts.
+    void StepOn() {
+        Time = 0.0f;
+        Since = 0;
+        PlaySymbol(Symbols, Length, Cut, Note, Pos, Pointer, Frequency, Trigger);
+    }
+
+    // A rising edge on "trigger in", f the decoded "note in": a step follows in the same sample.
+    void Restart(double f) {
+        Note = FindNote(f, Note);
+        Pos = -1;
+        Time = Step;
+        High = true;
+    }
+
+    // Up to Left samples with the trigger latch left alone, stopping after the step that
+    // changes an output. Returns the samples gone over. Each stretch from a step to the
+    // next is the remembered one or walked by ClockWalk, with the very sums of adding the
+    // period sample by sample; a clock, period or step time that is no ordinary number
+    // (from a patch) is added sample by sample.
+    int ToChange(int Left) {
+        const uint32_t FrequencyBefore = Bits(Frequency), TriggerBefore = Bits(Trigger);
+        int Done = 0;
+        while (Done < Left) {
+            const float Before = Time;
+            int Adds;
+            if (!ClockWalk::Applies(Time, Period, Step)) {
+                Time = Time + Period;
+                Adds = 1;
+            } else if (Since >= 0 && Remembered() && Since < StretchAdds && StretchAdds - Since <= Left - Done) {
+                // (A clock that ran past the remembered stretch under another step time steps
+                // at once: the walk finds that.)
+                Adds = StretchAdds - Since;
+                Time = StretchReached;
+            } else {
+                Adds = Walk(Left - Done);
+            }
+            Done += Adds;
+            Count(Adds);
+            if (Time < Step) continue;
+            // The clock only rises from 0, so one that was below Step before these additions
+            // was below it all the way: its count is the stretch to remember.
+            if (Since > 0 && Before < Step) {
+                StretchStep = Step;
+                StretchAdds = Since;
+                StretchReached = Time;
+            }
+            StepOn();
+            if (Bits(Frequency) != FrequencyBefore || Bits(Trigger) != TriggerBefore) break;
+        }
+        return Done;
+    }
+
+    const float *Clocks;  // the early clocks learnt for this period
+    // The stretch from a step to the next, when known for StretchStep.
+    float StretchStep;
+    int StretchAdds;
+    float StretchReached;
+    const char *Symbols;
+    int Length;
+    const float Period, Step;
+    const bool Cut;
+    float Time;
+    int Pos;
+    float Frequency, Trigger;
+    bool High;
+    int Pointer, Note;
+    int Since;  // samples since the clock last started from 0; -1: unknown
+};
+
 }  // namespace
 
 gremmelEngine::gremmelEngine() : gremmelEngine(RandomSource::Standard()) {}
@@ -156,117 +308,101 @@ void gremmelEngine::Run() {
 
 void gremmelEngine::Run(const float *NoteInData, const float *TriggerInData, float *NoteOutData, float *TriggerOutData,
                         int Count) {
-    // Patterns change only between blocks, so the played string and the player's state
-    // are taken once and the state written back once: the loop reads and writes nothing
-    // but locals and the arrays, and allocates nothing.
-    const std::string &Pattern = Patterns[Current].CurrentString;
-    const char *const Symbols = Pattern.data();
-    const int Length = LengthOf(Pattern);
-
-    const float Period = SamplePeriod;
-    // A host clock: the own clock never reaches an infinite step time.
-    const float Step = HostClock ? std::numeric_limits<float>::infinity() : StepTime;
-    const bool Cut = NoteCut;
-    float Time = Clock;
-    if (HostClock && !(Time < Step)) Time = 0.0f;
-    int Pos = Position;
-    float Frequency = OutFrequency;
-    float Trigger = OutTrigger;
-    bool High = Triggered;
-    int Pointer = NotePointer;
-    int Note = InNote;
+    Playhead p(*this);
     // The encoded note changes only with the frequency, so it is formed there.
-    float Pitch = EncodePitch(Frequency);
-
-    // One step: the clock starts again and the next symbol acts.
-    auto StepOn = [&] {
-        Time = 0.0f;
-        if (PlaySymbol(Symbols, Length, Cut, Note, Pos, Pointer, Frequency, Trigger)) Pitch = EncodePitch(Frequency);
-    };
-    auto Restart = [&](int i) {
-        Note = FindNote(NoteInData ? DecodePitch(NoteInData[i]) : 0.0, Note);
-        Pos = -1;
-        Time = Step;
-        High = true;
-    };
-
+    float Pitch = EncodePitch(p.Frequency);
     // Stretches of a few samples are cheaper to add up one by one than to walk.
     constexpr int ShortStretch = 16;
-    const bool Short = FromZero.Period == Period && FromZero.Step == Step && FromZero.Adds < ShortStretch;
-    if (ClockWalk::Applies(Time, Period, Step) && !Short) {
-        // The outputs hold still between steps, so each stretch up to the next step or
-        // trigger edge is filled at once, and the clock is moved over it by ClockWalk,
-        // which gives the same single-precision sums as adding sample by sample.
-        // Samples since the clock last started from 0, when known (-1 when not): the
-        // stretch to the next step is then the remembered one less those.
-        const bool Same = FromZero.Period == Period && FromZero.Step == Step;
-        int Since = Same && FromZero.Since >= 0 && Time == FromZero.At ? FromZero.Since : Time == 0.0f ? 0 : -1;
+    if (!(p.Remembered() && p.StretchAdds < ShortStretch)) {
+        // The outputs hold still from one change to the next, so each such stretch is filled
+        // at once; "trigger in" is read once, for the samples where the latch moves.
         int i = 0;
         while (i < Count) {
-            float Reached = Time;
-            const int Left = Count - i;
-            int Adds;
-            // (A clock that ran past the remembered stretch under another step time steps at
-            // once: the walk finds that.)
-            if (Since >= 0 && FromZero.Period == Period && FromZero.Step == Step && Since < FromZero.Adds &&
-                FromZero.Adds - Since <= Left) {
-                Adds = FromZero.Adds - Since;
-                Reached = FromZero.Reached;
-            } else {
-                Adds = ClockWalk::Walk(Reached, Period, Left, Step);
-                if (Since == 0 && !(Reached < Step)) FromZero = {Period, Step, Adds, Reached, -1, 0.0f};
+            // An unconnected "trigger in" reads 0.0, which lowers a high latch at once.
+            const int Edge = TriggerInData ? FindEdge(TriggerInData, i, Count, p.High) : p.High ? i : Count;
+            while (i < Edge) {
+                const float Shown = p.Trigger;
+                const int n = p.ToChange(Edge - i);
+                if (NoteOutData) Fill(NoteOutData, i, i + n, Pitch);
+                if (TriggerOutData) Fill(TriggerOutData, i, i + n, Shown);
+                Pitch = EncodePitch(p.Frequency);
+                i += n;
             }
-            // The last sample of the stretch: the step's, or the block's last.
-            int Last = i + Adds - 1;
-            int Edge = Last + 1;
-            if (TriggerInData) Edge = FindEdge(TriggerInData, i, Last + 1, High);
-            if (Edge <= Last) Last = Edge;
-            if (NoteOutData) Fill(NoteOutData, i, Last + 1, Pitch);
-            if (TriggerOutData) Fill(TriggerOutData, i, Last + 1, Trigger);
-            if (Edge <= Last) {
-                if (High) {
-                    High = false;
-                    Time = Last == i + Adds - 1 ? Reached : ClockWalk::Advance(Time, Period, Last - i + 1);
-                } else {
-                    Restart(Last);
-                }
-            } else {
-                Time = Reached;
-            }
-            if (!(Time < Step)) {
-                StepOn();
-                Since = 0;
-            } else if (Since >= 0) {
-                Since += Last - i + 1;
-            }
-            i = Last + 1;
-        }
-        FromZero.Since = Since;
-        FromZero.At = Time;
-    } else {
-        // Steps a few samples apart, or a clock, period or step time that is not an
-        // ordinary number (from a patch): sample by sample.
-        FromZero.Since = -1;
-        for (int i = 0; i < Count; ++i) {
-            Time = Time + Period;
+            if (i == Count) break;
+            // The latch moves here: the sample as the loop below plays it.
             if (NoteOutData) NoteOutData[i] = Pitch;
-            if (TriggerOutData) TriggerOutData[i] = Trigger;
+            if (TriggerOutData) TriggerOutData[i] = p.Trigger;
+            p.Time = p.Time + p.Period;
+            if (p.High)
+                p.High = false;
+            else
+                p.Restart(NoteInData ? DecodePitch(NoteInData[i]) : 0.0);
+            if (!(p.Time < p.Step)) {
+                p.StepOn();
+                Pitch = EncodePitch(p.Frequency);
+            } else {
+                p.Count(1);
+            }
+            ++i;
+        }
+    } else {
+        // Steps a few samples apart: sample by sample.
+        for (int i = 0; i < Count; ++i) {
+            p.Time = p.Time + p.Period;
+            if (NoteOutData) NoteOutData[i] = Pitch;
+            if (TriggerOutData) TriggerOutData[i] = p.Trigger;
             const float t = TriggerInData ? TriggerInData[i] : 0.0f;
             if (t < TriggerLevel)
-                High = false;
-            else if (t >= TriggerLevel && !High)
-                Restart(i);
-            if (!(Time < Step)) StepOn();
+                p.High = false;
+            else if (t >= TriggerLevel && !p.High)
+                p.Restart(NoteInData ? DecodePitch(NoteInData[i]) : 0.0);
+            if (!(p.Time < p.Step)) {
+                p.StepOn();
+                Pitch = EncodePitch(p.Frequency);
+            }
         }
+        p.Since = -1;
     }
+    p.WriteBack(*this);
+}
 
-    Clock = Time;
-    Position = Pos;
-    OutFrequency = Frequency;
-    OutTrigger = Trigger;
-    Triggered = High;
-    NotePointer = Pointer;
-    InNote = Note;
+int gremmelEngine::Advance(int Count, float NoteIn, float TriggerIn) {
+    if (Count <= 0) return 0;
+    // Most calls only move the clock: no rising edge, and the remembered stretch puts the
+    // next step beyond them. The walk gives what the long way gives (which takes a clock
+    // still among the early ones from those).
+    StepStretch &s = FromZero;
+    const float Own = Playhead::OwnStep(*this);
+    const bool Unreached = Own == std::numeric_limits<float>::infinity() ||
+                           (s.Adds > 0 && s.Step == Own && s.Since < s.Adds && s.Adds - s.Since > Count);
+    if (!(TriggerIn >= TriggerLevel && !Triggered) && s.Since >= s.Early - 1 && Clock == s.At &&
+        s.Period == SamplePeriod && Unreached) {
+        ClockWalk::Walk(Clock, SamplePeriod, Count, Own);
+        s.Since = s.Since > INT_MAX - Count ? -1 : s.Since + Count;
+        s.At = Clock;
+        if (TriggerIn < TriggerLevel) Triggered = false;
+        return Count;
+    }
+    Playhead p(*this);
+    int Done = 0;
+    // Inputs that hold still can move the latch on the first sample only.
+    if (TriggerIn < TriggerLevel) {
+        p.High = false;
+    } else if (TriggerIn >= TriggerLevel && !p.High) {
+        p.Restart(DecodePitch(NoteIn));
+        p.StepOn();
+        Done = 1;
+    }
+    if (Bits(p.Frequency) == Bits(OutFrequency) && Bits(p.Trigger) == Bits(OutTrigger))
+        Done += p.ToChange(Count - Done);
+    p.WriteBack(*this);
+    return Done;
+}
+
+int gremmelEngine::NextLatchChange(const float *TriggerIn, int From, int To) const {
+    if (From >= To) return To;
+    if (!TriggerIn) return Triggered ? From : To;
+    return FindEdge(TriggerIn, From, To, Triggered);
 }
 
 void gremmelEngine::Step() {

@@ -34,6 +34,20 @@ public:
     // The player on raw arrays of n samples: what Run() does to its port buffers. A null
     // input reads as 0.0 and a null output is not written, as for a missing port.
     void Run(const float *NoteIn, const float *TriggerIn, float *NoteOut, float *TriggerOut, int n);
+    // The player over up to n samples whose inputs hold one value throughout, writing no
+    // outputs: it stops after the sample whose step changes OutFrequency or OutTrigger, and
+    // returns the samples it went over (n when nothing changed). Those samples show the
+    // outputs from before the call, the samples after them the new ones. The state, clock
+    // included, is bit for bit what Run over the same samples leaves. NoteIn is a "note in"
+    // sample (-1.0, 0 Hz, reads as an unconnected input), TriggerIn a "trigger in" one.
+    // Under HostClock, as in Run, only a rising trigger steps. Allocates nothing; costs a
+    // few operations per step, not per sample.
+    int Advance(int n, float NoteIn = -1.0f, float TriggerIn = 0.0f);
+    // The first sample in [From, To) of TriggerIn at which the trigger latch, as Triggered
+    // holds it now, would move; To when none does. A null TriggerIn reads 0.0, as
+    // unconnected. Between such samples the trigger input acts like a held 1.0 (latch
+    // high) or 0.0 (low), so Advance can go over them.
+    int NextLatchChange(const float *TriggerIn, int From, int To) const;
 
     // For a host clock: while HostClock is set, Run's own clock runs on but never steps
     // (a clock a patch left at infinity or NaN starts from 0); only trigger edges and
@@ -69,13 +83,17 @@ public:
     bool Triggered;
     bool HostClock = false;  // not part of the patch text
     PatternHistory History;
-    // The clock's stretch from one step to the next, as Run last walked it: the same for
-    // every step while SamplePeriod and StepTime stay. Not part of the patch text.
+    // The clock on its way up from 0 under one SamplePeriod, as Run and Advance learn it: the
+    // same after every step while SamplePeriod and StepTime stay, so it is walked once, not
+    // per step. Not part of the patch text.
     struct StepStretch {
-        float Period = 0.0f, Step = 0.0f;
-        int Adds = 0;  // samples from a step until the clock reaches Step
+        static constexpr int Early = 256;
+        float Period = 0.0f;       // the period all below were counted under
+        float Clocks[Early] = {};  // the clock after k additions from 0, where the walk is slowest
+        float Step = 0.0f;
+        int Adds = 0;  // additions from 0 until the clock reaches Step; 0: not known yet
         float Reached = 0.0f;
-        int Since = -1;   // samples from the last step to the end of the last block, -1: unknown
+        int Since = -1;   // additions from 0 to the end of the last call, -1: unknown
         float At = 0.0f;  // the clock there
     };
     StepStretch FromZero;

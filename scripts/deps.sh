@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need (as root), or says exactly
-# which to install. Run by `make test`, `make run` and the other make targets.
+# which to install. Run by `make test`, `make run` and the other make targets; with
+# `--bench`, the packages `make bench` compares against instead.
 set -euo pipefail
 
 PACKAGES=(
@@ -17,6 +18,9 @@ PACKAGES=(
   # Ardour headless with its packaged synth (jalv and jackd2 are above).
   lv2-dev liblilv-dev lilv-utils sordi ardour ardour-lv2-plugins
 )
+# Plug-ins the benchmarks measure ours against (x42's step sequencer and MIDI generator).
+BENCH_PACKAGES=(x42-plugins)
+if [ "${1:-}" = --bench ]; then PACKAGES=("${BENCH_PACKAGES[@]}"); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,5 +1,5 @@
-// The player's block function against the plain sample-by-sample loop it replaces, written
-// out here as the reference: random patterns, trigger and note inputs (NaN samples too),
+// The player's block function against the plain sample-by-sample loop it replaces (the
+// reference in support/SampleLoop.h): random patterns, trigger and note inputs (NaN samples too),
 // block lengths, sample rates whose periods round in every way, clocks and step times from
 // ordinary to absurd, and step times that change between blocks. Outputs and the whole player state must agree bit for
 // bit.
@@ -16,76 +16,10 @@
 #include "module/ClockWalk.h"
 #include "module/NoteTable.h"
 #include "module/gremmelEngine.h"
+#include "support/SampleLoop.h"
 #include "support/TestHost.h"
 
 namespace {
-
-struct Player {
-    float Period, Step, Time, Frequency, Trigger;
-    int Pos, Pointer, Note;
-    bool High, Cut;
-};
-
-int FindNoteByScan(double f, int Keep) {
-    for (int j = 0; j + 1 < NoteTableSize; ++j)
-        if (NoteTable[j] < f && f <= NoteTable[j + 1]) return j;
-    return Keep;
-}
-
-// The loop as the player ran it sample by sample.
-void Reference(Player &p, const std::string &Pattern, const float *NoteIn, const float *TriggerIn, float *NoteOut,
-               float *TriggerOut, int Count) {
-    const int Length = static_cast<int>(Pattern.size());
-    float Pitch = TavrinPlugin::EncodePitch(p.Frequency);
-    for (int i = 0; i < Count; ++i) {
-        p.Time = p.Time + p.Period;
-        if (NoteOut) NoteOut[i] = Pitch;
-        if (TriggerOut) TriggerOut[i] = p.Trigger;
-        const float t = TriggerIn ? TriggerIn[i] : 0.0f;
-        if (t < 0.01f) {
-            p.High = false;
-        } else if (t >= 0.01f && !p.High) {
-            p.Note = FindNoteByScan(NoteIn ? TavrinPlugin::DecodePitch(NoteIn[i]) : 0.0, p.Note);
-            p.Pos = -1;
-            p.Time = p.Step;
-            p.High = true;
-        }
-        if (!(p.Time < p.Step)) {
-            p.Time = 0.0f;
-            p.Pos = (p.Pos < -1 || p.Pos >= Length) ? 0 : p.Pos + 1;
-            if (p.Pos < Length) {
-                switch (Pattern[p.Pos]) {
-                case '!':
-                    p.Pointer = p.Note;
-                    break;
-                case '+':
-                    p.Pointer = int(unsigned(p.Pointer) + 1u);
-                    break;
-                case '-':
-                    p.Pointer = int(unsigned(p.Pointer) - 1u);
-                    break;
-                case 'O': {
-                    int Index = p.Pointer % NoteTableSize;
-                    if (Index < 0) Index += NoteTableSize;
-                    p.Frequency = NoteTable[Index];
-                    Pitch = TavrinPlugin::EncodePitch(p.Frequency);
-                    p.Trigger = 1.0f;
-                    break;
-                }
-                case 'o':
-                    if (p.Cut) {
-                        p.Frequency = 0.0f;
-                        Pitch = TavrinPlugin::EncodePitch(p.Frequency);
-                    }
-                    p.Trigger = 0.0f;
-                    break;
-                default:
-                    break;
-                }
-            }
-        }
-    }
-}
 
 uint32_t Bits(float f) {
     uint32_t b;
@@ -117,8 +51,8 @@ TEST(BlockFunction, MatchesTheSampleBySampleLoopBitForBit) {
                 e.Clock = Clock;
                 e.NoteCut = Random() % 2;
                 e.Position = int(Random() % 50) - 5;
-                Player p{e.SamplePeriod, Step,          Clock,    e.OutFrequency, e.OutTrigger,
-                         e.Position,     e.NotePointer, e.InNote, e.Triggered,    e.NoteCut};
+                LoopPlayer p{e.SamplePeriod, Step,          Clock,    e.OutFrequency, e.OutTrigger,
+                             e.Position,     e.NotePointer, e.InNote, e.Triggered,    e.NoteCut};
                 const bool Inputs = Random() % 4 != 0;
                 for (int Block = 0; Block < 40; ++Block) {
                     // Now and then another step time between blocks, as the speed control moves.
@@ -138,8 +72,8 @@ TEST(BlockFunction, MatchesTheSampleBySampleLoopBitForBit) {
                     }
                     e.Run(Inputs ? NoteIn.data() : nullptr, Inputs ? TriggerIn.data() : nullptr, Note.data(),
                           Trigger.data(), n);
-                    Reference(p, Pattern, Inputs ? NoteIn.data() : nullptr, Inputs ? TriggerIn.data() : nullptr,
-                              RefNote.data(), RefTrigger.data(), n);
+                    PlaySampleLoop(p, Pattern, Inputs ? NoteIn.data() : nullptr, Inputs ? TriggerIn.data() : nullptr,
+                                   RefNote.data(), RefTrigger.data(), n);
                     for (int i = 0; i < n; ++i) {
                         ASSERT_EQ(Bits(Note[i]), Bits(RefNote[i])) << "block " << Block << " sample " << i;
                         ASSERT_EQ(Bits(Trigger[i]), Bits(RefTrigger[i])) << "block " << Block << " sample " << i;
