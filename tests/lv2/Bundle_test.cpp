@@ -17,7 +17,7 @@ HostProcess Shell(const std::string &Command) { return HostProcess::Run("/bin/sh
 }  // namespace
 
 TEST(LV2Bundle, TurtleValidatesWithoutErrors) {
-    // Each preset file alone, all of them, and the whole bundle together too.
+    // A preset file alone, all of them, and the whole bundle together too.
     const std::string Sets[] = {"/*.ttl",
                                 "/manifest.ttl",
                                 "/gremmel.ttl",
