@@ -1,10 +1,12 @@
 # Set-up and everyday commands. `make test` installs what is missing (as root), configures,
 # builds and runs every test, then the reliability gates: the leak cycles under valgrind,
-# the whole suite built with ASan+UBSan, and a bounded run of each fuzz target; that is
-# the gate CI runs. `make unit` is the main build's tests alone, for quick work.
+# the whole suite built with ASan+UBSan, the threaded LV2 tests built with TSan, and a
+# bounded run of each fuzz target; that is the gate CI runs. `make unit` is the main
+# build's tests alone, for quick work.
 # `make run` runs the module; `make fuzz FUZZ_SECONDS=n` fuzzes each target for n seconds.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_RUNS ?= 100000
 FUZZ_SECONDS ?= 600
@@ -12,7 +14,7 @@ JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export JOBS
 
-.PHONY: all deps configure build unit test run bench clean sanitize fuzz fuzz-bounded valgrind install uninstall format
+.PHONY: all deps configure build unit test run bench clean sanitize tsan fuzz fuzz-bounded valgrind install uninstall format
 
 all: build
 
@@ -29,13 +31,16 @@ unit: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 test: unit
-	@$(MAKE) --no-print-directory valgrind sanitize fuzz-bounded
+	@$(MAKE) --no-print-directory valgrind sanitize tsan fuzz-bounded
 
 valgrind: build
 	@bash scripts/valgrind.sh $(BUILD)
 
 sanitize: deps
 	@bash scripts/sanitize.sh $(ASAN_BUILD)
+
+tsan: deps
+	@bash scripts/tsan.sh $(TSAN_BUILD)
 
 fuzz-bounded: deps
 	@bash scripts/fuzz.sh -b $(FUZZ_BUILD) -r $(FUZZ_RUNS)
@@ -66,4 +71,4 @@ format:
 	@git ls-files '*.cpp' '*.h' '*.H' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -251,6 +251,56 @@ void LSys::Process() {
     CurrentString.swap(Out);
 }
 
+std::size_t LSys::GrownLength(long long Steps, std::size_t Limit) const {
+    // Lengths grow by a matrix: entry (h, j) of its power counts the symbols j that one
+    // symbol h becomes, for every head h; all other symbols are one column, as they stay.
+    // Repeated squaring takes log2(Steps) products, and every count stops at Limit + 1.
+    const std::size_t Cap = Limit + 1;
+    auto Add = [Cap](std::size_t a, std::size_t b) { return a >= Cap - b ? Cap : a + b; };
+    auto Times = [Cap](std::size_t a, std::size_t b) { return a && b > Cap / a ? Cap : std::min(a * b, Cap); };
+    int Rule[256];
+    std::fill(std::begin(Rule), std::end(Rule), -1);
+    for (int i = 0; i < NumRules; ++i) Rule[static_cast<unsigned char>(RuleHeads[i])] = i;
+    int Slot[256];
+    std::size_t n = 0;
+    for (int c = 0; c < 256; ++c) Slot[c] = Rule[c] < 0 ? -1 : static_cast<int>(n++);
+    const std::size_t Other = n++;
+    using Matrix = std::vector<std::size_t>;
+    auto Product = [&](const Matrix &a, const Matrix &b) {
+        Matrix p(n * n, 0);
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t k = 0; k < n; ++k)
+                if (a[i * n + k])
+                    for (std::size_t j = 0; j < n; ++j)
+                        p[i * n + j] = Add(p[i * n + j], Times(a[i * n + k], b[k * n + j]));
+        return p;
+    };
+    Matrix Step(n * n, 0), Power(n * n, 0);
+    for (int c = 0; c < 256; ++c) {
+        if (Rule[c] < 0) continue;
+        for (const char s : RuleBodies[Rule[c]]) {
+            const int j = Slot[static_cast<unsigned char>(s)];
+            std::size_t &e = Step[Slot[c] * n + (j < 0 ? Other : static_cast<std::size_t>(j))];
+            e = Add(e, 1);
+        }
+    }
+    Step[Other * n + Other] = 1;
+    for (std::size_t i = 0; i < n; ++i) Power[i * n + i] = 1;
+    for (; Steps > 0; Steps >>= 1) {
+        if (Steps & 1) Power = Product(Power, Step);
+        if (Steps > 1) Step = Product(Step, Step);
+    }
+    std::size_t Grown[256];
+    for (int c = 0; c < 256; ++c) {
+        const std::size_t Row = Slot[c] < 0 ? Other : static_cast<std::size_t>(Slot[c]);
+        Grown[c] = 0;
+        for (std::size_t j = 0; j < n; ++j) Grown[c] = Add(Grown[c], Power[Row * n + j]);
+    }
+    std::size_t Total = 0;
+    for (const char c : CurrentString) Total = Add(Total, Grown[static_cast<unsigned char>(c)]);
+    return Total;
+}
+
 std::string LSys::Rewritten() const {
     if (NumRules == 0 || CurrentString.empty()) return CurrentString;
     const RuleTable t(*this);

@@ -4,6 +4,7 @@
 // operation here keeps the three in agreement.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -26,6 +27,12 @@ public:
     // The string one rewriting step would make, leaving the pattern as it is (so a
     // caller can grow several patterns all or nothing).
     std::string Rewritten() const;
+    // The length CurrentString would have after Steps rewriting steps, worked out from the
+    // rules without growing anything; a length above Limit is given as Limit + 1.
+    std::size_t GrownLength(long long Steps, std::size_t Limit) const;
+    // The longest string a command may grow: one that would grow longer is refused before
+    // anything is allocated, so that a module inside a host cannot take the machine's memory.
+    static constexpr std::size_t LongestString = std::size_t(64) << 20;
     std::string GetBranch(std::string Text);
 
     // Random side: every draw is Random.Draw(N), in a fixed order. By default that is

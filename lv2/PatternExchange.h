@@ -110,7 +110,7 @@ public:
     static bool Playable(const PlayerState &s) noexcept;
     // A Push that would make any pattern longer than this is refused: a plug-in inside a
     // host must not take the machine's memory.
-    static constexpr std::size_t LongestPattern = std::size_t(64) << 20;
+    static constexpr std::size_t LongestPattern = LSys::LongestString;
     // The length of p's string after one more rewriting step.
     static std::size_t GrownLength(const LSys &p) noexcept;
 

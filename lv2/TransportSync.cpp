@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "lv2/HostNumber.h"
+
 namespace {
 
 // A grid point that lies less than this many frames past a frame counts as on it, so the
@@ -28,13 +30,20 @@ constexpr double BeatRounding = 1.0 / 512.0;
 constexpr int Denominators[TransportSync::Divisions] = {1, 2, 4, 8, 16, 32, 4, 8, 16};
 constexpr bool Triplets[TransportSync::Divisions] = {false, false, false, false, false, false, true, true, true};
 
-bool Given(double v) { return std::isfinite(v); }
+// A bar, beat or frame the host sent: one too far out to mean anything is not taken.
+bool Given(double v) { return std::fabs(v) <= TransportSync::PositionLimit; }
 
-// A host's bar count as a whole number, kept far inside the integer range.
+// A bar count as a whole number within BarLimit of bar 0, so that bars can be added and
+// subtracted without overflow.
 int64_t WholeBars(double Bars) {
-    constexpr double Far = 1.0e15;
-    return static_cast<int64_t>(std::floor(std::clamp(Bars, -Far, Far)));
+    return HostNumber::Bounded<int64_t>(std::floor(Bars), -TransportSync::BarLimit, TransportSync::BarLimit, 0);
 }
+
+int64_t KeepBar(int64_t Bar) { return std::clamp(Bar, -TransportSync::BarLimit, TransportSync::BarLimit); }
+
+// Far beyond any session, and far inside the integer range: where a grid point that can
+// never come is put.
+constexpr int64_t FarFrame = 4000000000000000000;
 
 }  // namespace
 
@@ -53,7 +62,16 @@ TransportSync::TransportSync()
 
 void TransportSync::SetSampleRate(double Rate) {
     SampleRate = Rate;
+    // A rate outside what a host can run at leaves no usable position until it is mended.
+    if (!Usable()) Known = false;
     NextValid = false;
+}
+
+bool TransportSync::Usable() const {
+    using HostNumber::InRange;
+    return InRange(SampleRate, HostNumber::MinRate, HostNumber::MaxRate) &&
+           InRange(BeatsPerBar, MinBeatsPerBar, MaxBeatsPerBar) &&
+           InRange(BeatsPerMinute, MinBeatsPerMinute, MaxBeatsPerMinute) && InRange(Speed, -MaxSpeed, MaxSpeed);
 }
 
 void TransportSync::SetDivision(int Index) {
@@ -72,7 +90,7 @@ void TransportSync::Restart() {
 
 void TransportSync::SetGrid() {
     // A whole note is BeatUnit beats: 1/16 in 4/4 is a quarter of a beat, in 6/8 half a beat.
-    const int64_t Unit = static_cast<int64_t>(std::lround(BeatUnit));
+    const int64_t Unit = HostNumber::Bounded<int64_t>(BeatUnit, 1, static_cast<int64_t>(MaxBeatUnit), 4);
     GridNum = Unit * (Triplets[Division] ? 2 : 1);
     GridDen = static_cast<int64_t>(Denominators[Division]) * (Triplets[Division] ? 3 : 1);
     NextValid = false;
@@ -86,38 +104,37 @@ int64_t TransportSync::PointsInBar() const {
     // The grid starts again at every bar line; a bar that is no whole number of steps
     // gets a shorter last step.
     const double n = std::ceil(BeatsPerBar * static_cast<double>(GridDen) / static_cast<double>(GridNum) - IndexSlack);
-    return n < 1.0 ? 1 : static_cast<int64_t>(n);
+    // At most MaxBeatsPerBar * 48 points while the position is usable.
+    return HostNumber::Bounded<int64_t>(n, 1, static_cast<int64_t>(MaxBeatsPerBar) * 48, 1);
 }
 
 int64_t TransportSync::FloorIndex(double Beat) const {
     const double i = std::floor(Beat * static_cast<double>(GridDen) / static_cast<double>(GridNum) + IndexSlack);
-    if (i < 0.0) return 0;
-    const int64_t Last = PointsInBar() - 1;
-    return i > static_cast<double>(Last) ? Last : static_cast<int64_t>(i);
+    return HostNumber::Bounded<int64_t>(i, 0, PointsInBar() - 1, 0);
 }
 
 void TransportSync::PositionAt(int64_t Frame, int64_t &Bar, double &Beat) const {
     const double BeatsPerFrame = BeatsPerMinute * Speed / (60.0 * SampleRate);
     const double Total = AnchorBarBeat + static_cast<double>(Frame - AnchorFrame) * BeatsPerFrame;
-    const double Bars = std::floor(Total / BeatsPerBar);
-    Bar = AnchorBar + static_cast<int64_t>(Bars);
-    Beat = Total - Bars * BeatsPerBar;
-    if (Beat < 0.0) Beat = 0.0;
+    const int64_t Bars = WholeBars(Total / BeatsPerBar);
+    Bar = AnchorBar + Bars;
+    Beat = Total - static_cast<double>(Bars) * BeatsPerBar;
+    if (!(Beat >= 0.0)) Beat = 0.0;
     if (Beat >= BeatsPerBar) {
         ++Bar;
         Beat = 0.0;
     }
+    Bar = KeepBar(Bar);
 }
 
 int64_t TransportSync::GridFrame(int64_t Bar, int64_t Index) const {
     const double FramesPerBeat = 60.0 * SampleRate / (BeatsPerMinute * Speed);
     const double Beats = static_cast<double>(Bar - AnchorBar) * BeatsPerBar + PointBeat(Index) - AnchorBarBeat;
-    const double f = std::ceil(static_cast<double>(AnchorFrame) + Beats * FramesPerBeat - Slack);
-    // Far beyond any session: kept inside the integer range.
-    constexpr double Far = 4.0e18;
-    if (f > Far) return static_cast<int64_t>(Far);
-    if (f < -Far) return -static_cast<int64_t>(Far);
-    return static_cast<int64_t>(f);
+    // At a crawling speed FramesPerBeat may be infinite: the anchor's own beat is still
+    // at the anchor.
+    const double Frames = Beats == 0.0 ? 0.0 : Beats * FramesPerBeat;
+    const double f = std::ceil(static_cast<double>(AnchorFrame) + Frames - Slack);
+    return HostNumber::Bounded<int64_t>(f, -FarFrame, FarFrame, FarFrame);
 }
 
 void TransportSync::FindNext() {
@@ -132,11 +149,11 @@ void TransportSync::FindNext() {
             Index = 0;
         }
         if (GridFrame(Bar, Index) < Now) {
-            // The host got ahead of us: the latest point already passed plays at once,
-            // and any before it are dropped.
+            // The host got ahead of us: the latest point due by now plays at once (one
+            // exactly at Now is due, not late), and any before it are dropped.
             PositionAt(Now, Bar, Beat);
             Index = FloorIndex(Beat);
-            if (GridFrame(Bar, Index) >= Now) {
+            if (GridFrame(Bar, Index) > Now) {
                 if (--Index < 0) {
                     --Bar;
                     Index = Points - 1;
@@ -160,7 +177,7 @@ void TransportSync::FindNext() {
     NextValid = true;
 }
 
-void TransportSync::Take(int Offset, const Time &t) {
+void TransportSync::Take(uint32_t Offset, const Time &t) {
     const int64_t Frame = BlockStart + Offset;
     if (Now < Frame) Now = Frame;
     const bool WasRolling = Known && Rolling;
@@ -171,15 +188,16 @@ void TransportSync::Take(int Offset, const Time &t) {
     const double ExpectedHostFrame = AnchorHostFrame + static_cast<double>(Frame - AnchorFrame) * Speed;
     const double OldSpeed = Speed;
 
-    if (Given(t.BeatsPerBar)) BeatsPerBar = t.BeatsPerBar;
-    if (Given(t.BeatsPerMinute)) BeatsPerMinute = t.BeatsPerMinute;
-    if (Given(t.Speed)) Speed = t.Speed;
-    if (Given(t.BeatUnit) && t.BeatUnit >= 1.0 && std::lround(t.BeatUnit) != std::lround(BeatUnit)) {
+    // Taken whatever they say: a meter, tempo or speed no transport has makes the position
+    // unusable until the host sends a better one.
+    if (!std::isnan(t.BeatsPerBar)) BeatsPerBar = t.BeatsPerBar;
+    if (!std::isnan(t.BeatsPerMinute)) BeatsPerMinute = t.BeatsPerMinute;
+    if (!std::isnan(t.Speed)) Speed = t.Speed;
+    if (t.BeatUnit >= 1.0 && t.BeatUnit <= MaxBeatUnit && std::lround(t.BeatUnit) != std::lround(BeatUnit)) {
         BeatUnit = t.BeatUnit;
         SetGrid();
     }
-    const bool Usable = BeatsPerBar > 0.0 && BeatsPerMinute > 0.0 && SampleRate > 0.0 && std::isfinite(BeatsPerBar) &&
-                        std::isfinite(BeatsPerMinute);
+    const bool Usable = this->Usable();
 
     bool Placed = true;
     int64_t Bar = ExpectedBar;
@@ -196,7 +214,7 @@ void TransportSync::Take(int Offset, const Time &t) {
     if (Usable) {
         // A beat past the bar line belongs to the bars after it.
         const int64_t Bars = WholeBars(Beat / BeatsPerBar);
-        Bar += Bars;
+        Bar = KeepBar(Bar + Bars);
         Beat -= static_cast<double>(Bars) * BeatsPerBar;
     }
     // How far the host's beat lies from where ours ran to.
@@ -227,12 +245,13 @@ void TransportSync::Take(int Offset, const Time &t) {
     NextValid = false;
 }
 
-int TransportSync::NextStep(int From, int To) {
+uint32_t TransportSync::NextStep(uint32_t From, uint32_t To) {
     if (!Known || !Rolling || From >= To) return To;
     if (Now < BlockStart + From) Now = BlockStart + From;
     if (!NextValid || NextFrame < Now) FindNext();
+    // NextFrame is never before Now, so At is at least From.
     const int64_t At = NextFrame - BlockStart;
-    return At < To ? static_cast<int>(At) : To;
+    return At < static_cast<int64_t>(To) ? static_cast<uint32_t>(At) : To;
 }
 
 bool TransportSync::Step() {
@@ -247,7 +266,7 @@ bool TransportSync::Step() {
     return Restarted;
 }
 
-void TransportSync::EndBlock(int Count) {
+void TransportSync::EndBlock(uint32_t Count) {
     BlockStart += Count;
     if (Now < BlockStart) Now = BlockStart;
 }

@@ -4,6 +4,9 @@
 // the transport started or jumped. Grid points are worked out from the last position and a
 // whole frame count, never summed up step by step, so nothing drifts however long it runs.
 // One per plug-in instance, used on the audio thread only; plain numbers in, no allocation.
+// Whatever the host sends, nothing here is undefined: values far outside what a transport
+// can mean make the position unusable (the player holds), and every conversion to an
+// integer is bounded, with bars kept within BarLimit of bar 0.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +23,16 @@ public:
     // Divisions by index: 1/1, 1/2, 1/4, 1/8, 1/16, 1/32, 1/4T, 1/8T, 1/16T.
     static constexpr int Divisions = 9;
 
+    // What a usable position may say; beyond these the player holds until a better one.
+    static constexpr double MinBeatsPerBar = 1.0 / 256.0, MaxBeatsPerBar = 65536.0;
+    static constexpr double MinBeatsPerMinute = 1.0 / 256.0, MaxBeatsPerMinute = 1.0e6;
+    static constexpr double MaxSpeed = 1024.0;
+    // A beat unit outside [1, MaxBeatUnit] is not taken.
+    static constexpr double MaxBeatUnit = 1024.0;
+    // Bar, beat and frame values of larger magnitude count as not sent.
+    static constexpr double PositionLimit = 1.0e15;
+    static constexpr int64_t BarLimit = 1000000000000000;
+
     TransportSync();
 
     void SetSampleRate(double Rate);
@@ -29,16 +42,16 @@ public:
     void Restart();
     // A position the host sent at frame Offset of the current block. Offsets within a block
     // come in order, before NextStep is asked about the frames at and after them.
-    void Take(int Offset, const Time &t);
+    void Take(uint32_t Offset, const Time &t);
     // The frame of the next grid point in [From, To) of the current block, or To if none.
-    int NextStep(int From, int To);
+    uint32_t NextStep(uint32_t From, uint32_t To);
     // The step at the frame NextStep gave is played; true when it restarts the pattern.
     bool Step();
     // Whether a synced player runs. It holds with its notes ended while the transport
     // stands, while no usable position is known, and from a start or jump to its grid point.
     bool Playing() const { return Known && Rolling && !Restarting; }
     // The current block of Count frames is done.
-    void EndBlock(int Count);
+    void EndBlock(uint32_t Count);
 
     double SampleRate;
     int Division;
@@ -78,6 +91,7 @@ public:
     int64_t NextFrame;
 
 private:
+    bool Usable() const;
     void SetGrid();
     double PointBeat(int64_t Index) const;
     int64_t PointsInBar() const;

@@ -12,6 +12,8 @@
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
+#include "lv2/HostNumber.h"
+#include "lv2/MapCheck.h"
 #include "lv2/gremmelLV2.h"
 
 namespace {
@@ -28,7 +30,12 @@ LV2_Handle Instantiate(const LV2_Descriptor *d, double Rate, const char *, const
         if (!std::strcmp(Features[i]->URI, LV2_WORKER__schedule))
             Schedule = static_cast<const LV2_Worker_Schedule *>(Features[i]->data);
     }
-    if (!Map || !(Rate > 0.0)) return nullptr;
+    if (!Map || !HostNumber::InRange(Rate, HostNumber::MinRate, HostNumber::MaxRate)) return nullptr;
+    // Every URI the instance uses must map: URID 0 would make atoms of no type.
+    MapCheck Check(Map);
+    gremmelURIs Needed;
+    Needed.Map(&Check.Map);
+    if (Check.Failed) return nullptr;
     try {
         return new gremmelLV2(!std::strcmp(d->URI, GREMMEL_URI_CV), Rate, Map, Schedule, Log);
     } catch (const std::bad_alloc &) {

@@ -7,6 +7,10 @@
 
 #include <lv2/atom/util.h>
 
+#include "lv2/AtomReader.h"
+#include "lv2/HostNumber.h"
+#include "lv2/StartSequence.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -18,27 +22,21 @@ constexpr uint8_t AllSoundOff = 120, AllNotesOffController = 123;
 // As the MIDI export of the host tools, so both give the same bytes.
 constexpr uint8_t OnVelocity = 100, OffVelocity = 64;
 
-// An atom's number, whichever numeric type the host chose; NaN when there is none.
-double Number(const LV2_Atom *a, const gremmelURIs &u) {
-    if (a && a->type == u.AtomFloat && a->size >= sizeof(float))
-        return reinterpret_cast<const LV2_Atom_Float *>(a)->body;
-    if (a && a->type == u.AtomDouble && a->size >= sizeof(double))
-        return reinterpret_cast<const LV2_Atom_Double *>(a)->body;
-    if (a && a->type == u.AtomInt && a->size >= sizeof(int32_t)) return reinterpret_cast<const LV2_Atom_Int *>(a)->body;
-    if (a && a->type == u.AtomLong && a->size >= sizeof(int64_t))
-        return static_cast<double>(reinterpret_cast<const LV2_Atom_Long *>(a)->body);
-    return std::numeric_limits<double>::quiet_NaN();
-}
-
-// A time:Position as the plain numbers the sync reads.
-TransportSync::Time ReadTime(const LV2_Atom_Object *o, const gremmelURIs &u) {
-    const LV2_Atom *Frame = nullptr, *Speed = nullptr, *Bar = nullptr, *BarBeat = nullptr, *Beat = nullptr;
-    const LV2_Atom *BeatUnit = nullptr, *BeatsPerBar = nullptr, *Bpm = nullptr;
-    lv2_atom_object_get(o, u.TimeFrame, &Frame, u.TimeSpeed, &Speed, u.TimeBar, &Bar, u.TimeBarBeat, &BarBeat,
-                        u.TimeBeat, &Beat, u.TimeBeatUnit, &BeatUnit, u.TimeBeatsPerBar, &BeatsPerBar,
-                        u.TimeBeatsPerMinute, &Bpm, 0);
-    return {Number(Frame, u), Number(Speed, u),    Number(Bar, u),         Number(BarBeat, u),
-            Number(Beat, u),  Number(BeatUnit, u), Number(BeatsPerBar, u), Number(Bpm, u)};
+// A time:Position as the plain numbers the sync reads; a property cut by the object's end
+// counts as not sent.
+TransportSync::Time ReadTime(const LV2_Atom_Object *o, const AtomReader &r) {
+    const gremmelURIs &u = r.URIs;
+    const LV2_Atom *Frame, *Speed, *Bar, *BarBeat, *Beat, *BeatUnit, *BeatsPerBar, *Bpm;
+    AtomReader::Get(o, {{u.TimeFrame, &Frame},
+                        {u.TimeSpeed, &Speed},
+                        {u.TimeBar, &Bar},
+                        {u.TimeBarBeat, &BarBeat},
+                        {u.TimeBeat, &Beat},
+                        {u.TimeBeatUnit, &BeatUnit},
+                        {u.TimeBeatsPerBar, &BeatsPerBar},
+                        {u.TimeBeatsPerMinute, &Bpm}});
+    return {r.Number(Frame), r.Number(Speed),    r.Number(Bar),         r.Number(BarBeat),
+            r.Number(Beat),  r.Number(BeatUnit), r.Number(BeatsPerBar), r.Number(Bpm)};
 }
 
 }  // namespace
@@ -52,7 +50,7 @@ gremmelLV2::gremmelLV2(bool IsCv, double SampleRate, const LV2_URID_Map *Map, co
     // The engine's own ports stay unused (run() hands it the host's buffers), so they are
     // made one sample long; only the sample period matters.
     Host.BufferSize = 1;
-    Host.SampleRate = static_cast<int>(std::lround(SampleRate));
+    Host.SampleRate = HostNumber::Bounded<int>(SampleRate, 1, std::numeric_limits<int>::max(), 48000);
     Host.Reserved1 = Host.Reserved2 = Host.Reserved3 = Host.Reserved4 = 0;
     Live.Initialise(&Host);
     Live.SamplePeriod = static_cast<float>(1.0 / SampleRate);
@@ -90,7 +88,7 @@ void gremmelLV2::ReadControls() {
     AdoptPorts = false;
     // Not part of the state: read in every block.
     const float *Channel = static_cast<const float *>(Ports[Extra(MidiInChannel, Cv)]);
-    if (Channel && std::isfinite(*Channel)) Control.Channel = static_cast<int>(std::lround(std::clamp(*Channel, 0.0f, 16.0f)));
+    if (Channel) Control.Channel = HostNumber::Bounded<int>(*Channel, 0, 16, Control.Channel);
 }
 
 void gremmelLV2::Act(uint32_t Port, float v, float Before) {
@@ -98,7 +96,7 @@ void gremmelLV2::Act(uint32_t Port, float v, float Before) {
     const bool Rising = v > 0.5f && !(Before > 0.5f);
     switch (Port) {
     case Pattern:
-        Live.Current = static_cast<int>(std::lround(std::clamp(v, 0.0f, 3.0f)));
+        Live.Current = HostNumber::Bounded<int>(v, 0, 3, Live.Current);
         StatusDirty = true;
         break;
     case Speed:
@@ -106,7 +104,7 @@ void gremmelLV2::Act(uint32_t Port, float v, float Before) {
         StatusDirty = true;
         break;
     case Mutation:
-        Live.Mutation = static_cast<int>(std::lround(std::clamp(v, 0.0f, 100.0f)));
+        Live.Mutation = HostNumber::Bounded<int>(v, 0, 100, Live.Mutation);
         StatusDirty = true;
         break;
     case NoteCut:
@@ -165,15 +163,16 @@ void gremmelLV2::TakeMidi(const uint8_t *m, uint32_t Size) {
 }
 
 void gremmelLV2::Event(const LV2_Atom_Event *e, uint32_t Frame) {
+    // e lies whole inside midi_in; its body's own parts are checked as they are read.
+    const AtomReader Read(URIs);
     if (e->body.type == URIs.MidiEvent && e->body.size >= 1) {
         TakeMidi(reinterpret_cast<const uint8_t *>(e + 1), e->body.size);
-    } else if (e->body.type == URIs.AtomObject || e->body.type == URIs.AtomBlank) {
-        const auto *o = reinterpret_cast<const LV2_Atom_Object *>(&e->body);
+    } else if (const LV2_Atom_Object *o = Read.Object(&e->body)) {
         if (o->body.otype == URIs.RequestType) {
             UiListening = true;
             MarkAll();
         }
-        if (o->body.otype == URIs.TimePosition) Transport.Take(static_cast<int>(Frame), ReadTime(o, URIs));
+        if (o->body.otype == URIs.TimePosition) Transport.Take(Frame, ReadTime(o, Read));
     }
 }
 
@@ -250,8 +249,9 @@ void gremmelLV2::ReadSync() {
     using namespace gremmelPorts;
     const float *SyncPort = static_cast<const float *>(Ports[Sync]);
     const float *DivisionPort = static_cast<const float *>(Ports[Division]);
-    if (DivisionPort && std::isfinite(*DivisionPort))
-        Transport.SetDivision(static_cast<int>(std::lround(*DivisionPort)));
+    if (DivisionPort)
+        Transport.SetDivision(
+            HostNumber::Bounded<int>(*DivisionPort, 0, TransportSync::Divisions - 1, Transport.Division));
     const bool On = SyncPort && *SyncPort > 0.5f;
     // Switched on, the pattern starts again at the next grid point, as at a transport start.
     if (On && !SyncOn) Transport.Restart();
@@ -267,7 +267,7 @@ void gremmelLV2::Advance(uint32_t From, uint32_t To) {
     // Only the grid steps the player, one step before the grid's sample is played, so the
     // note it starts shows from that sample on. While the host stands still the player holds.
     while (From < To) {
-        const auto Grid = static_cast<uint32_t>(Transport.NextStep(static_cast<int>(From), static_cast<int>(To)));
+        const uint32_t Grid = Transport.NextStep(From, To);
         Play(From, Grid, Transport.Playing());
         if (Grid >= To) break;
         if (Transport.Step()) Live.Position = -1;
@@ -280,6 +280,8 @@ void gremmelLV2::Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Da
     if (!Ports[gremmelPorts::MidiOut]) return;
     const uint8_t Message[3] = {Status, Data1, Data2};
     // A full buffer drops the event: the host sized it, and run() cannot wait for room.
+    // The room is checked first, so no event is left half written.
+    if (MidiForge.size - MidiForge.offset < sizeof(LV2_Atom_Event) + lv2_atom_pad_size(sizeof Message)) return;
     if (!lv2_atom_forge_frame_time(&MidiForge, Frame)) return;
     if (!lv2_atom_forge_atom(&MidiForge, sizeof Message, URIs.MidiEvent)) return;
     lv2_atom_forge_write(&MidiForge, Message, sizeof Message);
@@ -306,7 +308,10 @@ void gremmelLV2::WriteNotify() {
     auto *Out = static_cast<LV2_Atom_Sequence *>(Ports[gremmelPorts::Notify]);
     if (!Out) return;
     LV2_Atom_Forge &f = NotifyForge;
-    if (StatusDirty) {
+    // Room for the whole report is checked first, so none is left half written: an event's
+    // time, the object header, and five keys with atoms of up to 16 bytes.
+    constexpr uint32_t StatusRoom = sizeof(int64_t) + sizeof(LV2_Atom_Object) + 5 * (2 * sizeof(uint32_t) + 16);
+    if (StatusDirty && f.size - f.offset >= StatusRoom) {
         LV2_Atom_Forge_Frame Object;
         if (lv2_atom_forge_frame_time(&f, 0) && lv2_atom_forge_object(&f, &Object, 0, URIs.StatusType)) {
             lv2_atom_forge_key(&f, URIs.CurrentKey);
@@ -352,14 +357,8 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     using namespace gremmelPorts;
     auto *MidiOutPort = static_cast<LV2_Atom_Sequence *>(Ports[MidiOut]);
     auto *NotifyPort = static_cast<LV2_Atom_Sequence *>(Ports[Notify]);
-    if (MidiOutPort) {
-        lv2_atom_forge_set_buffer(&MidiForge, reinterpret_cast<uint8_t *>(MidiOutPort), MidiOutPort->atom.size);
-        lv2_atom_forge_sequence_head(&MidiForge, &MidiFrame, 0);
-    }
-    if (NotifyPort) {
-        lv2_atom_forge_set_buffer(&NotifyForge, reinterpret_cast<uint8_t *>(NotifyPort), NotifyPort->atom.size);
-        lv2_atom_forge_sequence_head(&NotifyForge, &NotifyFrame, 0);
-    }
+    if (MidiOutPort) StartSequence(MidiForge, MidiFrame, MidiOutPort);
+    if (NotifyPort) StartSequence(NotifyForge, NotifyFrame, NotifyPort);
     BlockStart = Detector.Position;
 
     // Block boundary: patterns that wait (a command's result, restored ones) come in first,
@@ -377,7 +376,7 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     // at its own frame.
     uint32_t At = 0;
     if (const auto *In = static_cast<const LV2_Atom_Sequence *>(Ports[MidiIn])) {
-        LV2_ATOM_SEQUENCE_FOREACH (In, e) {
+        for (const LV2_Atom_Event *e = AtomReader::FirstEvent(In); e; e = AtomReader::NextEvent(In, e)) {
             const uint32_t Frame = static_cast<uint32_t>(std::clamp<int64_t>(e->time.frames, At, SampleCount));
             Advance(At, Frame);
             At = Frame;
@@ -385,7 +384,7 @@ void gremmelLV2::Run(uint32_t SampleCount) {
         }
     }
     Advance(At, SampleCount);
-    Transport.EndBlock(static_cast<int>(SampleCount));
+    Transport.EndBlock(SampleCount);
     FillPitch(SampleCount);
     PitchFilled = 0;
 

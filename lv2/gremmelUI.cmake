@@ -5,7 +5,8 @@
 # (-z nodelete): the toolkit keeps process-wide state, its X connection and Xlib's handlers.
 set(GREMMEL_UI_DIR ${CMAKE_CURRENT_LIST_DIR})
 add_library(gremmel_lv2_ui MODULE
-  ${GREMMEL_UI_DIR}/gremmelUI.cpp ${GREMMEL_UI_DIR}/gremmelUIWindow.cpp ${GREMMEL_UI_DIR}/TriggerPulse.cpp)
+  ${GREMMEL_UI_DIR}/gremmelUI.cpp ${GREMMEL_UI_DIR}/gremmelUIWindow.cpp ${GREMMEL_UI_DIR}/TriggerPulse.cpp
+  ${GREMMEL_UI_DIR}/AtomReader.cpp)
 set_target_properties(gremmel_lv2_ui PROPERTIES PREFIX "" OUTPUT_NAME gremmel_ui
   LIBRARY_OUTPUT_DIRECTORY ${GREMMEL_BUNDLE}
   LINK_DEPENDS ${GREMMEL_UI_DIR}/gremmel_ui.map)
@@ -14,7 +15,7 @@ target_link_options(gremmel_lv2_ui PRIVATE -Wl,--version-script=${GREMMEL_UI_DIR
   -Wl,-z,nodelete -Wl,--no-undefined)
 configure_file(${GREMMEL_UI_DIR}/gremmel_ui.ttl ${GREMMEL_BUNDLE}/gremmel_ui.ttl COPYONLY)
 # The UI's own tests load the binary from the bundle.
-foreach(test lv2_UI_window_test lv2_UI_plugin_window_test lv2_UI_jalv_window_test)
+foreach(test lv2_UI_window_test lv2_UI_plugin_window_test lv2_UI_jalv_window_test lv2_HostileUI_window_test)
   if(TARGET ${test})
     add_dependencies(${test} gremmel_lv2_ui)
   endif()

@@ -5,6 +5,9 @@
 
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
+
+#include "lv2/AtomReader.h"
+#include "lv2/MapCheck.h"
 // After the atom headers: Xlib's Bool macro would rename the forge's member.
 #include <FL/Fl.H>
 #include <FL/x.H>
@@ -14,42 +17,60 @@
 
 namespace {
 
-// The toolkit opens an X connection of its own and sets Xlib's handlers, which are
-// process-wide and were the host toolkit's. Each error goes to the handler of the
-// connection it came from; while an embedded window goes, errors on ours are expected.
+// The toolkit opens an X connection of its own. Xlib's handlers are process-wide and were
+// the host's: each error goes to the handler of the connection it came from. An error on
+// ours (a ui:parent that is gone, our window destroyed with it) is never left to Xlib's
+// default handler, which would end the host: only a handler the toolkit set sees it, and
+// none while an embedded window goes, when such errors are expected.
 XErrorHandler HostErrorHandler = nullptr;
 XErrorHandler ToolkitErrorHandler = nullptr;
 XIOErrorHandler HostIOErrorHandler = nullptr;
 XIOErrorHandler ToolkitIOErrorHandler = nullptr;
+Display *Own = nullptr;
 bool QuietToolkitErrors = false;
 
 int OnXError(Display *d, XErrorEvent *e) {
-    if (d == fl_display && QuietToolkitErrors) return 0;
-    const XErrorHandler h = d == fl_display ? ToolkitErrorHandler : HostErrorHandler;
-    return h ? h(d, e) : 0;
+    if (d == Own) return ToolkitErrorHandler && !QuietToolkitErrors ? ToolkitErrorHandler(d, e) : 0;
+    return HostErrorHandler ? HostErrorHandler(d, e) : 0;
 }
 
 int OnXIOError(Display *d) {
-    const XIOErrorHandler h = d == fl_display ? ToolkitIOErrorHandler : HostIOErrorHandler;
+    const XIOErrorHandler h = d == Own && ToolkitIOErrorHandler ? ToolkitIOErrorHandler : HostIOErrorHandler;
     return h ? h(d) : 0;
 }
 
 // False when there is no X server: the toolkit would end the host process.
 bool OpenToolkit() {
     if (fl_display) return true;
+    // The routing comes before our connection's first request, whose error may come back
+    // at any later one. Xlib's default handler, which ends the process, is where it
+    // stands: XSetErrorHandler(nullptr) puts it back and returns the one before.
+    static const XErrorHandler XlibError = [] {
+        const XErrorHandler Before = XSetErrorHandler(nullptr);
+        const XErrorHandler Default = XSetErrorHandler(Before);
+        return Default;
+    }();
+    if (!HostErrorHandler) {
+        HostErrorHandler = XSetErrorHandler(OnXError);
+        HostIOErrorHandler = XSetIOErrorHandler(OnXIOError);
+    }
     Display *d = XOpenDisplay(nullptr);
     if (!d) return false;
-    const XErrorHandler Host = XSetErrorHandler(nullptr);
-    const XIOErrorHandler HostIO = XSetIOErrorHandler(nullptr);
+    Own = d;
     fl_open_display(d);
-    ToolkitErrorHandler = XSetErrorHandler(OnXError);
-    ToolkitIOErrorHandler = XSetIOErrorHandler(OnXIOError);
-    HostErrorHandler = Host;
-    HostIOErrorHandler = HostIO;
+    // Handlers the toolkit set for itself stay its own, behind the routing.
+    const XErrorHandler Toolkit = XSetErrorHandler(OnXError);
+    const XIOErrorHandler ToolkitIO = XSetIOErrorHandler(OnXIOError);
+    if (Toolkit != OnXError && Toolkit != XlibError) ToolkitErrorHandler = Toolkit;
+    if (ToolkitIO != OnXIOError) ToolkitIOErrorHandler = ToolkitIO;
     return true;
 }
 
-const LV2_Atom *Typed(const LV2_Atom *a, LV2_URID Type) { return a && a->type == Type ? a : nullptr; }
+// Whether w is a window on our connection's server; any error is the routing's to quiet.
+bool IsWindow(unsigned long w) {
+    XWindowAttributes a;
+    return XGetWindowAttributes(fl_display, static_cast<::Window>(w), &a) != 0;
+}
 
 LV2UI_Handle OnInstantiate(const LV2UI_Descriptor *, const char *, const char *, LV2UI_Write_Function Write,
                            LV2UI_Controller Controller, LV2UI_Widget *Widget, const LV2_Feature *const *Features) {
@@ -65,7 +86,14 @@ LV2UI_Handle OnInstantiate(const LV2UI_Descriptor *, const char *, const char *,
         else if (!std::strcmp(f->URI, LV2_UI__resize))
             Resize = static_cast<const LV2UI_Resize *>(f->data);
     }
-    if (!Map || !Write || !OpenToolkit()) return nullptr;
+    if (!Map || !Write) return nullptr;
+    // Every URI the UI uses must map: URID 0 would send messages of no type.
+    MapCheck Check(Map);
+    gremmelURIs Needed;
+    Needed.Map(&Check.Map);
+    if (Check.Failed || !OpenToolkit()) return nullptr;
+    // A parent that is no window could only hold a UI nobody sees.
+    if (Parent && !IsWindow(Parent)) return nullptr;
     try {
         gremmelUI *UI = new gremmelUI(Write, Controller, Map, Parent, Resize);
         if (Widget) *Widget = Parent ? reinterpret_cast<LV2UI_Widget>(static_cast<uintptr_t>(UI->WindowId())) : nullptr;
@@ -167,12 +195,10 @@ void gremmelUI::SendRequest() {
 }
 
 void gremmelUI::PortEvent(uint32_t Port, uint32_t Size, uint32_t Format, const void *Buffer) {
-    if (Port != gremmelPorts::Notify || Format != URIs.AtomEventTransfer || !Buffer) return;
-    const LV2_Atom *a = static_cast<const LV2_Atom *>(Buffer);
-    if (Size < sizeof(LV2_Atom_Object) || a->type != URIs.AtomObject || a->size < sizeof(LV2_Atom_Object_Body) ||
-        Size - sizeof(LV2_Atom) < a->size)
-        return;
-    const LV2_Atom_Object *o = reinterpret_cast<const LV2_Atom_Object *>(a);
+    if (Port != gremmelPorts::Notify || Format != URIs.AtomEventTransfer) return;
+    // Only what lies inside the Size bytes given is read, down to each property's value.
+    const LV2_Atom_Object *o = AtomReader(URIs).Object(AtomReader::Whole(Buffer, Size));
+    if (!o) return;
     if (o->body.otype == URIs.PatternType)
         ReadPattern(o);
     else if (o->body.otype == URIs.StatusType)
@@ -180,35 +206,36 @@ void gremmelUI::PortEvent(uint32_t Port, uint32_t Size, uint32_t Format, const v
 }
 
 void gremmelUI::ReadPattern(const LV2_Atom_Object *o) {
-    const LV2_Atom *Index = nullptr, *Text = nullptr;
-    lv2_atom_object_get(o, URIs.IndexKey, &Index, URIs.TextKey, &Text, 0);
-    Index = Typed(Index, URIs.AtomInt);
-    Text = Typed(Text, URIs.AtomString);
-    if (!Index || !Text) return;
-    const int n = reinterpret_cast<const LV2_Atom_Int *>(Index)->body;
-    if (n < 0 || n > 3) return;
-    const char *s = static_cast<const char *>(LV2_ATOM_BODY_CONST(Text));
+    const AtomReader Read(URIs);
+    const LV2_Atom *Index, *Text;
+    AtomReader::Get(o, {{URIs.IndexKey, &Index}, {URIs.TextKey, &Text}});
+    int32_t n = -1;
+    const char *s = nullptr;
+    std::size_t Length = 0;
+    if (!Read.Int(Index, n) || !Read.String(Text, s, Length) || n < 0 || n > 3) return;
     std::string &Pattern = Model.Patterns[n];
-    Pattern.assign(s, strnlen(s, Text->size));
+    Pattern.assign(s, Length);
     Window->SetDisplayText(n, Pattern);
 }
 
 void gremmelUI::ReadStatus(const LV2_Atom_Object *o) {
-    const LV2_Atom *Current = nullptr, *Generations = nullptr, *Speed = nullptr, *Mutation = nullptr,
-                   *NoteCut = nullptr, *Refused = nullptr, *Refusal = nullptr;
-    lv2_atom_object_get(o, URIs.CurrentKey, &Current, URIs.GenerationsKey, &Generations, URIs.SpeedKey, &Speed,
-                        URIs.MutationKey, &Mutation, URIs.NoteCutKey, &NoteCut, URIs.RefusedKey, &Refused,
-                        URIs.RefusalKey, &Refusal, 0);
-    if ((Current = Typed(Current, URIs.AtomInt))) Model.Current = reinterpret_cast<const LV2_Atom_Int *>(Current)->body;
-    if ((Generations = Typed(Generations, URIs.AtomInt)))
-        Model.Generations = reinterpret_cast<const LV2_Atom_Int *>(Generations)->body;
-    if ((Speed = Typed(Speed, URIs.AtomFloat))) Model.Speed = reinterpret_cast<const LV2_Atom_Float *>(Speed)->body;
-    if ((Mutation = Typed(Mutation, URIs.AtomInt)))
-        Model.Mutation = reinterpret_cast<const LV2_Atom_Int *>(Mutation)->body;
-    if ((NoteCut = Typed(NoteCut, URIs.AtomBool)))
-        Model.NoteCut = reinterpret_cast<const LV2_Atom_Bool *>(NoteCut)->body != 0;
-    if ((Refused = Typed(Refused, URIs.AtomInt))) Model.Refused = reinterpret_cast<const LV2_Atom_Int *>(Refused)->body;
-    if ((Refusal = Typed(Refusal, URIs.AtomInt))) Model.Refusal = reinterpret_cast<const LV2_Atom_Int *>(Refusal)->body;
+    const AtomReader Read(URIs);
+    const LV2_Atom *Current, *Generations, *Speed, *Mutation, *NoteCut, *Refused, *Refusal;
+    AtomReader::Get(o, {{URIs.CurrentKey, &Current},
+                        {URIs.GenerationsKey, &Generations},
+                        {URIs.SpeedKey, &Speed},
+                        {URIs.MutationKey, &Mutation},
+                        {URIs.NoteCutKey, &NoteCut},
+                        {URIs.RefusedKey, &Refused},
+                        {URIs.RefusalKey, &Refusal}});
+    int32_t i;
+    if (Read.Int(Current, i)) Model.Current = i;
+    if (Read.Int(Generations, i)) Model.Generations = i;
+    Read.Float(Speed, Model.Speed);
+    if (Read.Int(Mutation, i)) Model.Mutation = i;
+    Read.Flag(NoteCut, Model.NoteCut);
+    if (Read.Int(Refused, i)) Model.Refused = i;
+    if (Read.Int(Refusal, i)) Model.Refusal = i;
     // The window reads the model back on its next draw.
     Model.Changed = true;
     Window->redraw();

@@ -427,6 +427,8 @@ void gremmelEngine::Breed(RandomSource &Random) {
     for (int i = 0; i < 4; ++i) {
         if (i == Current) continue;
         Offspring[i] = Patterns[Current].Mutate(Mutation, Random);
+        // An offspring that would outgrow the bound refuses the whole Breed, before it grows.
+        if (Offspring[i].GrownLength(Generations, LSys::LongestString) > LSys::LongestString) return;
         for (int g = 0; g < Generations; ++g) {
             std::string Next = Offspring[i].Rewritten();
             // A step that changes nothing changes nothing ever after: stop there, so a
@@ -460,6 +462,7 @@ void gremmelEngine::Clear(RandomSource &Random) {
     PatternHistory::State Before;
     for (LSys &p : Before.Patterns) {
         p.RandomiseRules(Random);
+        if (p.GrownLength(1, LSys::LongestString) > LSys::LongestString) return;
         p.Process();
     }
     for (int i = 0; i < 4; ++i) std::swap(Patterns[i], Before.Patterns[i]);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the whole test suite with AddressSanitizer and UndefinedBehaviorSanitizer (GCC) in
-# its own build directory and runs it: any sanitizer report fails its test. Leaks that
-# FLTK and Xlib keep for the life of the process are suppressed by tests/lsan.supp, which
-# names only those libraries' frames.
+# Builds the whole test suite with AddressSanitizer and UndefinedBehaviorSanitizer (GCC's
+# "undefined" and float-cast-overflow, which it leaves out; see GREMMEL_SANITIZE) in its own
+# build directory and runs it: any sanitizer report fails its test. Leaks that FLTK and
+# Xlib keep for the life of the process are suppressed by tests/lsan.supp, which names only
+# those libraries' frames.
 #   scripts/sanitize.sh [build-asan]
 set -euo pipefail
 cd "$(dirname "$0")/.."

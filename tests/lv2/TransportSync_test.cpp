@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -392,4 +393,87 @@ TEST(TransportSync, RestartWaitsForTheNextGridPoint) {
     EXPECT_EQ(s.Division, 0);
     s.SetDivision(40);
     EXPECT_EQ(s.Division, 8);
+}
+
+TEST(TransportSync, NonsenseFromTheHostNeitherBreaksNorOutlastsTheNextGoodPosition) {
+    // One field of a position set to a value no transport sends, mid-run: the sync may hold
+    // or step meanwhile, but every conversion stays defined, and from the next good
+    // position on the steps are on the grid again. Triplets double a huge beat unit.
+    struct Case {
+        const char *Field;
+        double Value;
+    };
+    const Case Cases[] = {
+        {"bpm", 1e300},          {"bpm", 1e-300},     {"speed", 1e300},    {"speed", 1e-300},
+        {"barBeat", 1e300},      {"barBeat", -1e300}, {"barBeat", 1e-300}, {"beat", 1e300},
+        {"beat", 1e-300},        {"bar", 1e300},      {"bar", -9.3e18},    {"beatsPerBar", 1e300},
+        {"beatsPerBar", 1e-300}, {"beatUnit", 1e300}, {"beatUnit", 5e18},  {"frame", 1e300},
+    };
+    for (const int Division : {4, 8}) {
+        const Grid g = {48000, 120, 4, 4, Division};
+        for (const Case &c : Cases) {
+            SCOPED_TRACE(::testing::Message() << c.Field << " " << c.Value << ", division " << Division);
+            TransportSync::Time Bad = Position(30000, 0, 1.25, 120, 1);
+            const std::string f = c.Field;
+            if (f == "bpm") Bad.BeatsPerMinute = c.Value;
+            if (f == "speed") Bad.Speed = c.Value;
+            if (f == "barBeat") Bad.BarBeat = c.Value;
+            if (f == "bar") Bad.Bar = c.Value;
+            if (f == "beatsPerBar") Bad.BeatsPerBar = c.Value;
+            if (f == "beatUnit") Bad.BeatUnit = c.Value;
+            if (f == "frame") Bad.Frame = c.Value;
+            if (f == "beat") {
+                Bad.Bar = Bad.BarBeat = std::nan("");
+                Bad.Beat = c.Value;
+            }
+            TransportSync s = Synced(g);
+            const int64_t Frames = 48000 * 10;
+            // Back at 60000 frames, beat 2.5, as if nothing had happened.
+            const std::vector<Sent> Positions = {
+                {0, Position(0, 0, 0, 120, 1)}, {30000, Bad}, {60000, Position(60000, 0, 2.5, 120, 1)}};
+            std::vector<int64_t> After;
+            for (int64_t Frame : FramesOf(Drive(s, Frames, Positions, 5)))
+                if (Frame >= 60000) After.push_back(Frame);
+            EXPECT_EQ(After, GridFrames(g, 0, {0, 1}, 60000, Frames));
+        }
+    }
+}
+
+TEST(TransportSync, NoStepsAtARateNoHostRunsAt) {
+    for (const double Rate : {HUGE_VAL, 1e-300, std::nan(""), 5e299, 0.0, -48000.0}) {
+        SCOPED_TRACE(Rate);
+        TransportSync s = Synced({48000, 120, 4, 4, 4});
+        s.SetSampleRate(Rate);
+        s.Take(0, Position(0, 0, 0, 120, 1));
+        EXPECT_EQ(s.NextStep(0, 100000), 100000u);
+        EXPECT_FALSE(s.Playing());
+        s.EndBlock(100000);
+        // Mended, the next position counts again.
+        s.SetSampleRate(48000);
+        s.Take(0, Position(100000, 1, 0, 120, 1));
+        EXPECT_EQ(s.NextStep(0, 100000), 0u);
+    }
+}
+
+TEST(TransportSync, BlocksOfTwoToTheThirtyOneFramesAndMore) {
+    // A 1/4 grid at 120 bpm and 48 kHz: a step every 24000 frames. After a block of 3e9
+    // frames and more, each ending between grid points, the grid goes on where the host is.
+    TransportSync s = Synced({48000, 120, 4, 4, 2});
+    s.Take(0, Position(0, 0, 0, 120, 1));
+    EXPECT_EQ(s.NextStep(0, 10), 0u);
+    s.Step();
+    for (const uint32_t Block : {3000000007u, 2147483648u, 4294967295u}) {
+        SCOPED_TRACE(Block);
+        const uint32_t Last = s.NextStep(1, Block);
+        const int64_t Start = s.BlockStart;
+        EXPECT_LT(Last, Block);
+        s.EndBlock(Block);
+        EXPECT_EQ(s.BlockStart, Start + Block);
+        // The point the block ran past plays at once; the next one on the grid.
+        ASSERT_EQ(s.NextStep(0, 48000), 0u);
+        s.Step();
+        const int64_t Next = (s.BlockStart / 24000 + 1) * 24000;
+        EXPECT_EQ(s.NextStep(1, 48000), static_cast<uint32_t>(Next - s.BlockStart));
+        s.EndBlock(0);
+    }
 }

@@ -1,0 +1,319 @@
+// The plug-ins under a host that gets things wrong: rates and URID maps no host should
+// offer, atoms on "midi_in" whose sizes claim more than the sequence holds, output buffers
+// too small for a sequence, control values far out of range, and a Breed that would grow
+// without bound. Hostile bytes sit at the very end of readable memory, so a read past them
+// faults in every build, not only under AddressSanitizer.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
+#include <lv2/midi/midi.h>
+#include <lv2/time/time.h>
+#include <lv2/urid/urid.h>
+
+#include "lv2/gremmelPorts.h"
+#include "lv2/gremmelURIs.h"
+#include "support/AllocationProbe.h"
+#include "support/HostFixtures.h"
+#include "support/LilvHost.h"
+
+namespace {
+
+LV2_URID Urid(const char *Uri) { return LilvHost::Map(Uri); }
+
+// Bytes laid out as a host lays out atoms, field by field.
+struct Bytes {
+    std::vector<uint8_t> Data;
+    template <class T>
+    Bytes &Put(T v) {
+        const auto *p = reinterpret_cast<const uint8_t *>(&v);
+        Data.insert(Data.end(), p, p + sizeof v);
+        return *this;
+    }
+    Bytes &Atom(uint32_t Size, LV2_URID Type) { return Put(Size).Put(Type); }
+    // A sequence header claiming Size bytes of body, then its unit and padding.
+    Bytes &Sequence(uint32_t Size) { return Atom(Size, Urid(LV2_ATOM__Sequence)).Put(uint32_t(0)).Put(uint32_t(0)); }
+    Bytes &Event(int64_t Frame, uint32_t Size, LV2_URID Type) { return Put(Frame).Atom(Size, Type); }
+};
+
+// Bytes that end where memory the process may not touch begins.
+class Guarded {
+public:
+    explicit Guarded(const std::vector<uint8_t> &b) : Page(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
+        Span = ((b.size() + Page - 1) / Page + 1) * Page;
+        Base = static_cast<uint8_t *>(mmap(nullptr, Span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (Base == MAP_FAILED) throw std::bad_alloc();
+        mprotect(Base + Span - Page, Page, PROT_NONE);
+        Data = Base + Span - Page - b.size();
+        std::memcpy(Data, b.data(), b.size());
+    }
+    ~Guarded() { munmap(Base, Span); }
+    Guarded(const Guarded &) = delete;
+    Guarded &operator=(const Guarded &) = delete;
+
+    std::size_t Page, Span;
+    uint8_t *Base;
+    uint8_t *Data;
+};
+
+// One block with midi_in connected to the given bytes, then the host's own buffer again.
+void RunWithInput(LilvHost &h, void *In, int n = 256) {
+    lilv_instance_connect_port(h.Instance, gremmelPorts::MidiIn, In);
+    h.Run(n);
+    lilv_instance_connect_port(h.Instance, gremmelPorts::MidiIn, h.Ports[gremmelPorts::MidiIn].AtomBuffer.data());
+}
+
+bool SentPatterns(const LilvHost &h) {
+    for (const LilvHost::Object &o : h.Notify)
+        if (o.Type == Urid(gremmelURIs::Pattern)) return true;
+    return false;
+}
+
+struct MapWith {
+    LV2_URID_Map Map;
+    const char *Refused;  // this URI maps to 0; null: every URI does
+};
+
+LV2_URID MapRefusing(LV2_URID_Map_Handle h, const char *Uri) {
+    const char *Refused = static_cast<const MapWith *>(h)->Refused;
+    return Refused && std::strcmp(Uri, Refused) ? LilvHost::Map(Uri) : 0;
+}
+
+LilvInstance *Instantiate(const char *Uri, double Rate, const LV2_URID_Map *Map) {
+    const LV2_Feature MapFeature{LV2_URID__map, const_cast<LV2_URID_Map *>(Map)};
+    const LV2_Feature *Features[] = {&MapFeature, nullptr};
+    return lilv_plugin_instantiate(LilvHost::Plugin(Uri), Rate, Features);
+}
+
+}  // namespace
+
+TEST(HostileHost, InstantiateRefusesRatesAndMapsItCannotWorkWith) {
+    LV2_URID_Map Good{nullptr, [](LV2_URID_Map_Handle, const char *Uri) { return LilvHost::Map(Uri); }};
+    for (const char *Uri : {GREMMEL_URI_CV, GREMMEL_URI_MIDI}) {
+        SCOPED_TRACE(Uri);
+        for (const double Rate : {HUGE_VAL, -HUGE_VAL, 1e-300, std::nan(""), 5e299, 0.0, -48000.0}) {
+            SCOPED_TRACE(Rate);
+            LilvInstance *i = Instantiate(Uri, Rate, &Good);
+            EXPECT_EQ(i, nullptr);
+            if (i) lilv_instance_free(i);
+        }
+        for (const double Rate : {8000.0, 44100.0, 48000.0, 192000.0}) {
+            LilvInstance *i = Instantiate(Uri, Rate, &Good);
+            EXPECT_NE(i, nullptr) << Rate;
+            if (i) lilv_instance_free(i);
+        }
+        for (const char *Refused : {static_cast<const char *>(nullptr), LV2_ATOM__Sequence, LV2_MIDI__MidiEvent,
+                                    LV2_TIME__Position, gremmelURIs::Patch}) {
+            SCOPED_TRACE(Refused ? Refused : "every URI");
+            MapWith m{{nullptr, MapRefusing}, Refused};
+            m.Map.handle = &m;
+            LilvInstance *i = Instantiate(Uri, 48000.0, &m.Map);
+            EXPECT_EQ(i, nullptr);
+            if (i) lilv_instance_free(i);
+        }
+    }
+}
+
+TEST(HostileHost, AtomsCutByTheSequencesEndAreNotRead) {
+    const LV2_URID Object = Urid(LV2_ATOM__Object), Midi = Urid(LV2_MIDI__MidiEvent);
+    const LV2_URID Position = Urid(LV2_TIME__Position), Request = Urid(gremmelURIs::Request);
+    const LV2_URID Bpm = Urid(LV2_TIME__beatsPerMinute), Double = Urid(LV2_ATOM__Double);
+    struct Case {
+        const char *Name;
+        Bytes Image;
+        bool RequestRead;  // the UI's Request in it is taken: patterns go out on notify
+    };
+    const Case Cases[] = {
+        // The whole of a Request: the control case, read as always.
+        {"a whole request", Bytes().Sequence(8 + 16 + 8).Event(0, 8, Object).Put(uint32_t(0)).Put(Request), true},
+        {"an event header cut after its time", Bytes().Sequence(8 + 8).Put(int64_t(0)), false},
+        {"a MIDI body past the end", Bytes().Sequence(8 + 16).Event(0, 3, Midi), false},
+        {"an object of size 0 last", Bytes().Sequence(8 + 16).Event(0, 0, Object), false},
+        // The bytes after the end would make it a Request.
+        {"an object of size 4 last", Bytes().Sequence(8 + 16 + 4).Event(0, 4, Object).Put(uint32_t(0)).Put(Request),
+         false},
+        {"a property header cut by its object",
+         Bytes().Sequence(8 + 16 + 16).Event(0, 16, Object).Put(uint32_t(0)).Put(Position).Put(Bpm).Put(uint32_t(0)),
+         false},
+        {"a position's value past its object",
+         Bytes()
+             .Sequence(8 + 16 + 24)
+             .Event(0, 24, Object)
+             .Put(uint32_t(0))
+             .Put(Position)
+             .Put(Bpm)
+             .Put(uint32_t(0))
+             .Atom(8, Double),
+         false},
+        {"an event claiming 4 GiB", Bytes().Sequence(8 + 16).Event(0, 0xFFFFFFF0u, Midi), false},
+    };
+    for (const Case &c : Cases) {
+        SCOPED_TRACE(c.Name);
+        LilvHost h(GREMMEL_URI_MIDI, 48000.0, LilvHost::WorkerKind::None);
+        h.Set("sync", 1.0f);
+        h.Run(256);
+        Guarded In(c.Image.Data);
+        RunWithInput(h, In.Data);
+        // Patterns go out one a block from the block after the Request.
+        h.Run(256);
+        EXPECT_EQ(SentPatterns(h), c.RequestRead);
+        // The instance goes on as before.
+        h.AddMidi(0, {0x90, 60, 100});
+        h.Run(256);
+    }
+}
+
+TEST(HostileHost, OutputBuffersTooSmallForASequenceAreNotOverrun) {
+    // Each block the host hands the output an atom:Chunk of the given size, the buffer
+    // ending there (or within its last 8 bytes, which must stay as they were).
+    const LV2_URID Chunk = Urid(LV2_ATOM__Chunk), Sequence = Urid(LV2_ATOM__Sequence);
+    constexpr uint8_t Untouched = 0xA5;
+    for (const uint32_t Port : {gremmelPorts::MidiOut, gremmelPorts::Notify}) {
+        for (const uint32_t Capacity : {8u, 12u, 16u, 20u, 24u, 40u, 64u, 100u}) {
+            SCOPED_TRACE(::testing::Message() << "port " << Port << ", " << Capacity << " bytes");
+            LilvHost h(GREMMEL_URI_MIDI, 48000.0, LilvHost::WorkerKind::None);
+            // Notes every few samples, and a UI asking for everything.
+            ASSERT_EQ(h.RestoreText(HostFixtures::GremmelText("Oo", "0.0001")), LV2_STATE_SUCCESS);
+            h.AddObject(0, Urid(gremmelURIs::Request));
+            const std::size_t Span = (Capacity + 7) / 8 * 8;
+            Guarded Out(std::vector<uint8_t>(Span, Untouched));
+            lilv_instance_connect_port(h.Instance, Port, Out.Data);
+            for (int Block = 0; Block < 4; ++Block) {
+                auto *Seq = reinterpret_cast<LV2_Atom_Sequence *>(Out.Data);
+                Seq->atom = LV2_Atom{Capacity, Chunk};
+                h.Run(256);
+                for (std::size_t b = Capacity; b < Span; ++b) ASSERT_EQ(Out.Data[b], Untouched);
+                ASSERT_EQ(Seq->atom.type, Sequence);
+                if (Capacity < sizeof(LV2_Atom_Sequence)) {
+                    EXPECT_EQ(Seq->atom.size, 0u);
+                    continue;
+                }
+                ASSERT_GE(Seq->atom.size, sizeof(LV2_Atom_Sequence_Body));
+                ASSERT_LE(Seq->atom.size, Capacity - sizeof(LV2_Atom));
+                // Every event whole inside the sequence.
+                const uint8_t *End = reinterpret_cast<const uint8_t *>(&Seq->body) + Seq->atom.size;
+                LV2_ATOM_SEQUENCE_FOREACH (Seq, e) {
+                    ASSERT_LE(reinterpret_cast<const uint8_t *>(e + 1), End);
+                    ASSERT_LE(reinterpret_cast<const uint8_t *>(e + 1) + e->body.size, End);
+                }
+            }
+        }
+    }
+}
+
+TEST(HostileHost, DivisionsFarOutOfRangeClampLikeTheOtherControls) {
+    // Same MIDI as the nearest division: 1/16T above the range, 1/1 below it.
+    struct Case {
+        float Value, Like;
+    };
+    const float Far = 1e30f, Inf = std::numeric_limits<float>::infinity();
+    const Case Cases[] = {{Far, 8}, {Inf, 8}, {9.4f, 8}, {-Far, 0}, {-Inf, 0}, {-0.4f, 0}};
+    auto Play = [](float Division) {
+        LilvHost h(GREMMEL_URI_MIDI, 48000.0, LilvHost::WorkerKind::None);
+        EXPECT_EQ(h.RestoreText(HostFixtures::GremmelText("Oo")), LV2_STATE_SUCCESS);
+        h.Set("sync", 1.0f);
+        h.Set("division", Division);
+        std::vector<MidiMessage> All;
+        for (int Block = 0; Block < 200; ++Block) {
+            const double Frame = Block * 1024.0;
+            h.AddObject(0, Urid(LV2_TIME__Position),
+                        {{Urid(LV2_TIME__frame), Urid(LV2_ATOM__Long), Frame},
+                         {Urid(LV2_TIME__speed), Urid(LV2_ATOM__Float), 1},
+                         {Urid(LV2_TIME__bar), Urid(LV2_ATOM__Long), std::floor(Frame / 96000.0)},
+                         {Urid(LV2_TIME__barBeat), Urid(LV2_ATOM__Double), std::fmod(Frame / 24000.0, 4.0)},
+                         {Urid(LV2_TIME__beatUnit), Urid(LV2_ATOM__Int), 4},
+                         {Urid(LV2_TIME__beatsPerBar), Urid(LV2_ATOM__Float), 4},
+                         {Urid(LV2_TIME__beatsPerMinute), Urid(LV2_ATOM__Float), 120}});
+            h.Run(1024);
+            for (MidiMessage m : h.MidiOut) {
+                m.Frame += Block * 1024;
+                All.push_back(m);
+            }
+        }
+        return All;
+    };
+    const std::vector<MidiMessage> Fastest = Play(8), Slowest = Play(0);
+    ASSERT_GT(Fastest.size(), Slowest.size());
+    for (const Case &c : Cases) EXPECT_EQ(Play(c.Value), c.Like == 8 ? Fastest : Slowest) << c.Value;
+}
+
+TEST(HostileHost, BreedPastThePatternBoundIsRefusedBeforeItGrows) {
+    // 64 generations of "0 -> 00" would be 2^64 symbols. Bred with mutation 0, the
+    // offspring would be grown to that depth; the command is refused without a large
+    // allocation (a failing build meets a refused allocation above 64 MiB).
+    const std::string Pattern = "1 1 01\n0 2 00\n\n";
+    const std::string Text = "2  0.05 0 -1 0 0 64 0 0 0 69 64\n" + Pattern + Pattern + Pattern + Pattern;
+    for (const LilvHost::WorkerKind Kind : {LilvHost::WorkerKind::None, LilvHost::WorkerKind::Queued}) {
+        LilvHost h(GREMMEL_URI_MIDI, 48000.0, Kind);
+        ASSERT_EQ(h.RestoreText(Text), LV2_STATE_SUCCESS);
+        h.Set("mutation", 0.0f);
+        ASSERT_TRUE(h.Settle());
+        std::string Before;
+        ASSERT_EQ(h.Save(Before), LV2_STATE_SUCCESS);
+        AllocationProbe::FailAbove = std::size_t(64) << 20;
+        AllocationProbe::Reset();
+        h.Set("breed", 1.0f);
+        ASSERT_TRUE(h.Settle());
+        const std::size_t Largest = AllocationProbe::Largest;
+        AllocationProbe::FailAbove = 0;
+        EXPECT_LT(Largest, std::size_t(1) << 20);
+        std::string After;
+        ASSERT_EQ(h.Save(After), LV2_STATE_SUCCESS);
+        // The patterns as they were (the player's state moves on).
+        EXPECT_EQ(After.substr(After.find('\n')), Before.substr(Before.find('\n')));
+        EXPECT_EQ(h.Get("length"), 1.0f);
+        h.Set("breed", 0.0f);
+        h.Run(256);
+    }
+}
+
+TEST(HostileHost, ASyncedPlayerKeepsTheGridAfterABlockOfTwoToTheThirtyOneSamples) {
+    // The MIDI plug-in has no signal buffers, so a host may hand it any block length. After
+    // a block of 2^31 + 7000 samples at 120 bpm the notes of the pattern ("O" then "o")
+    // still start and end on the quarter-note grid of the host's time.
+    LilvHost h(GREMMEL_URI_MIDI, 48000.0, LilvHost::WorkerKind::None, 48000);
+    ASSERT_EQ(h.RestoreText(HostFixtures::GremmelText("Oo")), LV2_STATE_SUCCESS);
+    h.Set("sync", 1.0f);
+    h.Set("division", 2.0f);
+    auto Position = [&h](int64_t Frame) {
+        const double Beat = double(Frame) / 24000.0;
+        h.AddObject(0, Urid(LV2_TIME__Position),
+                    {{Urid(LV2_TIME__frame), Urid(LV2_ATOM__Long), double(Frame)},
+                     {Urid(LV2_TIME__speed), Urid(LV2_ATOM__Float), 1},
+                     {Urid(LV2_TIME__bar), Urid(LV2_ATOM__Long), std::floor(Beat / 4.0)},
+                     {Urid(LV2_TIME__barBeat), Urid(LV2_ATOM__Double), std::fmod(Beat, 4.0)},
+                     {Urid(LV2_TIME__beatsPerBar), Urid(LV2_ATOM__Float), 4},
+                     {Urid(LV2_TIME__beatsPerMinute), Urid(LV2_ATOM__Float), 120}});
+    };
+    Position(0);
+    h.Run(256);
+    const uint32_t Long = (1u << 31) + 7000;
+    // Straight to the plug-in, with an empty midi_in: the test host's blocks are shorter.
+    Bytes Empty;
+    Empty.Sequence(8);
+    Guarded In(Empty.Data);
+    lilv_instance_connect_port(h.Instance, gremmelPorts::MidiIn, In.Data);
+    lilv_instance_run(h.Instance, Long);
+    lilv_instance_connect_port(h.Instance, gremmelPorts::MidiIn, h.Ports[gremmelPorts::MidiIn].AtomBuffer.data());
+    int64_t Start = 256 + int64_t(Long);
+    Position(Start);
+    std::vector<int64_t> Off;  // each note event's distance from the grid
+    for (int Block = 0; Block < 2; ++Block, Start += 48000) {
+        h.Run(48000);
+        for (const MidiMessage &m : h.MidiOut) Off.push_back((Start + m.Frame) % 24000);
+    }
+    // Four grid points: at least two notes' starts and ends.
+    ASSERT_GE(Off.size(), 2u);
+    EXPECT_EQ(Off, std::vector<int64_t>(Off.size(), 0));
+}
