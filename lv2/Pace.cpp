@@ -110,4 +110,10 @@ bool Pace::Step() {
     return Restarted;
 }
 
+void Pace::Stepped(int Frame) {
+    Start = BlockStart + Frame;
+    Index = 1;
+    Restarting = false;
+}
+
 void Pace::EndBlock(int Frames) { BlockStart += Frames; }

@@ -68,6 +68,9 @@ public:
     int NextStep(int From, int To);
     // The step at the frame NextStep gave is played; true when it restarts the pattern.
     bool Step();
+    // The player stepped at Frame of this block by other means (a key or trigger that
+    // restarted it): the grid goes on from there, its next step a period later.
+    void Stepped(int Frame);
     // The current block of Count frames is done.
     void EndBlock(int Count);
 

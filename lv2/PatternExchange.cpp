@@ -1,5 +1,7 @@
 #include "lv2/PatternExchange.h"
 
+#include "lv2/Pace.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -51,15 +53,36 @@ LV2_Worker_Status RespondAtOnce(LV2_Worker_Respond_Handle Handle, uint32_t Size,
     return static_cast<PatternExchange *>(Handle)->Respond(Size, Data);
 }
 
+// For engines whose first patterns are replaced before anyone plays them: no state, so any
+// thread may draw, and never rand().
+struct Unused : RandomSource {
+    int Draw(int) override { return 0; }
+};
+
+RandomSource &NoDraws() {
+    static Unused Source;
+    return Source;
+}
+
 }  // namespace
 
-PatternExchange::PatternExchange(const LV2_Worker_Schedule *Sched, const LV2_Log_Log *HostLog, const LV2_URID_Map *Map)
-    : Schedule(Sched), Log(Map ? HostLog : nullptr) {
+PatternExchange::Stored::Stored(const Xoshiro256 &r) : Engine(NoDraws()), Random(r) {}
+
+PatternExchange::PatternExchange(const LV2_Worker_Schedule *Sched, const Xoshiro256 &Seeded, const LV2_Log_Log *HostLog,
+                                 const LV2_URID_Map *Map)
+    : Live(NoDraws()), Random(Seeded), Schedule(Sched), Log(Map ? HostLog : nullptr), Shadow(NoDraws()),
+      ShadowRandom(Seeded), SaveCopy(NoDraws()) {
     if (Log) {
         LogWarning = Map->map(Map->handle, LV2_LOG__Warning);
         LogError = Map->map(Map->handle, LV2_LOG__Error);
     }
+    Fresh(Live, Random);
     Publish();
+}
+
+void PatternExchange::Fresh(gremmelEngine &e, RandomSource &r) {
+    Pace::FirstPatterns(e, r);
+    e.NotePointer = e.InNote = RootEntry;
 }
 
 PatternExchange::~PatternExchange() {
@@ -84,14 +107,15 @@ bool PatternExchange::Boundary() noexcept {
     // A restore waits for a command's job to come back: the job reads Live's patterns.
     // (Discarded is empty when Pending is set: restore() freed it.)
     if (State != Phase::Idle || !Pending.load(std::memory_order_acquire) || !TryEnterSwap()) return false;
-    gremmelEngine *Restored = Pending.exchange(nullptr, std::memory_order_acq_rel);
-    static_cast<PlayerState &>(Live) = *Restored;
-    for (int i = 0; i < 4; ++i) std::swap(Live.Patterns[i], Restored->Patterns[i]);
+    Stored *Restored = Pending.exchange(nullptr, std::memory_order_acq_rel);
+    static_cast<PlayerState &>(Live) = Restored->Engine;
+    for (int i = 0; i < 4; ++i) std::swap(Live.Patterns[i], Restored->Engine.Patterns[i]);
+    Random = Restored->Random;
     Publish();
     LeaveSwap();
     // Commands asked for before the restore belong to the patterns it replaced.
     First = Count = 0;
-    Fresh = true;
+    Arrived = true;
     if (!Send(Job{Job::Discard, {}, 0, 0, 0, 0, Restored})) Discarded = Restored;
     return true;
 }
@@ -122,7 +146,7 @@ void PatternExchange::Publish() noexcept {
     Sequence.store(Seq + 2, std::memory_order_release);
 }
 
-bool PatternExchange::NewPatterns() noexcept { return std::exchange(Fresh, false); }
+bool PatternExchange::NewPatterns() noexcept { return std::exchange(Arrived, false); }
 
 bool PatternExchange::NewRefusal() noexcept { return std::exchange(RefusalFresh, false); }
 
@@ -162,9 +186,10 @@ void PatternExchange::TrySwap() noexcept {
     if (State != Phase::Ready || !TryEnterSwap()) return;
     for (int i = 0; i < 4; ++i) std::swap(Live.Patterns[i], Shadow.Patterns[i]);
     Live.Generations = Shadow.Generations;
+    Random = ShadowRandom;
     Publish();
     LeaveSwap();
-    Fresh = true;
+    Arrived = true;
     State = Phase::Releasing;
     // Without room in the host's queue the old patterns stay in the shadow until the next
     // command copies over them.
@@ -217,6 +242,7 @@ PatternExchange::Reply PatternExchange::Execute(const Job &j) {
     } catch (const std::bad_alloc &) {
         return OutOfMemory;
     }
+    ShadowRandom = Random;
     Shadow.Current = j.Current;
     Shadow.Mutation = j.Mutation;
     Shadow.Generations = j.Generations;
@@ -226,10 +252,10 @@ PatternExchange::Reply PatternExchange::Execute(const Job &j) {
             Shadow.Push();
             break;
         case Command::Clear:
-            Shadow.Clear();
+            Shadow.Clear(ShadowRandom);
             break;
         case Command::Breed:
-            Shadow.Breed();
+            Shadow.Breed(ShadowRandom);
             break;
         case Command::Undo:
             if (!Shadow.Undo()) return Unchanged;
@@ -265,17 +291,19 @@ std::size_t PatternExchange::GrownLength(const LSys &p) noexcept {
     return Total;
 }
 
-LV2_State_Status PatternExchange::Save(std::string &Text) {
+LV2_State_Status PatternExchange::Save(std::string &Text, std::string &RandomText) {
     std::lock_guard<std::mutex> One(SaveLock);
     try {
         if (!EnterSave()) return LV2_STATE_ERR_UNKNOWN;
         // Inside the gate no pattern goes live, and the snapshot is the one published with
         // the last swap or after it. Restored patterns not yet taken by run() are the state.
         try {
-            const gremmelEngine *Restored = Pending.load(std::memory_order_acquire);
+            const Stored *Restored = Pending.load(std::memory_order_acquire);
             if (Restored) {
-                static_cast<PlayerState &>(SaveCopy) = *Restored;
+                static_cast<PlayerState &>(SaveCopy) = Restored->Engine;
+                SaveRandom = Restored->Random;
             } else {
+                SaveRandom = Random;
                 uint32_t w[Words];
                 for (;;) {
                     const uint32_t Before = Sequence.load(std::memory_order_acquire);
@@ -286,7 +314,7 @@ LV2_State_Status PatternExchange::Save(std::string &Text) {
                 }
                 std::memcpy(static_cast<PlayerState *>(&SaveCopy), w, sizeof w);
             }
-            for (int i = 0; i < 4; ++i) SaveCopy.Patterns[i] = (Restored ? *Restored : Live).Patterns[i];
+            for (int i = 0; i < 4; ++i) SaveCopy.Patterns[i] = (Restored ? Restored->Engine : Live).Patterns[i];
         } catch (...) {
             LeaveSave();
             throw;
@@ -295,6 +323,7 @@ LV2_State_Status PatternExchange::Save(std::string &Text) {
         std::ostringstream Out;
         SaveCopy.StreamOut(Out);
         Text = Out.str();
+        RandomText = SaveRandom.ToText();
     } catch (const std::bad_alloc &) {
         for (LSys &p : SaveCopy.Patterns) p = LSys();
         return LV2_STATE_ERR_NO_SPACE;
@@ -308,19 +337,27 @@ bool PatternExchange::Playable(const PlayerState &s) noexcept {
            s.OutFrequency <= 13000.0f && s.OutTrigger >= 0.0f && s.OutTrigger <= 1.0f;
 }
 
-LV2_State_Status PatternExchange::Restore(const char *Text, std::size_t Size) {
-    std::unique_ptr<gremmelEngine> Restored;
+LV2_State_Status PatternExchange::Restore(const char *Text, std::size_t Size, const char *RandomText,
+                                          std::size_t RandomSize) {
+    std::unique_ptr<Stored> Restored;
     Refusal::Reason Why = Refusal::None;
     try {
-        Restored = std::make_unique<gremmelEngine>();
+        // A state without a generator of its own (a reset, or one saved before there was
+        // one) gets one seeded afresh.
+        Xoshiro256 r = RandomText ? Xoshiro256(0) : Xoshiro256::FromEntropy();
+        if (RandomText && !r.FromText(std::string_view(RandomText, strnlen(RandomText, RandomSize))))
+            return RefuseState(Refusal::StateRandom);
+        Restored = std::make_unique<Stored>(r);
         if (Text) {
             const std::size_t Length = strnlen(Text, Size);
             TextBuffer Buffer(Text, Length);
             std::istream In(&Buffer);
-            if (!Restored->Load(In))
+            if (!Restored->Engine.Load(In))
                 Why = Unread(Text, Length, In);
-            else if (!Playable(*Restored))
+            else if (!Playable(Restored->Engine))
                 Why = Refusal::StateUnplayable;
+        } else {
+            Fresh(Restored->Engine, Restored->Random);
         }
     } catch (const std::bad_alloc &) {
         Why = Refusal::StateOutOfMemory;

@@ -38,6 +38,10 @@
 //   (inside or between run() calls), and schedule_work may work a job and deliver its reply
 //   before it returns. Every reply names its job: one for no job outstanding (doubled or
 //   stale) is ignored, and so is a command job the worker has already worked.
+// The instance's random generator follows the patterns' rules: Random is the state that
+// made Live's patterns, read by the worker's job and by save() as they read Live's
+// patterns; a command draws on a copy beside the shadow, which goes live with its result
+// (a command that changes nothing leaves Random as it was), and a restore brings its own.
 #pragma once
 
 #include <atomic>
@@ -51,8 +55,8 @@
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
+#include "lsys/Xoshiro256.h"
 #include "lv2/Refusal.h"
-
 #include "module/PlayerState.h"
 #include "module/gremmelEngine.h"
 
@@ -68,9 +72,10 @@ public:
     };
 
     // Schedule is the host's worker, or null: then each job is worked at once in run().
-    // Log is the host's log, or null: then refusals are only counted; Map maps its types.
-    explicit PatternExchange(const LV2_Worker_Schedule *Schedule, const LV2_Log_Log *Log = nullptr,
-                             const LV2_URID_Map *Map = nullptr);
+    // The instance's first patterns are drawn from Random, which it keeps. Log is the
+    // host's log, or null: then refusals are only counted; Map maps its types.
+    PatternExchange(const LV2_Worker_Schedule *Schedule, const Xoshiro256 &Random, const LV2_Log_Log *Log = nullptr,
+                    const LV2_URID_Map *Map = nullptr);
     ~PatternExchange();
     PatternExchange(const PatternExchange &) = delete;
     PatternExchange &operator=(const PatternExchange &) = delete;
@@ -95,13 +100,21 @@ public:
     LV2_Worker_Status Work(LV2_Worker_Respond_Function Respond, LV2_Worker_Respond_Handle Handle, uint32_t Size,
                            const void *Data);
 
-    // save(): the patch text of one instant.
-    LV2_State_Status Save(std::string &Text);
-    // restore(): a patch text of Size bytes (up to its first null), or none for a reset.
-    LV2_State_Status Restore(const char *Text, std::size_t Size);
+    // save(): the patch text of one instant and the generator's state with it.
+    LV2_State_Status Save(std::string &Text, std::string &RandomText);
+    // restore(): a patch text of Size bytes (up to its first null), or none for a reset
+    // (a new instance's state, from a new generator). RandomText is the generator's state
+    // (null: a state saved without one, which gets a generator seeded afresh).
+    LV2_State_Status Restore(const char *Text, std::size_t Size, const char *RandomText = nullptr,
+                             std::size_t RandomSize = 0);
     LV2_State_Status Reset();
     // restore() of a patch property that is no string.
     LV2_State_Status RefuseState(Refusal::Reason Why);
+    // Where a new instance's note pointer starts, and a synced player's at every transport
+    // start: the root in the octave of middle C.
+    static constexpr int RootEntry = 60;
+    // A new instance's state: first patterns from Random, playing from the root.
+    static void Fresh(gremmelEngine &e, RandomSource &Random);
 
     // Limits of what a restored text may hold, beyond what the module itself refuses: the
     // generation count stays where Push cannot overflow it, and the outputs within what the
@@ -115,8 +128,15 @@ public:
     static std::size_t GrownLength(const LSys &p) noexcept;
 
     gremmelEngine Live;  // the played engine; only the audio side writes it
+    Xoshiro256 Random;   // the generator beside Live's patterns; only the audio side writes it
 
 private:
+    // An engine with its generator: a restore's.
+    struct Stored {
+        gremmelEngine Engine;
+        Xoshiro256 Random;
+        explicit Stored(const Xoshiro256 &r);
+    };
     struct Job {
         enum Kind : uint8_t { Run, Release, Discard };
         Kind What;
@@ -124,7 +144,7 @@ private:
         uint32_t Ticket;
         // The settings the command reads, as run() had them when it sent the job.
         int32_t Current, Mutation, Generations;
-        gremmelEngine *Old;  // Discard: an engine to delete
+        Stored *Old;  // Discard: an engine to delete
     };
     struct Reply {
         enum Kind : uint8_t { Changed, Unchanged, Released };
@@ -152,17 +172,19 @@ private:
     const LV2_Worker_Schedule *Schedule;
     const LV2_Log_Log *Log;
     LV2_URID LogWarning = 0, LogError = 0;
-    gremmelEngine Shadow;    // the worker's copy, which also keeps the commands' history
-    gremmelEngine SaveCopy;  // save()'s copy of the patterns
+    gremmelEngine Shadow;     // the worker's copy, which also keeps the commands' history
+    Xoshiro256 ShadowRandom;  // the generator as the shadow's command left it
+    gremmelEngine SaveCopy;   // save()'s copy of the patterns
+    Xoshiro256 SaveRandom{0};
 
     // The audio side's, but for Discarded, which restore() frees.
     Phase State = Phase::Idle;
-    uint32_t Ticket = 0;  // the last command job sent
-    bool Fresh = false;   // patterns went live since NewPatterns was last asked
+    uint32_t Ticket = 0;   // the last command job sent
+    bool Arrived = false;  // patterns went live since NewPatterns was last asked
     static constexpr int Queue = 16;
     Command Asked[Queue] = {};  // a ring; when full the newest edge is dropped
     int First = 0, Count = 0;
-    gremmelEngine *Discarded = nullptr;  // replaced patterns the worker has yet to be given
+    Stored *Discarded = nullptr;  // replaced patterns the worker has yet to be given
 
     uint32_t Worked = 0;  // the worker's: the last command job it worked
 
@@ -175,7 +197,7 @@ private:
     std::atomic<uint8_t> LastState{Refusal::None};
 
     // Set by restore(), taken by run(), read by save().
-    std::atomic<gremmelEngine *> Pending{nullptr};
+    std::atomic<Stored *> Pending{nullptr};
 
     // The player's state as run() last published it, under a sequence lock, in relaxed
     // atomic words: a reader retries until it read one publication whole.

@@ -19,6 +19,8 @@ const Words Table[Refusal::Reasons] = {
      "the selected pattern, the generations (0 to 1048576), the note (0 to 13000 Hz) or the trigger (0 to 1) "
      "is out of range; the plug-in is as it was"},
     {"State refused: out of memory", "the plug-in is as it was"},
+    {"State refused: damaged generator", "the random generator's state is not one the plug-in writes; the plug-in is "
+                                         "as it was"},
 };
 
 }  // namespace

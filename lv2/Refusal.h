@@ -18,6 +18,7 @@ public:
         StateVersion,      // a version the module cannot read
         StateUnplayable,   // numbers the player cannot take
         StateOutOfMemory,  // no memory to read it into
+        StateRandom,       // the generator's state beside it does not read
         Reasons
     };
 

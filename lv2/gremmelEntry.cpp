@@ -37,7 +37,9 @@ LV2_Handle Instantiate(const LV2_Descriptor *d, double Rate, const char *, const
     Needed.Map(&Check.Map);
     if (Check.Failed) return nullptr;
     try {
-        return new gremmelLV2(!std::strcmp(d->URI, GREMMEL_URI_CV), Rate, Map, Schedule, Log);
+        // Seeded here, never in run(): entropy may block at boot.
+        return new gremmelLV2(!std::strcmp(d->URI, GREMMEL_URI_CV), Rate, Map, Schedule, Xoshiro256::FromEntropy(),
+                              Log);
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
@@ -60,10 +62,13 @@ LV2_Worker_Status WorkResponseCall(LV2_Handle h, uint32_t Size, const void *Data
 LV2_State_Status SaveCall(LV2_Handle h, LV2_State_Store_Function Store, LV2_State_Handle Handle, uint32_t,
                           const LV2_Feature *const *) {
     gremmelLV2 &p = *Self(h);
-    std::string Text;
-    const LV2_State_Status Saved = p.Exchange.Save(Text);
+    std::string Text, RandomText;
+    const LV2_State_Status Saved = p.Exchange.Save(Text, RandomText);
     if (Saved != LV2_STATE_SUCCESS) return Saved;
-    return Store(Handle, p.URIs.PatchKey, Text.c_str(), Text.size() + 1, p.URIs.AtomString,
+    const LV2_State_Status Stored = Store(Handle, p.URIs.PatchKey, Text.c_str(), Text.size() + 1, p.URIs.AtomString,
+                                          LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+    if (Stored != LV2_STATE_SUCCESS) return Stored;
+    return Store(Handle, p.URIs.RandomKey, RandomText.c_str(), RandomText.size() + 1, p.URIs.AtomString,
                  LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 }
 
@@ -76,7 +81,10 @@ LV2_State_Status RestoreCall(LV2_Handle h, LV2_State_Retrieve_Function Retrieve,
     // An empty map resets the plug-in.
     if (!Data) return p.Exchange.Reset();
     if (Type != p.URIs.AtomString) return p.Exchange.RefuseState(Refusal::StateNotText);
-    return p.Exchange.Restore(static_cast<const char *>(Data), Size);
+    std::size_t RandomSize = 0;
+    const void *Random = Retrieve(Handle, p.URIs.RandomKey, &RandomSize, &Type, &Flags);
+    if (Random && Type != p.URIs.AtomString) return p.Exchange.RefuseState(Refusal::StateNotText);
+    return p.Exchange.Restore(static_cast<const char *>(Data), Size, static_cast<const char *>(Random), RandomSize);
 }
 
 const void *ExtensionData(const char *Uri) {

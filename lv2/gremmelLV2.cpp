@@ -19,8 +19,14 @@ namespace {
 
 constexpr uint8_t NoteOnStatus = 0x90, NoteOffStatus = 0x80, ControlStatus = 0xB0;
 constexpr uint8_t AllSoundOff = 120, AllNotesOffController = 123;
-// As the MIDI export of the host tools, so both give the same bytes.
-constexpr uint8_t OnVelocity = 100, OffVelocity = 64;
+// As the MIDI export of the host tools, so both give the same bytes at the defaults.
+constexpr uint8_t OffVelocity = 64;
+constexpr float TriggerLevel = 0.01f;  // the player's: "trigger in" is high from here
+
+// The later ports' defaults, as the Turtle gives them, for a port the host left unconnected.
+constexpr float Defaults[gremmelPorts::PaceMode + 1] = {
+    float(Scale::MinorPentatonic), 9.0f, 48.0f, 84.0f, 1.0f, 100.0f, float(Pace::DefaultBeatsPerMinute),
+    float(gremmelPorts::PaceTempo)};
 
 // A time:Position as the plain numbers the sync reads; a property cut by the object's end
 // counts as not sent.
@@ -42,8 +48,8 @@ TransportSync::Time ReadTime(const LV2_Atom_Object *o, const AtomReader &r) {
 }  // namespace
 
 gremmelLV2::gremmelLV2(bool IsCv, double SampleRate, const LV2_URID_Map *Map, const LV2_Worker_Schedule *Sched,
-                       const LV2_Log_Log *Log)
-    : Cv(IsCv), Exchange(Sched, Log, Map), Live(Exchange.Live) {
+                       const Xoshiro256 &Random, const LV2_Log_Log *Log)
+    : Cv(IsCv), Exchange(Sched, Random, Log, Map), Live(Exchange.Live), Rate(SampleRate) {
     URIs.Map(Map);
     lv2_atom_forge_init(&MidiForge, const_cast<LV2_URID_Map *>(Map));
     lv2_atom_forge_init(&NotifyForge, const_cast<LV2_URID_Map *>(Map));
@@ -87,8 +93,8 @@ void gremmelLV2::ReadControls() {
     Applied = true;
     AdoptPorts = false;
     // Not part of the state: read in every block.
-    const float *Channel = static_cast<const float *>(Ports[Extra(MidiInChannel, Cv)]);
-    if (Channel) Control.Channel = HostNumber::Bounded<int>(*Channel, 0, 16, Control.Channel);
+    const float *Heard = static_cast<const float *>(Ports[Extra(MidiInChannel, Cv)]);
+    if (Heard) Controller.Channel = HostNumber::Bounded<int>(*Heard, 0, 16, Controller.Channel);
 }
 
 void gremmelLV2::Act(uint32_t Port, float v, float Before) {
@@ -133,8 +139,8 @@ void gremmelLV2::Act(uint32_t Port, float v, float Before) {
 
 void gremmelLV2::TakeMidi(const uint8_t *m, uint32_t Size) {
     // A channel chosen, the other channels are not heard at all, notes included.
-    if (m[0] >= 0x80 && m[0] < 0xF0 && !Control.Hears(m[0])) return;
-    const MidiControl::Request r = Control.Take(m, Size);
+    if (m[0] >= 0x80 && m[0] < 0xF0 && !Controller.Hears(m[0])) return;
+    const MidiControl::Request r = Controller.Take(m, Size);
     if (r.What == MidiControl::Action::Select) {
         Live.Current = r.Pattern;
         StatusDirty = true;
@@ -150,9 +156,9 @@ void gremmelLV2::TakeMidi(const uint8_t *m, uint32_t Size) {
     const int Channel = m[0] & 0x0F;
     const int Note = m[1] & 0x7F;
     if (Kind == NoteOnStatus && m[2] > 0) {
-        // The key's note itself becomes the incoming note: table entry n is MIDI note n.
+        // The key's note becomes the incoming note: the entry of the scale's nearest degree.
         Held.On(Channel, Note);
-        Live.InNote = Note;
+        Live.InNote = Keys.Entry(Note);
         Live.Triggered = false;
         RestartPending = true;
     } else if (Kind == NoteOffStatus || Kind == NoteOnStatus) {
@@ -215,13 +221,14 @@ void gremmelLV2::Play(uint32_t From, uint32_t To, bool Listening) {
 void gremmelLV2::ScanNotes(const float *Note, const float *Trigger, int Count) {
     auto Report = [this](const NoteChange &c) {
         if (c.On) {
-            Midi(c.Sample - BlockStart, NoteOnStatus, static_cast<uint8_t>(c.Note), OnVelocity);
+            OnChannel = Channel;
+            Midi(c.Sample - BlockStart, NoteOnStatus | OnChannel, static_cast<uint8_t>(c.Note), Velocity);
             NotesSent = true;
             FillPitch(static_cast<uint32_t>(c.Sample - BlockStart));
             // 1 V per octave, 0 V at middle C (MIDI 60).
             Pitch = static_cast<float>(c.Note - 60) / 12.0f;
         } else {
-            Midi(c.Sample - BlockStart, NoteOffStatus, static_cast<uint8_t>(c.Note), OffVelocity);
+            Midi(c.Sample - BlockStart, NoteOffStatus | OnChannel, static_cast<uint8_t>(c.Note), OffVelocity);
         }
     };
     // A sample whose two outputs equal those of the sample before cannot start or end a
@@ -258,10 +265,74 @@ void gremmelLV2::ReadSync() {
     SyncOn = On;
 }
 
+float gremmelLV2::Control(uint32_t Later, float Default) const {
+    const float *Port = static_cast<const float *>(Ports[gremmelPorts::Extra(Later, Cv)]);
+    return Port && std::isfinite(*Port) ? *Port : Default;
+}
+
+void gremmelLV2::ReadInstrument() {
+    using namespace gremmelPorts;
+    auto Whole = [this](uint32_t k, int Lowest, int Highest) {
+        return static_cast<int>(std::lround(std::clamp(Control(k, Defaults[k]), float(Lowest), float(Highest))));
+    };
+    Keys.Set(Whole(ScaleType, 0, Scale::Kinds - 1), Whole(Root, 0, 11), Whole(Low, 0, 127), Whole(High, 0, 127));
+    // Chromatic on C over every note is the module itself, its own note-in lookup included.
+    if (Keys.Type == Scale::Chromatic && Keys.Root == 0 && Keys.Low == 0 && Keys.High == 127)
+        Live.Notes = gremmelEngine::NoteMap();
+    else
+        Live.Notes = gremmelEngine::NoteMap{Keys.Frequencies, Keys.Entries};
+    Channel = static_cast<uint8_t>(Whole(gremmelPorts::Channel, 1, 16) - 1);
+    Velocity = static_cast<uint8_t>(Whole(gremmelPorts::Velocity, 1, 127));
+    OwnTempo = !SyncOn && Whole(PaceMode, PaceTempo, PaceSpeed) == PaceTempo;
+    Own.SetPeriod(Pace::Samples(Pace::TempoSeconds(Control(Tempo, Defaults[Tempo]), Transport.Division), Rate));
+}
+
+uint32_t gremmelLV2::NextRise(uint32_t From, uint32_t To) const {
+    const float *In = Cv ? static_cast<const float *>(Ports[gremmelPorts::TriggerIn]) : nullptr;
+    if (!In || Held.Any()) return To;
+    // As the player's latch: it falls below the level and rises from it (a NaN moves neither).
+    bool High = Live.Triggered;
+    for (uint32_t i = From; i < To; ++i) {
+        if (High && In[i] < TriggerLevel)
+            High = false;
+        else if (!High && In[i] >= TriggerLevel)
+            return i;
+    }
+    return To;
+}
+
+void gremmelLV2::AdvanceOwn(uint32_t From, uint32_t To) {
+    while (From < To) {
+        // A key's restart plays on its own sample; the grid counts from it.
+        if (RestartPending) {
+            Play(From, From + 1);
+            Own.Stepped(static_cast<int>(From));
+            ++From;
+            continue;
+        }
+        const auto Grid = static_cast<uint32_t>(Own.NextStep(static_cast<int>(From), static_cast<int>(To)));
+        const uint32_t Rise = NextRise(From, Grid);
+        if (Rise < Grid) {
+            Play(From, Rise + 1);
+            Own.Stepped(static_cast<int>(Rise));
+            From = Rise + 1;
+            continue;
+        }
+        Play(From, Grid);
+        if (Grid >= To) break;
+        if (Own.Step()) Live.Position = -1;
+        Live.Step();
+        From = Grid;
+    }
+}
+
 void gremmelLV2::Advance(uint32_t From, uint32_t To) {
-    Live.HostClock = SyncOn;
+    Live.HostClock = SyncOn || OwnTempo;
     if (!SyncOn) {
-        Play(From, To);
+        if (OwnTempo)
+            AdvanceOwn(From, To);
+        else
+            Play(From, To);
         return;
     }
     // Only the grid steps the player, one step before the grid's sample is played, so the
@@ -270,7 +341,11 @@ void gremmelLV2::Advance(uint32_t From, uint32_t To) {
         const uint32_t Grid = Transport.NextStep(From, To);
         Play(From, Grid, Transport.Playing());
         if (Grid >= To) break;
-        if (Transport.Step()) Live.Position = -1;
+        // A transport start or jump plays from one state, so every pass plays the same notes.
+        if (Transport.Step()) {
+            Live.Position = -1;
+            Live.NotePointer = PatternExchange::RootEntry;
+        }
         Live.Step();
         From = Grid;
     }
@@ -291,8 +366,8 @@ void gremmelLV2::AllNotesOff() {
     AllNotesOffPending = false;
     if (NotesSent) {
         if (Detector.Sounding && Detector.Note != NoteDetector::None)
-            Midi(0, NoteOffStatus, static_cast<uint8_t>(Detector.Note), OffVelocity);
-        Midi(0, ControlStatus, AllNotesOffController, 0);
+            Midi(0, NoteOffStatus | OnChannel, static_cast<uint8_t>(Detector.Note), OffVelocity);
+        Midi(0, ControlStatus | OnChannel, AllNotesOffController, 0);
         NotesSent = false;
     }
     Detector.Reset();
@@ -370,6 +445,7 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     if (AllNotesOffPending) AllNotesOff();
     ReadControls();
     ReadSync();
+    ReadInstrument();
     Exchange.Start();
 
     // The block is played in segments between the events on "midi_in", each event acting
@@ -385,6 +461,7 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     }
     Advance(At, SampleCount);
     Transport.EndBlock(SampleCount);
+    Own.EndBlock(static_cast<int>(SampleCount));
     FillPitch(SampleCount);
     PitchFilled = 0;
 

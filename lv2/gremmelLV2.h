@@ -1,8 +1,10 @@
 // One instance of either gremmel LV2 plug-in: the module's engine driven by the host's
-// ports. The CV plug-in carries the module's four signals unchanged; both read MIDI notes
-// as triggers, send the notes played as MIDI, step on the host's beat grid when synced and
-// talk to the UI on "notify". A MIDI controller on "midi_in" selects patterns and presses
-// commands (MidiControl); the CV plug-in also sends the played note in volts per octave. Who holds the patterns when (commands in the worker, restores,
+// ports. The CV plug-in carries the module's four signals; both read MIDI notes as
+// triggers, send the notes played as MIDI, play the note pointer in a scale and range,
+// step at a tempo of their own, the module's Speed or the host's beat grid, and talk to
+// the UI on "notify". A MIDI controller on "midi_in" selects patterns and presses commands
+// (MidiControl); the CV plug-in also sends the played note in volts per octave. Who holds
+// the patterns when (commands in the worker, restores,
 // save) is the exchange's; this class is the ports and run(). The C entry points are in
 // gremmelEntry.cpp. The instance owns its exchange and so its engines; the port buffers and
 // the URID map belong to the host.
@@ -20,7 +22,9 @@
 #include "host/NoteDetector.h"
 #include "lv2/HeldNotes.h"
 #include "lv2/MidiControl.h"
+#include "lv2/Pace.h"
 #include "lv2/PatternExchange.h"
+#include "lv2/Scale.h"
 #include "lv2/TransportSync.h"
 #include "lv2/gremmelPorts.h"
 #include "lv2/gremmelURIs.h"
@@ -28,9 +32,10 @@
 
 class gremmelLV2 {
 public:
+    // Random seeds the instance's own generator (its first patterns, Clear and Breed);
     // Schedule and Log are the host's optional worker and log, or null.
     gremmelLV2(bool Cv, double SampleRate, const LV2_URID_Map *Map, const LV2_Worker_Schedule *Schedule,
-               const LV2_Log_Log *Log = nullptr);
+               const Xoshiro256 &Random, const LV2_Log_Log *Log = nullptr);
     gremmelLV2(const gremmelLV2 &) = delete;
     gremmelLV2 &operator=(const gremmelLV2 &) = delete;
 
@@ -58,7 +63,15 @@ private:
     void Play(uint32_t From, uint32_t To, bool Listening = true);
     // Sync: the sync and division ports, the segment up to the next grid point, the step there.
     void ReadSync();
+    // Scale, range, channel, velocity and the own tempo, once a block.
+    void ReadInstrument();
     void Advance(uint32_t From, uint32_t To);
+    // The own tempo's grid steps the player; a key or a rising "trigger in" restarts it at
+    // once and the grid goes on from there.
+    void AdvanceOwn(uint32_t From, uint32_t To);
+    // The first sample in [From, To) where "trigger in" rises for the player's latch, or To.
+    uint32_t NextRise(uint32_t From, uint32_t To) const;
+    float Control(uint32_t Later, float Default) const;
     // The detector over n output samples, sending the notes it finds as MIDI.
     void ScanNotes(const float *Note, const float *Trigger, int n);
     void Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2);
@@ -71,17 +84,26 @@ private:
     gremmelEngine &Live;  // the exchange's
     NoteDetector Detector;
     HeldNotes Held;
-    MidiControl Control;
+    MidiControl Controller;
     // The host's beat grid, fed every time position whether sync is on or not.
     TransportSync Transport;
     bool SyncOn = false;  // the sync port as last read
+    // The note pointer's scale and range; the engine plays from its tables (Set allocates
+    // nothing, so it is set in run()).
+    Scale Keys;
+    // The own tempo's grid, and whether it steps the player (sync off, pace "Tempo").
+    Pace Own;
+    bool OwnTempo = true;
+    double Rate;
+    uint8_t Channel = 0, Velocity = 100;  // MIDI out, channel counted from 0
+    uint8_t OnChannel = 0;                // the channel of the last note-on, for its note-off
     LV2_Atom_Forge MidiForge, NotifyForge;
     LV2_Atom_Forge_Frame MidiFrame, NotifyFrame;
 
     // Ports, indexed as in gremmelPorts.
-    void *Ports[gremmelPorts::CvCount] = {};
+    void *Ports[gremmelPorts::MostPorts] = {};
     // The control inputs' values as last seen, for acting on changes only.
-    float Seen[gremmelPorts::CvCount] = {};
+    float Seen[gremmelPorts::MostPorts] = {};
     bool Applied = false;         // the first run() applied every control value
     bool AdoptPorts = false;      // the next run() takes the control values without acting
     bool RestartPending = false;  // a MIDI note-on restarts the pattern at the next sample

@@ -1,7 +1,7 @@
-// Port indices of both gremmel plug-ins: the same index for the same symbol in each, so one
-// UI serves both. The MIDI plug-in has ports 0 to 15, the CV plug-in 0 to 19; the ports
-// both gained later follow each one's own (Extra), and the CV plug-in's own later ones come
-// last. Sessions and presets store the symbols, so indices and symbols stay as they are.
+// Port indices of both gremmel plug-ins: ports 0 to 15 are the same in each, so one UI
+// serves both; the CV plug-in's signals follow at 16 to 19. Ports common to both added
+// later follow each plug-in's own last port, so their index differs: Extra gives it.
+// Sessions and presets store the symbols, so indices and symbols stay as they are.
 #pragma once
 
 #include <cstdint>
@@ -31,20 +31,38 @@ enum : uint32_t {
     TriggerOut = 19,
 };
 
-// The k-th port both plug-ins gained later: 16 + k on the MIDI plug-in, 20 + k on the CV one.
-enum : uint32_t {
+// The ports both plug-ins gained after the signals, in their order.
+enum Later : uint32_t {
+    ScaleType = 0,
+    Root = 1,
+    Low = 2,
+    High = 3,
+    Channel = 4,
+    Velocity = 5,
+    Tempo = 6,
+    PaceMode = 7,
     MidiInChannel = 8,  // the channel MIDI control and notes are heard on: 0 all, 1 to 16
     Refused = 9,        // output: refusals since instantiation
     Extras = 10,
 };
-constexpr uint32_t Extra(uint32_t k, bool Cv) { return (Cv ? 20u : 16u) + k; }
+// PaceMode's values: the own tempo, or the module's Speed.
+enum : int { PaceTempo = 0, PaceSpeed = 1 };
 
-// The CV plug-in's own, after the extras: the played note in volts per octave.
+constexpr uint32_t MidiFirst = 16;
+constexpr uint32_t CvFirst = 20;
+// The index of a later port on the CV plug-in or the MIDI one.
+constexpr uint32_t Extra(uint32_t k, bool Cv) { return (Cv ? CvFirst : MidiFirst) + k; }
+// The CV plug-in's own, after the later ones: the played note in volts per octave.
 constexpr uint32_t PitchOut = Extra(Extras, true);
 
-constexpr uint32_t MidiCount = Extra(Extras, false);
+constexpr uint32_t MidiCount = MidiFirst + Extras;
 constexpr uint32_t CvCount = PitchOut + 1;
-// The control inputs are the indices Pattern to Redo, then Sync and Division.
-constexpr bool IsControlInput(uint32_t p) { return (p >= Pattern && p <= Redo) || p == Sync || p == Division; }
+constexpr uint32_t MostPorts = CvCount;
+// The control inputs are the indices Pattern to Redo, then Sync and Division, and the
+// later ones up to MidiInChannel.
+constexpr bool IsControlInput(uint32_t p, bool Cv) {
+    return (p >= Pattern && p <= Redo) || p == Sync || p == Division ||
+           (p >= Extra(0, Cv) && p <= Extra(MidiInChannel, Cv));
+}
 
 }  // namespace gremmelPorts

@@ -72,7 +72,7 @@ bool IsWindow(unsigned long w) {
     return XGetWindowAttributes(fl_display, static_cast<::Window>(w), &a) != 0;
 }
 
-LV2UI_Handle OnInstantiate(const LV2UI_Descriptor *, const char *, const char *, LV2UI_Write_Function Write,
+LV2UI_Handle OnInstantiate(const LV2UI_Descriptor *, const char *PluginUri, const char *, LV2UI_Write_Function Write,
                            LV2UI_Controller Controller, LV2UI_Widget *Widget, const LV2_Feature *const *Features) {
     const LV2_URID_Map *Map = nullptr;
     unsigned long Parent = 0;
@@ -95,7 +95,8 @@ LV2UI_Handle OnInstantiate(const LV2UI_Descriptor *, const char *, const char *,
     // A parent that is no window could only hold a UI nobody sees.
     if (Parent && !IsWindow(Parent)) return nullptr;
     try {
-        gremmelUI *UI = new gremmelUI(Write, Controller, Map, Parent, Resize);
+        const bool Cv = PluginUri && !std::strcmp(PluginUri, GREMMEL_URI_CV);
+        gremmelUI *UI = new gremmelUI(Write, Controller, Map, Parent, Resize, Cv);
         if (Widget) *Widget = Parent ? reinterpret_cast<LV2UI_Widget>(static_cast<uintptr_t>(UI->WindowId())) : nullptr;
         return UI;
     } catch (...) {
@@ -149,8 +150,8 @@ extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor *lv2ui_descriptor(uint32_t I
 }
 
 gremmelUI::gremmelUI(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2_URID_Map *map,
-                     unsigned long parent, const LV2UI_Resize *resize)
-    : Write(write), Controller(controller), Window(nullptr), Parent(parent),
+                     unsigned long parent, const LV2UI_Resize *resize, bool cv)
+    : Write(write), Controller(controller), Cv(cv), Window(nullptr), Parent(parent),
       Closed(false), Triggers{TriggerPulse(gremmelPorts::Push), TriggerPulse(gremmelPorts::Clear),
                               TriggerPulse(gremmelPorts::Breed), TriggerPulse(gremmelPorts::Undo),
                               TriggerPulse(gremmelPorts::Redo)} {

@@ -18,9 +18,10 @@ class gremmelUIWindow;
 
 class gremmelUI {
 public:
-    // parent is the host's X window to embed in, 0 for a window of its own.
+    // parent is the host's X window to embed in, 0 for a window of its own; cv: attached to
+    // the CV plug-in, whose later ports have other indices (gremmelPorts::Extra).
     gremmelUI(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2_URID_Map *map, unsigned long parent,
-              const LV2UI_Resize *resize);
+              const LV2UI_Resize *resize, bool cv);
     ~gremmelUI();
     gremmelUI(const gremmelUI &) = delete;
     gremmelUI &operator=(const gremmelUI &) = delete;
@@ -43,6 +44,7 @@ public:
 
     LV2UI_Write_Function Write;
     LV2UI_Controller Controller;
+    const bool Cv;
     gremmelURIs URIs;
     gremmelUIModel Model;
     gremmelUIWindow *Window;

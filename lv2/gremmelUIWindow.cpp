@@ -96,6 +96,8 @@ void gremmelUIWindow::cb_NoteCut_i(Fl_Button *o, void *) {
 void gremmelUIWindow::cb_Speed(Fl_Slider *o, void *v) { WindowOf(o)->cb_Speed_i(o, v); }
 void gremmelUIWindow::cb_Speed_i(Fl_Slider *o, void *) {
     UI->WriteControl(gremmelPorts::Speed, static_cast<float>(o->value()));
+    // The slider is never dead: moving it picks the pace it drives.
+    UI->WriteControl(gremmelPorts::Extra(gremmelPorts::PaceMode, UI->Cv), float(gremmelPorts::PaceSpeed));
 }
 
 // The port carries the whole percent the harness would keep: x as a float, times 100,

@@ -14,8 +14,10 @@
 #define GREMMEL_NS "urn:gremmel#"
 
 struct gremmelURIs {
-    // The one state property: the module's patch text, an atom:String.
+    // The state: the module's patch text, an atom:String.
     static constexpr const char *Patch = GREMMEL_NS "patch";
+    // Beside it, the instance's random generator as text, an atom:String.
+    static constexpr const char *Random = GREMMEL_NS "random";
     // UI -> DSP: "send me everything".
     static constexpr const char *Request = GREMMEL_NS "Request";
     // DSP -> UI: one pattern's string (its first DisplayLimit symbols) and full length.
@@ -60,6 +62,7 @@ struct gremmelURIs {
         TimeFrame = u(LV2_TIME__frame);
         TimeSpeed = u(LV2_TIME__speed);
         PatchKey = u(Patch);
+        RandomKey = u(Random);
         RequestType = u(Request);
         PatternType = u(Pattern);
         IndexKey = u(Index);
@@ -79,7 +82,7 @@ struct gremmelURIs {
     LV2_URID AtomObject = 0, AtomSequence = 0, AtomString = 0, MidiEvent = 0, TimePosition = 0;
     LV2_URID PatchKey = 0, RequestType = 0, PatternType = 0, IndexKey = 0, TextKey = 0, SizeKey = 0;
     LV2_URID StatusType = 0, CurrentKey = 0, GenerationsKey = 0, SpeedKey = 0, MutationKey = 0;
-    LV2_URID NoteCutKey = 0, RefusedKey = 0, RefusalKey = 0;
+    LV2_URID NoteCutKey = 0, RandomKey = 0, RefusedKey = 0, RefusalKey = 0;
     // The host's time position, for sync; hosts may send it as an atom:Blank of old.
     LV2_URID AtomBlank = 0, AtomDouble = 0, TimeBar = 0, TimeBarBeat = 0, TimeBeat = 0, TimeBeatUnit = 0;
     LV2_URID TimeBeatsPerBar = 0, TimeBeatsPerMinute = 0, TimeFrame = 0, TimeSpeed = 0;

@@ -1,6 +1,7 @@
 #include "module/gremmelEngine.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <istream>
@@ -52,8 +53,8 @@ int LengthOf(const std::string &Pattern) {
 // The step's move: the position goes on (to 0 past the end, or from a position a patch
 // left below -1, without overflowing) and the symbol there acts. True when the note's
 // frequency changed.
-bool PlaySymbol(const char *Symbols, int Length, bool Cut, int Note, int &Pos, int &Pointer, float &Frequency,
-                float &Trigger) {
+bool PlaySymbol(const float *Table, const char *Symbols, int Length, bool Cut, int Note, int &Pos, int &Pointer,
+                float &Frequency, float &Trigger) {
     Pos = (Pos < -1 || Pos >= Length) ? 0 : Pos + 1;
     if (Pos >= Length) return false;
     switch (Symbols[Pos]) {
@@ -70,7 +71,7 @@ bool PlaySymbol(const char *Symbols, int Length, bool Cut, int Note, int &Pos, i
         // The true remainder, so a pointer driven below 0 still plays a note.
         int Index = Pointer % NoteTableSize;
         if (Index < 0) Index += NoteTableSize;
-        Frequency = NoteTable[Index];
+        Frequency = Table[Index];
         Trigger = 1.0f;
         return true;
     }
@@ -124,7 +125,8 @@ uint32_t Bits(float f) {
 struct Playhead {
     explicit Playhead(gremmelEngine &e)
         : Period(e.SamplePeriod), Step(OwnStep(e)), Cut(e.NoteCut), Time(e.Clock), Pos(e.Position),
-          Frequency(e.OutFrequency), Trigger(e.OutTrigger), High(e.Triggered), Pointer(e.NotePointer), Note(e.InNote) {
+          Frequency(e.OutFrequency), Trigger(e.OutTrigger), High(e.Triggered), Pointer(e.NotePointer), Note(e.InNote),
+          Table(e.Notes.Frequencies), Lookup(e.Notes) {
         // Under a host clock a clock a patch left at infinity or NaN starts from 0.
         if (e.HostClock && !(Time < Step)) Time = 0.0f;
         const std::string &Pattern = e.Patterns[e.Current].CurrentString;
@@ -196,12 +198,12 @@ struct Playhead {
     void StepOn() {
         Time = 0.0f;
         Since = 0;
-        PlaySymbol(Symbols, Length, Cut, Note, Pos, Pointer, Frequency, Trigger);
+        PlaySymbol(Table, Symbols, Length, Cut, Note, Pos, Pointer, Frequency, Trigger);
     }
 
     // A rising edge on "trigger in", f the decoded "note in": a step follows in the same sample.
     void Restart(double f) {
-        Note = FindNote(f, Note);
+        Note = Lookup.Entry(f, Note);
         Pos = -1;
         Time = Step;
         High = true;
@@ -259,10 +261,20 @@ struct Playhead {
     float Frequency, Trigger;
     bool High;
     int Pointer, Note;
+    const float *Table;
+    const gremmelEngine::NoteMap &Lookup;
     int Since;  // samples since the clock last started from 0; -1: unknown
 };
 
 }  // namespace
+
+int gremmelEngine::NoteMap::Entry(double f, int Keep) const {
+    if (!Entries) return FindNote(f, Keep);
+    // Nearest: a note's own frequency is that note.
+    if (!(NoteTable[0] < f && f <= NoteTable[127])) return Keep;
+    const long m = std::lround(69.0 + 12.0 * std::log2(f / 440.0));
+    return Entries[m < 0 ? 0 : m > 127 ? 127 : m];
+}
 
 gremmelEngine::gremmelEngine() : gremmelEngine(RandomSource::Standard()) {}
 
@@ -410,7 +422,8 @@ void gremmelEngine::Step() {
     Clock = 0.0f;
     // Run no longer knows how far the clock is into its stretch.
     FromZero.Since = -1;
-    PlaySymbol(Pattern.data(), LengthOf(Pattern), NoteCut, InNote, Position, NotePointer, OutFrequency, OutTrigger);
+    PlaySymbol(Notes.Frequencies, Pattern.data(), LengthOf(Pattern), NoteCut, InNote, Position, NotePointer,
+               OutFrequency, OutTrigger);
 }
 
 void gremmelEngine::Hold(float *NoteOut, float *TriggerOut, int n) {

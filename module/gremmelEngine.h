@@ -10,6 +10,7 @@
 
 #include "framework/TavrinPlugin.h"
 #include "lsys/LSys.h"
+#include "module/NoteTable.h"
 #include "module/PatternHistory.h"
 #include "module/PlayerState.h"
 
@@ -78,6 +79,17 @@ public:
     bool Undo();
     bool Redo();
 
+    // What a note pointer plays and where "note in" puts it: the module's own table and its
+    // interval lookup unless an owner (a plug-in's scale) hands tables of its own, which it
+    // keeps alive and unchanged while the player runs. Entries: the entry for each MIDI
+    // note, taken for the note nearest the incoming frequency. Not part of the patch text.
+    struct NoteMap {
+        const float *Frequencies = NoteTable;
+        const unsigned char *Entries = nullptr;
+        // The entry for a frequency on "note in", or Keep when it is no note.
+        int Entry(double Hz, int Keep) const;
+    };
+    NoteMap Notes;
     float SamplePeriod;
     LSys Patterns[4];
     bool Triggered;

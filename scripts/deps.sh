@@ -14,6 +14,8 @@ PACKAGES=(
   # The LV2 UI in jalv's GTK and Qt hosts: suil's X11-in-Qt wrapper needs Qt's X11 extras,
   # and xwininfo finds the UI inside jalv's window for the screenshot.
   jalv jackd2 libqt5x11extras5 x11-utils
+  # A synth and its sound font, for hearing a new instance in jalv.
+  fluidsynth timgm6mb-soundfont
   # The LV2 plug-ins: headers, the lilv test host, lv2info and the Turtle validator (sordi),
   # Ardour headless with its packaged synth (jalv and jackd2 are above).
   lv2-dev liblilv-dev lilv-utils sordi ardour ardour-lv2-plugins

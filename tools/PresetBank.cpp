@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -58,13 +59,46 @@ std::string Quoted(const std::string &s, const char *Quote) {
     return o + Quote;
 }
 
+// The notes a pattern starts in its second pass, as the player walks it from the root: an
+// "O" while no note sounds, or over a sounding note at another pointer; and how many
+// pointers they start at.
+struct Walk {
+    int Notes = 0, Pitches = 0;
+};
+Walk Notes(const std::string &s) {
+    constexpr int Root = 60;
+    bool Sounding = false;
+    int Pointer = Root, Playing = Root;
+    Walk w;
+    std::set<int> Seen;
+    for (int Pass = 0; Pass < 2; ++Pass)
+        for (char c : s) {
+            if (c == '+') ++Pointer;
+            if (c == '-') --Pointer;
+            if (c == '!') Pointer = Root;
+            if (c == 'O' && (!Sounding || Pointer != Playing) && Pass == 1) {
+                ++w.Notes;
+                Seen.insert(Pointer);
+            }
+            if (c == 'O') {
+                Sounding = true;
+                Playing = Pointer;
+            }
+            if (c == 'o') Sounding = false;
+        }
+    w.Pitches = static_cast<int>(Seen.size());
+    return w;
+}
+
 bool Fits(const PresetBank::Recipe &r, const std::string &s) {
     const auto n = static_cast<double>(s.size());
     if (s.size() < static_cast<std::size_t>(r.MinLength) || s.size() > static_cast<std::size_t>(r.MaxLength))
         return false;
     if (s.find('O') >= static_cast<std::size_t>(r.FirstNoteBefore)) return false;
-    const double Density = static_cast<double>(std::count(s.begin(), s.end(), 'O')) / n;
-    return Density >= r.MinDensity && Density <= r.MaxDensity;
+    // A tune: at least three notes at three pitches each time round.
+    const Walk w = Notes(s);
+    const double Density = static_cast<double>(w.Notes) / n;
+    return w.Notes >= 3 && w.Pitches >= 3 && Density >= r.MinDensity && Density <= r.MaxDensity;
 }
 
 double Port(const PresetBank::Recipe &r, const std::string &Symbol) {
@@ -84,9 +118,9 @@ const std::vector<PresetBank::Recipe> &PresetBank::Recipes() {
          "A slow melody in A minor, in eighth notes at 72 BPM.",
          101,
          24,
-         400,
-         0.10,
-         0.25,
+         200,
+         0.15,
+         0.40,
          6,
          {{"scale", Minor},
           {"root", A},
@@ -101,8 +135,8 @@ const std::vector<PresetBank::Recipe> &PresetBank::Recipes() {
          202,
          32,
          600,
-         0.28,
-         0.60,
+         0.15,
+         0.50,
          4,
          {{"scale", MajorPentatonic}, {"root", C}, {"low", 60}, {"high", 91}, {"tempo", 140}, {"division", Sixteenth}}},
         {"bass-line",
@@ -111,8 +145,8 @@ const std::vector<PresetBank::Recipe> &PresetBank::Recipes() {
          303,
          16,
          256,
-         0.15,
-         0.40,
+         0.08,
+         0.30,
          4,
          {{"scale", MinorPentatonic},
           {"root", E},
@@ -128,8 +162,8 @@ const std::vector<PresetBank::Recipe> &PresetBank::Recipes() {
          404,
          48,
          2000,
-         0.02,
-         0.08,
+         0.01,
+         0.05,
          6,
          {{"scale", Lydian},
           {"root", D},
@@ -145,7 +179,7 @@ const std::vector<PresetBank::Recipe> &PresetBank::Recipes() {
          505,
          12,
          48,
-         0.20,
+         0.10,
          0.50,
          3,
          {{"scale", Dorian}, {"root", D}, {"low", 50}, {"high", 74}, {"sync", 1}, {"division", Sixteenth}}},
@@ -155,8 +189,8 @@ const std::vector<PresetBank::Recipe> &PresetBank::Recipes() {
          606,
          24,
          500,
-         0.15,
-         0.40,
+         0.06,
+         0.30,
          5,
          {{"scale", Blues}, {"root", G}, {"low", 43}, {"high", 72}, {"tempo", 96}, {"division", EighthTriplet}}},
         {"whole-tone-drift",
@@ -164,9 +198,9 @@ const std::vector<PresetBank::Recipe> &PresetBank::Recipes() {
          "Dreamy steps in whole tones from C, in quarter notes at 100 BPM, bred with much mutation.",
          707,
          24,
-         800,
-         0.08,
-         0.25,
+         400,
+         0.20,
+         0.50,
          5,
          {{"scale", WholeTone},
           {"root", C},
@@ -181,8 +215,8 @@ const std::vector<PresetBank::Recipe> &PresetBank::Recipes() {
          808,
          32,
          800,
-         0.25,
-         0.55,
+         0.12,
+         0.50,
          4,
          {{"scale", Phrygian},
           {"root", E},
@@ -197,8 +231,8 @@ const std::vector<PresetBank::Recipe> &PresetBank::Recipes() {
          909,
          24,
          600,
-         0.12,
-         0.35,
+         0.06,
+         0.30,
          5,
          {{"scale", HarmonicMinor},
           {"root", F},
@@ -213,7 +247,7 @@ const std::vector<PresetBank::Recipe> &PresetBank::Recipes() {
          1010,
          16,
          800,
-         0.10,
+         0.05,
          0.40,
          4,
          {{"scale", Chromatic}, {"root", C}, {"low", 0}, {"high", 127}, {"pace", 1}, {"speed", 0.5}}},

@@ -20,8 +20,9 @@ public:
         const char *Label;    // rdfs:label: what a host's preset menu shows
         const char *Comment;  // rdfs:comment: one line
         uint64_t Seed;
-        // The pattern that plays: its length, how many of its symbols are note-ons, and
-        // the symbol its first note-on may come at, at the latest.
+        // The pattern that plays: its length, how many notes it starts for each symbol
+        // (three at least, at three pitches), and the symbol its first note-on may come at,
+        // at the latest.
         int MinLength, MaxLength;
         double MinDensity, MaxDensity;
         int FirstNoteBefore;

@@ -1,13 +1,15 @@
 // A MIDI controller on "midi_in" of both plug-ins: Program Change selects the pattern that
 // plays, Control Change 102 to 106 press the five commands once per rise through 64, the
 // channel filter keeps every other channel out (notes too), and other messages change
-// nothing. The CV plug-in's pitch_out carries each played note in volts per octave.
+// nothing. The CV plug-in's pitch_out carries each played note in volts per octave. The
+// plug-ins play as the module does (chromatic, at its Speed), so the notes are the pointer's.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "lv2/gremmelURIs.h"
+#include "support/HostFixtures.h"
 #include "support/LilvHost.h"
 
 namespace {
@@ -65,6 +67,7 @@ TEST(LV2ControllerInput, ProgramChangeSelectsThePatternThatPlays) {
     for (const char *Uri : {GREMMEL_URI_MIDI, GREMMEL_URI_CV}) {
         SCOPED_TRACE(Uri);
         LilvHost h(Uri, Rate);
+        h.PlayAsModule();
         ASSERT_EQ(h.RestoreText(FourNotes()), LV2_STATE_SUCCESS);
         const std::vector<int> First = NotesOn(Play(h, 4));
         ASSERT_FALSE(First.empty());
@@ -83,6 +86,7 @@ TEST(LV2ControllerInput, ProgramChangeSelectsThePatternThatPlays) {
 
 TEST(LV2ControllerInput, EachControllerPressesItsCommandOncePerRise) {
     LilvHost h(GREMMEL_URI_MIDI, Rate);
+    h.PlayAsModule();
     ASSERT_EQ(h.RestoreText(Doubling), LV2_STATE_SUCCESS);
     ASSERT_TRUE(h.Settle());
     const std::string Start = Patterns(h);
@@ -152,6 +156,7 @@ TEST(LV2ControllerInput, OtherMessagesAndChannelsChangeNothing) {
     int ReferenceJobs = 0;
     const std::vector<MidiMessage> Reference = [&] {
         LilvHost h(GREMMEL_URI_MIDI, Rate);
+        h.PlayAsModule();
         EXPECT_EQ(h.RestoreText(FourNotes()), LV2_STATE_SUCCESS);
         std::vector<MidiMessage> Notes = Play(h, 12, false);
         ReferenceJobs = h.RunWorker();
@@ -161,6 +166,7 @@ TEST(LV2ControllerInput, OtherMessagesAndChannelsChangeNothing) {
     for (const Case &c : Cases) {
         SCOPED_TRACE(::testing::Message() << "channel " << c.Channel << ", status " << int(c.Message[0]));
         LilvHost h(GREMMEL_URI_MIDI, Rate);
+        h.PlayAsModule();
         ASSERT_EQ(h.RestoreText(FourNotes()), LV2_STATE_SUCCESS);
         const std::string Start = Patterns(h);
         h.Set("midi_in_channel", float(c.Channel));
@@ -174,6 +180,7 @@ TEST(LV2ControllerInput, OtherMessagesAndChannelsChangeNothing) {
 
 TEST(LV2ControllerInput, TheChosenChannelIsHeardForControlAndNotes) {
     LilvHost h(GREMMEL_URI_MIDI, Rate);
+    h.PlayAsModule();
     ASSERT_EQ(h.RestoreText(FourNotes()), LV2_STATE_SUCCESS);
     h.Set("midi_in_channel", 10.0f);
     h.AddMidi(0, {0xC9, 3});
@@ -187,11 +194,13 @@ TEST(LV2ControllerInput, TheChosenChannelIsHeardForControlAndNotes) {
     EXPECT_EQ(Notes, std::vector<int>(Notes.size(), 53));
 }
 
-// 1 V per octave from middle C, held while no note sounds, for notes across the range.
+// 1 V per octave from middle C, held while no note sounds, for notes across the range (the
+// module's chromatic table, so the note pointer is the MIDI note).
 TEST(LV2ControllerInput, PitchOutIsTheNotePlayedInVoltsPerOctave) {
     for (int Note : {0, 11, 24, 48, 59, 60, 61, 69, 72, 100, 127}) {
         SCOPED_TRACE(Note);
         LilvHost h(GREMMEL_URI_CV, Rate);
+        h.PlayAsModule();
         // "Oo.." from a note pointer at Note: the note sounds for a step, then rests for three.
         const std::string p = "1 4 Oo..1\n0 4 Oo..\n\n";
         ASSERT_EQ(h.RestoreText("2  0.001 0 -1 0 0 1 2 0 0 " + std::to_string(Note) + " 64\n" + p + p + p + p),
@@ -217,4 +226,33 @@ TEST(LV2ControllerInput, PitchOutIsTheNotePlayedInVoltsPerOctave) {
         }
         EXPECT_GT(Checked, 600);
     }
+}
+
+// In a scale the played note is the scale's: pitch_out follows the note MIDI out sends, and
+// holds it to the next one.
+TEST(LV2ControllerInput, PitchOutFollowsTheNotesOfTheScale) {
+    LilvHost h(GREMMEL_URI_CV, Rate);
+    // A walk up and down, a step every 2 ms at the module's Speed.
+    ASSERT_EQ(h.RestoreText(HostFixtures::GremmelText("O+o+O++o-O---o+++++O", "0.002")), LV2_STATE_SUCCESS);
+    h.Set("pace", 1.0f);
+    h.Set("scale", 2.0f);  // D minor over two octaves
+    h.Set("root", 2.0f);
+    h.Set("low", 50.0f);
+    h.Set("high", 74.0f);
+    float Expected = 0.0f;
+    int Notes = 0;
+    for (int b = 0; b < 400; ++b) {
+        h.Run(256);
+        const float *Pitch = h.Signal("pitch_out");
+        std::size_t e = 0;
+        for (int i = 0; i < 256; ++i) {
+            for (; e < h.MidiOut.size() && h.MidiOut[e].Frame == i; ++e)
+                if ((h.MidiOut[e].Bytes[0] & 0xF0) == 0x90) {
+                    Expected = float(h.MidiOut[e].Bytes[1] - 60) / 12.0f;
+                    ++Notes;
+                }
+            if (Notes > 0) ASSERT_EQ(Pitch[i], Expected) << "block " << b << ", sample " << i;
+        }
+    }
+    EXPECT_GT(Notes, 100);
 }

@@ -86,7 +86,7 @@ TEST(LV2Exchange, EveryFieldRestoredIsSavedBesideRun) {
     EXPECT_EQ(h.Get("length"), 3.0f) << "pattern 2 selected";
 }
 
-// An empty map resets the plug-in: a new instance's settings and unprocessed patterns.
+// An empty map resets the plug-in: a new instance's settings, and first patterns that play.
 TEST(LV2Exchange, RestoreWithoutThePropertyResetsToDefaults) {
     LilvHost h(GREMMEL_URI_MIDI, Rate);
     ASSERT_EQ(h.RestoreText(DoublingText(4, "2")), LV2_STATE_SUCCESS);
@@ -95,13 +95,16 @@ TEST(LV2Exchange, RestoreWithoutThePropertyResetsToDefaults) {
     EXPECT_EQ(h.Restore("", 0, false), LV2_STATE_SUCCESS);
     h.Run(0);
     const std::string Text = Saved(h);
-    EXPECT_EQ(Text.substr(0, Text.find('\n')), "2  0.5 0 0 0 0 0 2 0 0 64 64");
     gremmelEngine e;
     std::istringstream In(Text);
     ASSERT_TRUE(e.Load(In));
-    for (const LSys &p : e.Patterns) EXPECT_EQ(p.CurrentString, "0");
-    EXPECT_EQ(h.Get("generations"), 0.0f);
-    EXPECT_EQ(h.Get("length"), 1.0f);
+    EXPECT_EQ(e.StepTime, 0.5f);
+    EXPECT_EQ(e.Current, 0);
+    EXPECT_EQ(e.Position, -1) << "the first step plays the first symbol";
+    EXPECT_EQ(e.NotePointer, 60);
+    EXPECT_LT(e.Patterns[0].CurrentString.find('O'), 12u);
+    EXPECT_EQ(h.Get("generations"), float(e.Generations));
+    EXPECT_EQ(h.Get("length"), float(e.Patterns[0].CurrentString.size()));
 }
 
 // A host whose queue never has room: no command runs, but each restore is still taken at

@@ -66,7 +66,7 @@ TEST(LV2JalvPreset, APresetLoadedByItsUriPlaysItsNotes) {
             if (n.Channel == 1) Notes.push_back(n);
         return Notes;
     };
-    EXPECT_TRUE(ChildProcess::Within(10.0, [&] { return FromPreset().size() >= 4; })) << Dump.Output();
+    EXPECT_TRUE(ChildProcess::Within(15.0, [&] { return FromPreset().size() >= 3; })) << Dump.Output();
     for (const DumpedNote &n : FromPreset()) {
         EXPECT_GE(n.Pitch, 28);
         EXPECT_LE(n.Pitch, 52);

@@ -1,8 +1,11 @@
 // Both plug-ins in jalv on a private JACK server (dummy driver): they load headless, a
 // Push sent on jalv's console makes the pattern play, and jack_midi_dump receives the
-// notes. Every process is stopped by its pid.
+// notes; a new instance before fluidsynth is heard with nothing typed. Every process is
+// stopped by its pid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -11,6 +14,7 @@
 #include "support/HostFixtures.h"
 #include "support/JackSession.h"
 #include "support/LilvHost.h"
+#include "support/SoundFile.h"
 
 namespace {
 
@@ -34,6 +38,7 @@ TEST(LV2Jalv, PushedPatternPlaysNotesIntoJack) {
         const std::string State = Jack.Dir + "/state";
         {
             LilvHost h(Uri);
+            h.PlayAsModule();
             const std::string Rule = "1 1 01\n0 4 O.+o\n\n";
             ASSERT_EQ(h.RestoreText("2  0.01 0 0 0 0 0 2 0 0 64 64\n" + Rule + Rule + Rule + Rule), LV2_STATE_SUCCESS);
             h.Run(64);
@@ -63,4 +68,38 @@ TEST(LV2Jalv, PushedPatternPlaysNotesIntoJack) {
         Jalv.CloseInput();
         Jalv.Stop();
     }
+}
+
+// A musician's first minute: a new instance, no state, no command, into a synth: the
+// recording of the synth's output is not silent.
+TEST(LV2Jalv, AFreshInstanceIsHeardThroughASynth) {
+#ifdef GREMMEL_ASAN
+    GTEST_SKIP() << "jalv cannot load a plug-in built with the sanitizers";
+#endif
+    JackSession Jack;
+    ASSERT_TRUE(Jack.Ready()) << "jackd did not start";
+    std::vector<std::string> Env = Jack.Env();
+    Env.push_back("LV2_PATH=" GREMMEL_LV2_DIR ":/usr/lib/lv2");
+    ChildProcess Jalv({"jalv", "-n", "gremmel", GREMMEL_URI_MIDI}, Env, Jack.Dir + "/jalv.out", true);
+    ChildProcess Synth({"fluidsynth", "-a", "jack", "-m", "jack", "-i", "-s", "-g", "1.0", "-o",
+                        "audio.jack.autoconnect=0", "-o", "midi.jack.id=synth", "-o", "audio.jack.id=synth",
+                        "/usr/share/sounds/sf2/TimGM6mb.sf2"},
+                       Jack.Env(), Jack.Dir + "/fluidsynth.out", true);
+    ASSERT_TRUE(Jack.WaitForPort("gremmel:midi_out")) << Jalv.Output();
+    ASSERT_TRUE(Jack.WaitForPort("synth:midi_00")) << Synth.Output();
+    ASSERT_TRUE(Jack.WaitForPort("synth:left")) << Synth.Output();
+    ASSERT_TRUE(Jack.Connect("gremmel:midi_out", "synth:midi_00"));
+    const std::string Wav = Jack.Dir + "/heard.wav";
+    ChildProcess Record({"jack_rec", "-f", Wav, "-d", "3", "-b", "16", "synth:left", "synth:right"}, Jack.Env(),
+                        Jack.Dir + "/jack_rec.out");
+    EXPECT_EQ(Record.Wait(20.0), 0) << Record.Output();
+    const SoundFile Heard(Wav);
+    ASSERT_TRUE(Heard.Opened) << Heard.Error;
+    float Peak = 0.0f;
+    for (float v : Heard.Samples) Peak = std::max(Peak, std::fabs(v));
+    EXPECT_GT(Peak, 0.01f) << "silence from a new instance";
+    Synth.CloseInput();
+    Synth.Stop();
+    Jalv.CloseInput();
+    Jalv.Stop();
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "lv2/gremmelPorts.h"
 #include "lv2/gremmelURIs.h"
 #include "module/gremmelEngine.h"
 #include "support/FileText.h"
@@ -133,11 +134,16 @@ TEST(LV2Plugin, BothPluginsHaveTheirPorts) {
     const char *Symbols[] = {"midi_in", "midi_out", "notify",  "pattern",    "speed",    "mutation",    "note_cut",
                              "push",    "clear",    "breed",   "undo",       "redo",     "generations", "length",
                              "sync",    "division", "note_in", "trigger_in", "note_out", "trigger_out"};
+    const char *Later[] = {"scale", "root", "low", "high", "channel", "velocity", "tempo", "pace"};
     for (std::size_t i = 0; i < 20; ++i) {
         EXPECT_EQ(Cv.Ports[i].Symbol, Symbols[i]);
         if (i < 16) {
             EXPECT_EQ(Midi.Ports[i].Symbol, Symbols[i]);
         }
+    }
+    for (uint32_t k = 0; k < 8; ++k) {
+        EXPECT_EQ(Cv.Ports[gremmelPorts::Extra(k, true)].Symbol, Later[k]);
+        EXPECT_EQ(Midi.Ports[gremmelPorts::Extra(k, false)].Symbol, Later[k]);
     }
     EXPECT_TRUE(Cv.Ports[16].Signal && Cv.Ports[16].Input && Cv.Ports[19].Signal && !Cv.Ports[19].Input);
     // The ports both gained later follow each one's own; pitch_out, the CV plug-in's alone, comes last.
@@ -160,6 +166,7 @@ TEST(LV2Plugin, CvOutputsEqualTheModulesOwnLoop) {
     for (int Block : {1, 64, 256, 1000}) {
         SCOPED_TRACE(Block);
         LilvHost h(GREMMEL_URI_CV, Rate);
+        h.PlayAsModule();
         h.Set("speed", 0.3f);
         h.Set("pattern", 2.0f);
         ASSERT_EQ(h.RestoreText(Text), LV2_STATE_SUCCESS);
@@ -189,6 +196,7 @@ TEST(LV2Plugin, CvOutputsEqualTheModulesOwnLoop) {
 TEST(LV2Plugin, CvInputsSharingTheOutputsBuffersPlayTheSame) {
     const std::string Text = GrownText(11, 4, 0.002f);
     LilvHost h(GREMMEL_URI_CV, Rate);
+    h.PlayAsModule();
     float *NoteShared = h.Signal("note_out"), *TriggerShared = h.Signal("trigger_out");
     lilv_instance_connect_port(h.Instance, 16, TriggerShared);  // note in on trigger out's buffer
     lilv_instance_connect_port(h.Instance, 17, NoteShared);     // trigger in on note out's buffer
@@ -219,6 +227,7 @@ TEST(LV2Plugin, MidiOutEqualsTheHostsMidiExport) {
     std::vector<MidiMessage> Expected = ReadMidiFile(Mid);
 
     LilvHost h(GREMMEL_URI_MIDI, Rate);
+    h.PlayAsModule();
     ASSERT_EQ(h.RestoreText(Text), LV2_STATE_SUCCESS);
     std::vector<MidiMessage> Got;
     const long long Total = 4 * 48000;
@@ -239,6 +248,7 @@ TEST(LV2Plugin, MidiNoteOnRestartsThePatternOnTheKeysNote) {
     for (const char *Uri : {GREMMEL_URI_MIDI, GREMMEL_URI_CV}) {
         SCOPED_TRACE(Uri);
         LilvHost h(Uri, Rate);
+        h.PlayAsModule();
         ASSERT_EQ(h.RestoreText(Text), LV2_STATE_SUCCESS);
         if (std::string(Uri) == GREMMEL_URI_CV) {
             // A frequency on "note in" that a CV restart would take instead: the key wins.
@@ -268,6 +278,7 @@ TEST(LV2Plugin, HeldKeyAndTriggerInTogetherMakeOneHighTrigger) {
         return Pos;
     };
     LilvHost h(GREMMEL_URI_CV, Rate);
+    h.PlayAsModule();
     float *Trigger = h.Signal("trigger_in");
     ASSERT_EQ(h.RestoreText(AtFive), LV2_STATE_SUCCESS);
     h.Run(64);
@@ -295,6 +306,7 @@ TEST(LV2Plugin, HeldKeyAndTriggerInTogetherMakeOneHighTrigger) {
 TEST(LV2Plugin, RequestBringsStatusAndTheFourPatterns) {
     const std::string Text = HostFixtures::GremmelText("O+O-o", "0.05", true);
     LilvHost h(GREMMEL_URI_MIDI, Rate);
+    h.PlayAsModule();
     ASSERT_EQ(h.RestoreText(Text), LV2_STATE_SUCCESS);
     int Statuses = 0;
     for (int i = 0; i < 6; ++i) {
@@ -330,6 +342,7 @@ TEST(LV2Plugin, RequestBringsStatusAndTheFourPatterns) {
 TEST(LV2Plugin, LongPatternsReachTheUiCutToTheDisplay) {
     const std::string Long(100000, '.');
     LilvHost h(GREMMEL_URI_MIDI, Rate);
+    h.PlayAsModule();
     ASSERT_EQ(h.RestoreText(HostFixtures::GremmelText(Long)), LV2_STATE_SUCCESS);
     h.AddObject(0, Urid(gremmelURIs::Request));
     h.Run(64);
@@ -343,6 +356,7 @@ TEST(LV2Plugin, LongPatternsReachTheUiCutToTheDisplay) {
 
 TEST(LV2Plugin, ControlsActOnChangeAndReportThem) {
     LilvHost h(GREMMEL_URI_MIDI, Rate);
+    h.PlayAsModule();
     h.Run(64);
     h.Set("speed", 0.5f);
     h.Set("pattern", 3.0f);
@@ -365,11 +379,13 @@ TEST(LV2Plugin, ControlsActOnChangeAndReportThem) {
 TEST(LV2Plugin, SaveRestoreSaveGivesTheSameBytesAndOutput) {
     const std::string Text = GrownText(5, 3, 0.004f);
     LilvHost a(GREMMEL_URI_CV, Rate);
+    a.PlayAsModule();
     ASSERT_EQ(a.RestoreText(Text), LV2_STATE_SUCCESS);
     for (int i = 0; i < 37; ++i) a.Run(256);
     const std::string First = Saved(a);
 
     LilvHost b(GREMMEL_URI_CV, Rate);
+    b.PlayAsModule();
     b.Set("speed", 0.9f);
     b.Set("note_cut", 1.0f);
     b.Set("push", 1.0f);
@@ -431,6 +447,7 @@ TEST(LV2Plugin, BadStatesLeaveTheInstanceAsItWas) {
     for (const Case &c : Cases) {
         SCOPED_TRACE(c.Name);
         LilvHost h(GREMMEL_URI_MIDI, Rate);
+        h.PlayAsModule();
         ASSERT_EQ(h.RestoreText(Good), LV2_STATE_SUCCESS);
         h.Run(100);
         const std::string Before = Saved(h);
@@ -446,6 +463,7 @@ TEST(LV2Plugin, PatchNumbersAtTheirLimitsAreTaken) {
         SCOPED_TRACE(Settings);
         const std::string Text = Settings + Pattern + Pattern + Pattern + Pattern;
         LilvHost h(GREMMEL_URI_MIDI, Rate);
+        h.PlayAsModule();
         ASSERT_EQ(h.RestoreText(Text), LV2_STATE_SUCCESS);
         h.Run(0);
         EXPECT_EQ(Saved(h), Text);
@@ -456,6 +474,7 @@ TEST(LV2Plugin, PatchNumbersAtTheirLimitsAreTaken) {
 // the note that was sounding is ended first.
 TEST(LV2Plugin, RestoreWhileActiveEndsTheSoundingNote) {
     LilvHost h(GREMMEL_URI_MIDI, Rate);
+    h.PlayAsModule();
     ASSERT_EQ(h.RestoreText(HostFixtures::GremmelText("O", "0")), LV2_STATE_SUCCESS);
     h.Run(64);
     ASSERT_EQ(h.MidiOut.size(), 1u);
@@ -468,6 +487,7 @@ TEST(LV2Plugin, RestoreWhileActiveEndsTheSoundingNote) {
 
 TEST(LV2Plugin, DeactivateEndsTheSoundingNote) {
     LilvHost h(GREMMEL_URI_MIDI, Rate);
+    h.PlayAsModule();
     ASSERT_EQ(h.RestoreText(HostFixtures::GremmelText("O", "0")), LV2_STATE_SUCCESS);
     h.Run(64);
     h.Deactivate();
@@ -483,9 +503,15 @@ TEST(LV2Plugin, DeactivateEndsTheSoundingNote) {
 // at once; undo and redo walk the worker's history.
 TEST(LV2Plugin, QueuedAndSynchronousWorkerGiveTheSamePatterns) {
     std::string Texts[2];
+    LilvHost::StateMap Start;
     for (int k = 0; k < 2; ++k) {
-        srand(77);
         LilvHost h(GREMMEL_URI_MIDI, Rate, k == 0 ? LilvHost::WorkerKind::Queued : LilvHost::WorkerKind::None);
+        // Both start from the first one's state, its generator included.
+        if (k == 0)
+            ASSERT_EQ(h.SaveAll(Start), LV2_STATE_SUCCESS);
+        else
+            ASSERT_EQ(h.RestoreAll(Start), LV2_STATE_SUCCESS);
+        h.Run(64);
         std::vector<std::string> Steps;
         for (const char *c : {"clear", "push", "push", "breed", "undo", "push", "undo", "redo", "push"}) {
             Press(h, c);
@@ -502,10 +528,12 @@ TEST(LV2Plugin, QueuedAndSynchronousWorkerGiveTheSamePatterns) {
 
 TEST(LV2Plugin, CommandsPressedWhileOneRunsQueueUp) {
     LilvHost h(GREMMEL_URI_MIDI, Rate);
+    h.Run(64);
+    const float Before = h.Get("generations");
     Press(h, "clear");
     Press(h, "push");
     Press(h, "push");
-    EXPECT_EQ(h.Get("generations"), 0.0f) << "nothing ran yet";
+    EXPECT_EQ(h.Get("generations"), Before) << "nothing ran yet";
     ASSERT_TRUE(h.Settle());
     EXPECT_EQ(h.Get("generations"), 3.0f);
 }
@@ -517,6 +545,7 @@ TEST(LV2Plugin, PushBeyond64MiSymbolsIsRefused) {
     const std::string Pattern = "1 " + std::to_string(Zeros.size()) + " " + Zeros + "1\n0 2 00\n\n";
     const std::string Small = "1 1 01\n0 2 00\n\n";
     LilvHost h(GREMMEL_URI_MIDI, Rate);
+    h.PlayAsModule();
     ASSERT_EQ(h.RestoreText(Settings + Small + Pattern + Small + Small), LV2_STATE_SUCCESS);
     h.Run(64);
     h.Set("pattern", 1.0f);

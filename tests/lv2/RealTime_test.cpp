@@ -18,6 +18,7 @@ TEST(LV2RealTime, RunCallsNothingThatWaitsOverAHundredThousandBlocks) {
     for (const char *Uri : {GREMMEL_URI_MIDI, GREMMEL_URI_CV}) {
         SCOPED_TRACE(Uri);
         LilvHost h(Uri, 48000.0);
+        h.PlayAsModule();
         h.Counting = &CallCounter::InExecute;
         CallCounter::Loop = {};
         long NotesOut = 0;
@@ -41,6 +42,41 @@ TEST(LV2RealTime, RunCallsNothingThatWaitsOverAHundredThousandBlocks) {
         EXPECT_EQ(CallCounter::Loop.Sleeps, 0);
         EXPECT_GT(NotesOut, 1000) << "the blocks played notes";
         EXPECT_GT(h.Get("generations"), 0.0f) << "the commands ran";
+    }
+}
+
+// Scale, range, channel, velocity, tempo, division and the choice of clock all move while
+// notes play and keys come in: run() still allocates nothing.
+TEST(LV2RealTime, MovingTheInstrumentsControlsAllocatesNothing) {
+    const std::string Texts[] = {HostFixtures::GremmelText("O+o-!O.o", "0.001")};
+    for (const char *Uri : {GREMMEL_URI_MIDI, GREMMEL_URI_CV}) {
+        SCOPED_TRACE(Uri);
+        LilvHost h(Uri, 48000.0);
+        ASSERT_EQ(h.RestoreText(Texts[0]), LV2_STATE_SUCCESS);
+        h.Counting = &CallCounter::InExecute;
+        CallCounter::Loop = {};
+        long NotesOut = 0;
+        for (int b = 0; b < 20000; ++b) {
+            h.Set("scale", float(b / 50 % 13));
+            h.Set("root", float(b / 70 % 12));
+            h.Set("low", float(b / 90 % 60));
+            h.Set("high", float(60 + b / 110 % 68));
+            h.Set("channel", float(1 + b / 130 % 16));
+            h.Set("velocity", float(1 + b / 30 % 127));
+            h.Set("tempo", float(20 + b / 40 % 280));
+            h.Set("division", float(b / 400 % 9));
+            h.Set("pace", float(b / 1000 % 2));
+            h.Set("sync", float(b / 3000 % 2));
+            if (b % 300 == 7) h.AddMidi(b % 64, {0x90, uint8_t(40 + b % 30), 100});
+            if (b % 300 == 9) h.AddMidi(0, {0x80, uint8_t(40 + (b - 2) % 30), 0});
+            h.Run(64);
+            NotesOut += static_cast<long>(h.MidiOut.size());
+            h.RunWorker();
+        }
+        EXPECT_EQ(CallCounter::Loop.Allocations, 0);
+        EXPECT_EQ(CallCounter::Loop.Frees, 0);
+        EXPECT_EQ(CallCounter::Loop.Locks, 0);
+        EXPECT_GT(NotesOut, 100) << "the blocks played notes";
     }
 }
 

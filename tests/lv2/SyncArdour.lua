@@ -2,6 +2,8 @@
 --   make SESSION PRESET: a new session at 120 bpm in 4/4, a MIDI track whose instrument is
 --     ACE Reasonable Synth, the gremmel MIDI plug-in before it with the preset, sync on at
 --     1/16; saved.
+--   first SESSION FOLDER EXPORT-PRESET PRESET: the same session, with "Minor pentatonic" on A
+--     as well; its first eight seconds exported before the session is saved.
 --   export SESSION FOLDER EXPORT-PRESET: the saved session, its first eight seconds exported
 --     as WAV with the sync note log between plug-in and synth; prints each note-on's sample.
 -- Prints what happened, one line each.
@@ -18,7 +20,17 @@ local function parameter (plugin, name)
 	error ("no parameter " .. name)
 end
 
-if mode == "make" then
+-- The first eight seconds of the session as WAV into folder, with the export preset.
+local function export (s, folder, preset)
+	local e = s:simple_export ()
+	e:set_folder (folder)
+	e:set_name ("render")
+	e:set_range (0, 48000 * 8)
+	print ("preset: " .. tostring (e:set_preset (preset)))
+	print ("export: " .. tostring (e:run_export ()))
+end
+
+if mode == "make" or mode == "first" then
 	local s = create_session (dir, "sync", 48000)
 	assert (s, "no session")
 	-- Tracks made while the new engine is still settling can collide with its own ports.
@@ -36,9 +48,14 @@ if mode == "make" then
 	assert (not p:isnil (), "no gremmel MIDI plug-in")
 	assert (track:add_processor_by_index (p, 0, nil, true) == 0, "cannot place the plug-in before the synth")
 	local plugin = p:to_insert ():plugin (0)
-	print ("preset: " .. tostring (plugin:load_preset (plugin:preset_by_uri (arg[3]))))
+	print ("preset: " .. tostring (plugin:load_preset (plugin:preset_by_uri (mode == "make" and arg[3] or arg[5]))))
 	ARDOUR.LuaAPI.set_processor_param (p, parameter (plugin, "Sync"), 1)
 	ARDOUR.LuaAPI.set_processor_param (p, parameter (plugin, "Division"), 4)
+	if mode == "first" then
+		ARDOUR.LuaAPI.set_processor_param (p, parameter (plugin, "Scale"), 10)
+		ARDOUR.LuaAPI.set_processor_param (p, parameter (plugin, "Root"), 9)
+		export (s, arg[3], arg[4])
+	end
 	print ("saved: " .. tostring (s:save_state ("", false, false, false, false, false) == 0))
 else
 	local s = load_session (dir, "sync")
@@ -47,12 +64,7 @@ else
 	local log = ARDOUR.LuaAPI.new_luaproc (s, "gremmel sync note log")
 	assert (not log:isnil (), "no note log")
 	assert (track:add_processor_by_index (log, 1, nil, true) == 0, "cannot place the note log")
-	local e = s:simple_export ()
-	e:set_folder (arg[3])
-	e:set_name ("render")
-	e:set_range (0, 48000 * 8)
-	print ("preset: " .. tostring (e:set_preset (arg[4])))
-	print ("export: " .. tostring (e:run_export ()))
+	export (s, arg[3], arg[4])
 	local a = log:to_insert ():plugin (0):to_luaproc ():shmem ():to_int (0):array ()
 	for k = 1, a[1] do print ("note-on " .. a[k + 1]) end
 	print ("notes: " .. a[1])

@@ -172,3 +172,58 @@ TEST(SyncArdour, TwoExportsOfASavedSessionAreIdenticalAndTheNotesSitOnTheGrid) {
     EXPECT_GT(Peak, 0.01f) << "the synth played the plug-in's notes";
     if (!HasFailure()) fs::remove_all(Dir);
 }
+
+// In key and synced, exported once before the session is saved and twice from the saved
+// session: the three files are the same, since every export starts the player from one
+// state (the first symbol, the pointer on the root), wherever the last one left it.
+TEST(SyncArdour, TheExportBeforeSavingEqualsThoseAfter) {
+#ifdef GREMMEL_ASAN
+    GTEST_SKIP() << "Ardour cannot load a plug-in built with the sanitizers";
+#endif
+    Deadline = Clock::now() + std::chrono::seconds(90);
+    const fs::path Dir = fs::temp_directory_path() / ("gremmel-first-ardour-" + std::to_string(getpid()));
+    fs::remove_all(Dir);
+    fs::create_directories(Dir / "config" / "ardour7" / "export");
+    fs::create_directories(Dir / "config" / "ardour7" / "scripts");
+    std::ofstream(Dir / "config" / "ardour7" / "export" / "gremmel-sync.format") << ExportFormat;
+    std::ofstream(Dir / "config" / "ardour7" / "export" / "gremmel-sync.preset") << ExportPreset;
+    fs::copy_file(GREMMEL_SOURCE_DIR "/tests/lv2/SyncNoteLog.lua",
+                  Dir / "config" / "ardour7" / "scripts" / "SyncNoteLog.lua");
+    {
+        // Four degrees higher every round of thirteen steps: a pass that started from where
+        // the last one ended would play other pitches.
+        LilvHost h(GREMMEL_URI_MIDI);
+        ASSERT_EQ(h.RestoreText(HostFixtures::GremmelText("O+o.+O-o.O++o", "0.05")), LV2_STATE_SUCCESS);
+        h.Run(64);
+        ASSERT_TRUE(
+            h.SaveStateDirectory((Dir / "presets" / "gremmel-climb.lv2").string(), "urn:gremmel:climb-test-preset"));
+    }
+    const std::vector<std::string> Env = {"LV2_PATH=" GREMMEL_LV2_DIR ":" + (Dir / "presets").string() +
+                                              ":/usr/lib/lv2",
+                                          "HOME=" + Dir.string(), "XDG_CONFIG_HOME=" + (Dir / "config").string()};
+    fs::create_directories(Dir / "first");
+    const std::string Made = Ardour({"first", (Dir / "session").string(), (Dir / "first").string(), ExportPresetId,
+                                     "urn:gremmel:climb-test-preset"},
+                                    Env, Dir / "first.out", "saved: true", Dir / "session");
+    ASSERT_NE(Made.find("preset: true"), std::string::npos) << Made;
+    ASSERT_NE(Made.find("export: true"), std::string::npos) << Made;
+
+    std::vector<std::string> Files = {FileText(Wav(Dir / "first"))};
+    for (const char *Name : {"one", "two"}) {
+        const std::string Out = Ardour({"export", (Dir / "session").string(), (Dir / Name).string(), ExportPresetId},
+                                       Env, Dir / (std::string(Name) + ".out"), "export: true", Dir / Name, true);
+        Files.push_back(FileText(Wav(Dir / Name)));
+        // Every note the log saw lies on the grid of sixteenths (6000 samples at 120 bpm).
+        for (long long f : NoteOns(Out)) EXPECT_EQ(f % 6000, 0) << f;
+    }
+    ASSERT_FALSE(Files[0].empty());
+    EXPECT_TRUE(Files[1] == Files[2]) << "the two exports of the saved session differ";
+    EXPECT_TRUE(Files[0] == Files[1]) << "the export before saving differs from those after";
+
+    const SoundFile First(Wav(Dir / "first"));
+    ASSERT_TRUE(First.Opened) << First.Error;
+    float Peak = 0.0f;
+    for (float v : First.Samples) Peak = std::max(Peak, std::fabs(v));
+    EXPECT_GT(Peak, 0.01f) << "the plug-in played into the synth";
+    if (!HasFailure()) fs::remove_all(Dir);
+}

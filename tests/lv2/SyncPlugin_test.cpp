@@ -144,6 +144,7 @@ TEST(SyncPlugin, NotesStartOnTheGridAndNothingSoundsWhileStopped) {
                                           << (c.EveryBlock ? ", a position every block" : ", positions on changes"));
         const bool Cv = std::string(c.Uri) == GREMMEL_URI_CV;
         LilvHost h(c.Uri, Rate, LilvHost::WorkerKind::Queued, 1024);
+        h.PlayAsModule();
         ASSERT_EQ(h.RestoreText(Text), LV2_STATE_SUCCESS);
         h.Set("sync", 1.0f);
         h.Set("division", float(c.Division));
@@ -213,6 +214,7 @@ TEST(SyncPlugin, SwitchingSyncLeavesNoNoteHanging) {
     // Rolling at 120 bpm; sync goes on and off every 0.9 s, and the transport stops and
     // starts every 1.1 s. With sync on and the transport stopped, no note may sound.
     LilvHost h(GREMMEL_URI_MIDI, Rate, LilvHost::WorkerKind::Queued, 1024);
+    h.PlayAsModule();
     ASSERT_EQ(h.RestoreText(GrownText(9, 5, 0.02f)), LV2_STATE_SUCCESS);
     h.Set("division", 5.0f);
     h.Activate();
@@ -255,6 +257,7 @@ TEST(SyncPlugin, WithSyncOffPositionsChangeNothing) {
     LilvHost Plain(GREMMEL_URI_CV, Rate, LilvHost::WorkerKind::Queued, 1024);
     LilvHost Told(GREMMEL_URI_CV, Rate, LilvHost::WorkerKind::Queued, 1024);
     for (LilvHost *h : {&Plain, &Told}) {
+        h->PlayAsModule();
         ASSERT_EQ(h->RestoreText(Text), LV2_STATE_SUCCESS);
         h->Set("division", 3.0f);
         h->Activate();
@@ -286,6 +289,7 @@ TEST(SyncPlugin, SyncedRunCallsNothingThatWaits) {
     for (const char *Uri : {GREMMEL_URI_MIDI, GREMMEL_URI_CV}) {
         SCOPED_TRACE(Uri);
         LilvHost h(Uri, Rate, LilvHost::WorkerKind::Queued, 1024);
+        h.PlayAsModule();
         ASSERT_EQ(h.RestoreText(GrownText(5, 5)), LV2_STATE_SUCCESS);
         h.Set("sync", 1.0f);
         h.Activate();

@@ -143,8 +143,19 @@ protected:
 };
 
 TEST_P(UIJalvTest, OpensInsideJalvShowsThePatternsAndDrivesThePlugin) {
+    std::vector<std::string> Options;
+    if (GetParam() != "jalv.qt5") {
+        // No generation yet, so the push below makes the first.
+        const std::string state = Jack->Dir + "/state";
+        LilvHost h(GREMMEL_URI_MIDI);
+        const std::string rule = "1 1 01\n0 4 O.+o\n\n";
+        ASSERT_EQ(h.RestoreText("2  0.5 0 0 0 0 0 2 0 0 64 64\n" + rule + rule + rule + rule), LV2_STATE_SUCCESS);
+        h.Run(64);
+        ASSERT_TRUE(h.SaveStateDirectory(state));
+        Options = {"-l", state};
+    }
     Jalv j;
-    ASSERT_NO_FATAL_FAILURE(Start(j, "gremmel-ui"));
+    ASSERT_NO_FATAL_FAILURE(Start(j, "gremmel-ui", Options));
     const bool gtk = GetParam() == "jalv.gtk3";
     int tx, ty, ux, uy;
     Screen.Origin(j.Top, tx, ty);
@@ -205,8 +216,9 @@ TEST_P(UIJalvTest, TheSpeedSliderSetsThePluginsPace) {
     if (GetParam() == "jalv.qt5") GTEST_SKIP() << "jalv.qt5 takes no options, so it cannot load the state";
     const std::string state = Jack->Dir + "/state";
     {
-        // "0" grows to "O.+o" when pushed.
+        // "0" grows to "O.+o" when pushed; at the own tempo's slowest, a note every three seconds.
         LilvHost h(GREMMEL_URI_MIDI);
+        h.Set("tempo", 20.0f);
         const std::string rule = "1 1 01\n0 4 O.+o\n\n";
         ASSERT_EQ(h.RestoreText("2  0.5 0 0 0 0 0 2 0 0 64 64\n" + rule + rule + rule + rule), LV2_STATE_SUCCESS);
         h.Run(64);

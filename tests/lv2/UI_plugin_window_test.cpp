@@ -64,6 +64,10 @@ protected:
         Rigs.emplace_back(new Rig);
         Rig &r = *Rigs.back();
         r.Dsp.reset(new LilvHost(GREMMEL_URI_MIDI, 48000.0, Worker));
+        // A new module's state, as the module window shows it first: no generation yet.
+        r.Dsp->PlayAsModule();
+        const std::string Rule = "1 1 01\n0 5 O.+o0\n\n";
+        EXPECT_EQ(r.Dsp->RestoreText("2  0.5 0 0 0 0 0 2 0 0 64 64\n" + Rule + Rule + Rule + Rule), LV2_STATE_SUCCESS);
         return r;
     }
     void OpenUi(Rig &r, int x, int y) {

@@ -176,6 +176,9 @@ TEST_F(UIWindowTest, ControlsWriteTheirPorts) {
     // A click at the middle of a slider's track puts it near the middle.
     ClickFor(ui, SpeedBox, P::Speed);
     EXPECT_NEAR(ui.Values(P::Speed).back(), 0.5f, 0.1f);
+    // Moving "S" also picks the pace it drives, on the MIDI plug-in's index of that port.
+    ASSERT_FALSE(ui.Values(P::Extra(P::PaceMode, false)).empty());
+    EXPECT_EQ(ui.Values(P::Extra(P::PaceMode, false)).back(), float(P::PaceSpeed));
     ClickFor(ui, MutationBox, P::Mutation);
     const float m = ui.Values(P::Mutation).back();
     EXPECT_NEAR(m, 50.0f, 10.0f);

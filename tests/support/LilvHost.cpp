@@ -47,7 +47,7 @@ const void *PortValue(const char *Symbol, void *Data, uint32_t *Size, uint32_t *
 }
 
 struct StateStore {
-    std::map<uint32_t, std::pair<uint32_t, std::string>> Values;
+    LilvHost::StateMap Values;
 };
 
 LV2_State_Status StoreValue(LV2_State_Handle h, uint32_t Key, const void *Value, size_t Size, uint32_t Type, uint32_t) {
@@ -397,6 +397,27 @@ LV2_State_Status LilvHost::Save(std::string &Text) {
     // The string's size counts its terminating null.
     Text = v.empty() ? v : v.substr(0, v.size() - 1);
     return s;
+}
+
+LV2_State_Status LilvHost::SaveAll(StateMap &Values) {
+    StateStore Store;
+    const LV2_State_Status s = State->save(lilv_instance_get_handle(Instance), StoreValue, &Store, 0, nullptr);
+    Values = std::move(Store.Values);
+    return s;
+}
+
+LV2_State_Status LilvHost::RestoreAll(const StateMap &Values) {
+    StateStore Store{Values};
+    return State->restore(lilv_instance_get_handle(Instance), RetrieveValue, &Store, 0, nullptr);
+}
+
+void LilvHost::PlayAsModule() {
+    for (const auto &[Symbol, Value] : {std::pair<const char *, float>{"scale", 0.0f},
+                                        {"root", 0.0f},
+                                        {"low", 0.0f},
+                                        {"high", 127.0f},
+                                        {"pace", 1.0f}})
+        Set(Symbol, Value);
 }
 
 LV2_State_Status LilvHost::Restore(const std::string &Bytes, LV2_URID Type, bool Present) {

@@ -79,6 +79,14 @@ public:
     // or from no property at all.
     LV2_State_Status Restore(const std::string &Bytes, LV2_URID Type, bool Present = true);
     LV2_State_Status RestoreText(const std::string &Text);
+    // Every property save() stores, by key: its type and bytes; and restore() from such a map.
+    using StateMap = std::map<LV2_URID, std::pair<LV2_URID, std::string>>;
+    LV2_State_Status SaveAll(StateMap &Values);
+    LV2_State_Status RestoreAll(const StateMap &Values);
+
+    // The module's own behaviour through the ports: its chromatic table over every note,
+    // stepping at its Speed.
+    void PlayAsModule();
 
     // Saves the instance's state (property and port values) as a state directory that
     // lilv hosts load, such as `jalv -l DIR`; with a Uri it is a preset bundle of that name
