@@ -15,7 +15,17 @@ constexpr int FirstGenerations = 4;
 bool Musical(const std::string &s) {
     if (s.size() < static_cast<std::size_t>(Pace::MinLength) || s.size() > static_cast<std::size_t>(Pace::MaxLength))
         return false;
-    return s.find('O') < static_cast<std::size_t>(Pace::FirstNoteWithin);
+    // A first note that starts soon and ends soon (not one drone that never ends), and no
+    // long silence after it, round the loop.
+    const std::size_t Within = static_cast<std::size_t>(Pace::FirstNoteWithin), On = s.find('O');
+    if (!(On < Within && s.find('o', On) < On + Within)) return false;
+    std::size_t Last = On;
+    for (std::size_t i = On + 1; i < s.size(); ++i) {
+        if (s[i] != 'O') continue;
+        if (i - Last > static_cast<std::size_t>(Pace::LongestRest)) return false;
+        Last = i;
+    }
+    return s.size() - Last + On <= static_cast<std::size_t>(Pace::LongestRest);
 }
 
 }  // namespace

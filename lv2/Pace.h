@@ -44,11 +44,14 @@ public:
     static float SpeedFor(double Seconds);
     static double Samples(double Seconds, double SampleRate) { return Seconds * SampleRate; }
 
-    // Pattern 0 of a fresh instance has a note-on among its first FirstNoteWithin symbols
-    // and no more than MaxLength of them; the player starts on its first symbol.
+    // Pattern 0 of a fresh instance has a note-on among its first FirstNoteWithin symbols, a
+    // note-off within FirstNoteWithin symbols after it, no more than LongestRest symbols from
+    // one note-on to the next (round the loop), and no more than MaxLength symbols; the
+    // player starts on its first symbol.
     static constexpr int FirstNoteWithin = 12;
     static constexpr int MinLength = 24;
     static constexpr int MaxLength = 4096;
+    static constexpr int LongestRest = 32;
     static constexpr int FirstTries = 64;
     // Clear and Pushes from Random until a pattern qualifies, which goes to pattern 0; after
     // FirstTries draws without one, a fixed pattern set. Selects pattern 0 and leaves nothing

@@ -13,6 +13,7 @@
 #include <FL/x.H>
 
 #include "lv2/gremmelPorts.h"
+#include "lv2/gremmelUIStrip.h"
 #include "lv2/gremmelUIWindow.h"
 
 namespace {
@@ -196,6 +197,13 @@ void gremmelUI::SendRequest() {
 }
 
 void gremmelUI::PortEvent(uint32_t Port, uint32_t Size, uint32_t Format, const void *Buffer) {
+    // A control port's value, for the strip's controls.
+    if (Format == 0 && Size == sizeof(float) && Buffer && Port != gremmelPorts::Notify) {
+        float v;
+        std::memcpy(&v, Buffer, sizeof v);
+        Window->Strip->Show(Port, v);
+        return;
+    }
     if (Port != gremmelPorts::Notify || Format != URIs.AtomEventTransfer) return;
     // Only what lies inside the Size bytes given is read, down to each property's value.
     const LV2_Atom_Object *o = AtomReader(URIs).Object(AtomReader::Whole(Buffer, Size));

@@ -7,6 +7,7 @@
 #include "lv2/gremmelPorts.h"
 #include "lv2/gremmelUI.h"
 #include "lv2/gremmelUIModel.h"
+#include "lv2/gremmelUIStrip.h"
 #include "widgets/Fl_DragBar.H"
 
 namespace {
@@ -25,7 +26,8 @@ gremmelUIWindow *WindowOf(Fl_Widget *o) {
 
 // The module window's name and size, and a line more.
 gremmelUIWindow::gremmelUIWindow(gremmelUI *u, gremmelUIModel *m, bool embedded)
-    : gremmelGUI(ModuleWidth, ModuleHeight + LineHeight, "gremmel"), UI(u), Model(m), Embedded(embedded) {
+    : gremmelGUI(ModuleWidth, ModuleHeight + LineHeight, "gremmel"), UI(u), Model(m), Strip(nullptr),
+      Embedded(embedded) {
     Panel->begin();
     RefusalLine = new Fl_Box(6, ModuleHeight - 2, ModuleWidth - 12, LineHeight);
     RefusalLine->box(FL_NO_BOX);
@@ -41,6 +43,13 @@ gremmelUIWindow::gremmelUIWindow(gremmelUI *u, gremmelUIModel *m, bool embedded)
     Rebind(PushButton, cb_Push);
     Rebind(ClearButton, cb_Clear);
     Rebind(HideButton, cb_Hide);
+    // The module's widgets keep their places as the window grows by the strip.
+    resizable(nullptr);
+    const int Module = h();
+    size(w(), Module + gremmelUIStrip::Height);
+    begin();
+    Strip = new gremmelUIStrip(0, Module, w(), UI);
+    end();
 }
 
 int gremmelUIWindow::handle(int event) {
@@ -97,7 +106,9 @@ void gremmelUIWindow::cb_Speed(Fl_Slider *o, void *v) { WindowOf(o)->cb_Speed_i(
 void gremmelUIWindow::cb_Speed_i(Fl_Slider *o, void *) {
     UI->WriteControl(gremmelPorts::Speed, static_cast<float>(o->value()));
     // The slider is never dead: moving it picks the pace it drives.
-    UI->WriteControl(gremmelPorts::Extra(gremmelPorts::PaceMode, UI->Cv), float(gremmelPorts::PaceSpeed));
+    const uint32_t Pace = gremmelPorts::Extra(gremmelPorts::PaceMode, UI->Cv);
+    UI->WriteControl(Pace, float(gremmelPorts::PaceSpeed));
+    Strip->Show(Pace, float(gremmelPorts::PaceSpeed));
 }
 
 // The port carries the whole percent the harness would keep: x as a float, times 100,

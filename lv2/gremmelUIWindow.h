@@ -1,7 +1,8 @@
 // The module window as the LV2 UI shows it: gremmelGUI's widgets and looks, with every
 // control rebound to a port write of its gremmelUI, and the values read back from the UI's
-// model of the plug-in, which the plug-in's reports fill. Below the module window's own
-// layout a line says what the plug-in last refused, until the next command.
+// model of the plug-in, which the plug-in's reports fill. Below the module's layout, which
+// stays as it is, a line says what the plug-in last refused, until the next command; below
+// that the strip of the instrument's controls (gremmelUIStrip).
 // Embedded in a host's window its drag bar does not move it. The UI owns the window and the
 // model; the toolkit owns the widgets.
 #pragma once
@@ -11,6 +12,7 @@
 #include "module/gremmelGUI.h"
 
 class gremmelUI;
+class gremmelUIStrip;
 struct gremmelUIModel;
 
 class gremmelUIWindow : public gremmelGUI {
@@ -44,6 +46,7 @@ public:
 
     gremmelUI *UI;
     gremmelUIModel *Model;
+    gremmelUIStrip *Strip;
     bool Embedded;
     Fl_Box *RefusalLine;
 };

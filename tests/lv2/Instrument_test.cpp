@@ -4,6 +4,7 @@
 // with sync on every pass through a loop plays the same notes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -116,6 +117,37 @@ TEST(LV2Instrument, EveryNoteLiesInTheScaleAndRange) {
                 Heard.insert(Note);
             }
             EXPECT_GT(Heard.size(), 1u) << "the pointer moves";
+        }
+    }
+}
+
+// "!" and a restart put the pointer on the degree nearest the incoming note, from a key on
+// either plug-in and from "note in" on the CV one: in A minor pentatonic (A C D E G), A#
+// goes down to A, B up to C, F# up to G; a low F# is a G folded into the range.
+TEST(LV2Instrument, IncomingNotesLandOnTheNearestDegree) {
+    const std::pair<int, int> Cases[] = {{69, 69}, {70, 69}, {71, 72}, {60, 60}, {66, 67}, {30, 55}};
+    for (const auto &[In, Out] : Cases) {
+        for (bool ByKey : {true, false}) {
+            SCOPED_TRACE(std::to_string(In) + (ByKey ? " key" : " note in"));
+            LilvHost h(GREMMEL_URI_CV, Rate);
+            ASSERT_EQ(h.RestoreText(HostFixtures::GremmelText("!O")), LV2_STATE_SUCCESS);
+            h.Run(Block);
+            const float Hz = 440.0f * std::pow(2.0f, float(In - 69) / 12.0f);
+            for (int i = 0; i < Block; ++i) {
+                h.Signal("note_in")[i] = TavrinPlugin::EncodePitch(Hz);
+                h.Signal("trigger_in")[i] = !ByKey && i >= 10 ? 1.0f : 0.0f;
+            }
+            if (ByKey) h.AddMidi(10, {0x90, uint8_t(In), 90});
+            std::vector<int> Notes;
+            for (int b = 0; b < 48; ++b) {
+                h.Run(Block);
+                // One rising edge: the trigger stays high from then on.
+                if (!ByKey) std::fill(h.Signal("trigger_in"), h.Signal("trigger_in") + Block, 1.0f);
+                for (const MidiMessage &m : h.MidiOut)
+                    if (IsNoteOn(m)) Notes.push_back(m.Bytes[1]);
+            }
+            ASSERT_FALSE(Notes.empty());
+            EXPECT_EQ(Notes.front(), Out);
         }
     }
 }

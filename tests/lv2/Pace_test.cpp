@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -129,16 +131,21 @@ TEST(Pace, FirstPatternsSoundWithinTwoSecondsAndLeaveRandAlone) {
         ASSERT_LE(s.size(), static_cast<std::size_t>(Pace::MaxLength)) << Seed;
         ASSERT_EQ(e.Current, 0);
         EXPECT_FALSE(e.Undo()) << "a fresh instance has nothing to undo";
+        // It keeps playing: no long rest between two note-ons, round the loop.
+        const std::string Twice = s + s;
+        for (std::size_t i = Twice.find('O'); i < s.size(); i = Twice.find('O', i + 1))
+            ASSERT_LE(Twice.find('O', i + 1) - i, static_cast<std::size_t>(Pace::LongestRest)) << Seed << " " << i;
 
-        // Played at the default pace, by the engine's own clock: a note-on within two seconds.
+        // Played at the default pace, by the engine's own clock: a note-on within two seconds,
+        // and its end within two more.
         const HostInfo h = TestHost(Rate / 10, Rate);
         e.Initialise(&h);
         e.StepTime = static_cast<float>(Pace::TempoSeconds(Pace::DefaultBeatsPerMinute, Pace::DefaultDivision));
-        std::vector<float> Trigger(2 * Rate);
-        e.Run(nullptr, nullptr, nullptr, Trigger.data(), 2 * Rate);
-        bool Sounded = false;
-        for (const float t : Trigger) Sounded = Sounded || t == 1.0f;
-        ASSERT_TRUE(Sounded) << "seed " << Seed << ": " << s.substr(0, 40);
+        std::vector<float> Trigger(4 * Rate);
+        e.Run(nullptr, nullptr, nullptr, Trigger.data(), 4 * Rate);
+        const auto On = std::find(Trigger.begin(), Trigger.end(), 1.0f);
+        ASSERT_LT(On - Trigger.begin(), 2 * Rate) << "seed " << Seed << ": " << s.substr(0, 40);
+        EXPECT_NE(std::find(On, Trigger.end(), 0.0f), Trigger.end()) << "seed " << Seed << ": " << s.substr(0, 40);
     }
     EXPECT_EQ(rand(), Expected);
 }

@@ -81,8 +81,9 @@ TEST_F(UIWindowTest, OpensInsideTheParentAsksForEverythingAndShowsFourGreenDispl
     Host.Origin(ui.Widget, ux, uy);
     EXPECT_EQ(ux, px);
     EXPECT_EQ(uy, py);
+    // The module window's 242 rows, the refusal line and the instrument's strip below them.
     EXPECT_EQ(ui.Width, 223);
-    EXPECT_EQ(ui.Height, 256);
+    EXPECT_EQ(ui.Height, 354);
 
     // The first write asks for everything: an object of type Request on midi_in.
     ASSERT_FALSE(ui.Writes.empty());
@@ -183,6 +184,25 @@ TEST_F(UIWindowTest, ControlsWriteTheirPorts) {
     const float m = ui.Values(P::Mutation).back();
     EXPECT_NEAR(m, 50.0f, 10.0f);
     EXPECT_EQ(m, float(int(m))) << "mutation is a whole percent";
+}
+
+// The strip below the module window: the host's port events set its controls, and a click
+// writes from there, on the MIDI plug-in's indices.
+TEST_F(UIWindowTest, TheInstrumentStripShowsPortEventsAndWritesItsPorts) {
+    // The strip starts at row 256, below the module window and its refusal line.
+    const Box VelocityUp{206, 308, 12, 10}, SyncBox{6, 332, 52, 20};
+    UIHost::Instance &ui = OpenDrawn();
+    const uint32_t Velocity = P::Extra(P::Velocity, false);
+    const float Twenty = 20.0f;
+    Host.Descriptor->port_event(ui.Handle, Velocity, sizeof Twenty, 0, &Twenty);
+    ClickFor(ui, VelocityUp, Velocity);
+    EXPECT_EQ(ui.Values(Velocity).back(), 21.0f);
+    ClickFor(ui, SyncBox, P::Sync);
+    EXPECT_EQ(ui.Values(P::Sync).back(), 1.0f);
+    const float On = 1.0f;
+    Host.Descriptor->port_event(ui.Handle, P::Sync, sizeof On, 0, &On);
+    ClickFor(ui, SyncBox, P::Sync, 2);
+    EXPECT_EQ(ui.Values(P::Sync).back(), 0.0f);
 }
 
 TEST_F(UIWindowTest, CommandsAndKeysSendPulsesThatStandLongEnough) {
@@ -304,7 +324,7 @@ TEST_F(UIWindowTest, ShowInterfaceOpensAWindowOfItsOwnThatXCloses) {
         XWindowAttributes a;
         ASSERT_TRUE(XGetWindowAttributes(Host.Display, w, &a));
         EXPECT_EQ(a.width, 223);
-        EXPECT_EQ(a.height, 256);
+        EXPECT_EQ(a.height, 354);
         EXPECT_TRUE(Host.IdleUntil([&] {
             const xtest::Image img = Host.GrabUi(w, 4, 147, 90, 90);
             return img.Count(Green, 8) > 80 * 80;

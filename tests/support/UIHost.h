@@ -118,7 +118,7 @@ public:
         Instance &i = *Instances.back();
         i.Host = this;
         if (embed) {
-            i.Parent = XCreateSimpleWindow(Display, DefaultRootWindow(Display), x, y, 300, 300, 0, 0, 0x303030);
+            i.Parent = XCreateSimpleWindow(Display, DefaultRootWindow(Display), x, y, 300, 400, 0, 0, 0x303030);
             XMapWindow(Display, i.Parent);
             XSync(Display, False);
         }

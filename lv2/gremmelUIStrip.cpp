@@ -1,0 +1,114 @@
+#include "lv2/gremmelUIStrip.h"
+
+#include <cmath>
+#include <string>
+
+#include "lv2/Scale.h"
+#include "lv2/gremmelPorts.h"
+#include "lv2/gremmelUI.h"
+
+namespace {
+
+const char *const DivisionLabels[] = {"1/1", "1/2", "1/4", "1/8", "1/16", "1/32", "1/4T", "1/8T", "1/16T"};
+const char *const PaceLabels[] = {"Tempo", "Speed"};
+
+constexpr int Row = 24, Top = 4, Tall = 20;
+
+// The looks of the module window: dark green controls, small black labels left of them.
+template <class W>
+W *Styled(W *w) {
+    w->box(FL_FLAT_BOX);
+    w->color(FL_DARK_GREEN);
+    w->selection_color(86);
+    w->labelsize(10);
+    w->labelcolor(FL_BLACK);
+    w->align(FL_ALIGN_LEFT);
+    return w;
+}
+
+Fl_Choice *MakeChoice(int x, int y, int w, const char *Label, const char *const *Items, int n, int Value) {
+    Fl_Choice *c = Styled(new Fl_Choice(x, y, w, Tall, Label));
+    c->textsize(10);
+    c->down_box(FL_FLAT_BOX);
+    // The menu copies each label; a "/" in one is escaped, else it would make a submenu.
+    for (int i = 0; i < n; ++i) {
+        std::string Item;
+        for (const char *p = Items[i]; *p; ++p) {
+            if (*p == '/') Item += '\\';
+            Item += *p;
+        }
+        c->add(Item.c_str());
+    }
+    c->value(Value);
+    return c;
+}
+
+Fl_Spinner *MakeSpinner(int x, int y, int w, const char *Label, double Low, double High, double Value) {
+    Fl_Spinner *s = Styled(new Fl_Spinner(x, y, w, Tall, Label));
+    s->range(Low, High);
+    s->step(1);
+    s->value(Value);
+    s->textsize(10);
+    return s;
+}
+
+}  // namespace
+
+gremmelUIStrip::gremmelUIStrip(int x, int y, int w, gremmelUI *u) : Fl_Group(x, y, w, Height), UI(u) {
+    box(FL_FLAT_BOX);
+    color(FL_GRAY);
+    const int y0 = y + Top;
+    ScaleChoice = MakeChoice(x + 36, y0, 120, "Scale", Scale::Labels, Scale::Kinds, Scale::MinorPentatonic);
+    RootChoice = MakeChoice(x + 180, y0, 38, "Key", Scale::RootLabels, 12, 9);
+    LowSpinner = MakeSpinner(x + 30, y0 + Row, 40, "Low", 0, 127, 48);
+    HighSpinner = MakeSpinner(x + 96, y0 + Row, 40, "High", 0, 127, 84);
+    PaceChoice = MakeChoice(x + 160, y0 + Row, 58, "Pace", PaceLabels, 2, gremmelPorts::PaceTempo);
+    TempoSpinner = MakeSpinner(x + 30, y0 + 2 * Row, 40, "BPM", 20, 300, 120);
+    ChannelSpinner = MakeSpinner(x + 98, y0 + 2 * Row, 40, "Ch", 1, 16, 1);
+    VelocitySpinner = MakeSpinner(x + 164, y0 + 2 * Row, 54, "Vel", 1, 127, 100);
+    SyncButton = Styled(new Fl_Light_Button(x + 6, y0 + 3 * Row, 52, Tall, "Sync"));
+    SyncButton->align(FL_ALIGN_INSIDE);
+    DivisionChoice = MakeChoice(x + 98, y0 + 3 * Row, 56, "Div", DivisionLabels, 9, 4);
+    for (Fl_Choice *c : {ScaleChoice, RootChoice, PaceChoice, DivisionChoice})
+        c->callback(reinterpret_cast<Fl_Callback *>(cb_Choice), this);
+    for (Fl_Spinner *s : {LowSpinner, HighSpinner, TempoSpinner, ChannelSpinner, VelocitySpinner})
+        s->callback(reinterpret_cast<Fl_Callback *>(cb_Spinner), this);
+    SyncButton->callback(reinterpret_cast<Fl_Callback *>(cb_Sync), this);
+    end();
+}
+
+uint32_t gremmelUIStrip::PortOf(const Fl_Widget *w) const {
+    using namespace gremmelPorts;
+    const bool Cv = UI->Cv;
+    if (w == ScaleChoice) return Extra(ScaleType, Cv);
+    if (w == RootChoice) return Extra(Root, Cv);
+    if (w == LowSpinner) return Extra(Low, Cv);
+    if (w == HighSpinner) return Extra(High, Cv);
+    if (w == PaceChoice) return Extra(PaceMode, Cv);
+    if (w == TempoSpinner) return Extra(Tempo, Cv);
+    if (w == ChannelSpinner) return Extra(Channel, Cv);
+    if (w == VelocitySpinner) return Extra(Velocity, Cv);
+    if (w == SyncButton) return Sync;
+    return Division;
+}
+
+void gremmelUIStrip::Show(uint32_t Port, float Value) {
+    if (!std::isfinite(Value)) return;
+    for (Fl_Choice *c : {ScaleChoice, RootChoice, PaceChoice, DivisionChoice})
+        if (PortOf(c) == Port && Value >= 0.0f && Value < float(c->size() - 1)) c->value(int(std::lround(Value)));
+    for (Fl_Spinner *s : {LowSpinner, HighSpinner, TempoSpinner, ChannelSpinner, VelocitySpinner})
+        if (PortOf(s) == Port) s->value(Value);
+    if (Port == gremmelPorts::Sync) SyncButton->value(Value > 0.5f);
+    redraw();
+}
+
+void gremmelUIStrip::cb_Choice(Fl_Choice *o, void *v) { static_cast<gremmelUIStrip *>(v)->cb_Choice_i(o, v); }
+void gremmelUIStrip::cb_Choice_i(Fl_Choice *o, void *) { UI->WriteControl(PortOf(o), float(o->value())); }
+
+void gremmelUIStrip::cb_Spinner(Fl_Spinner *o, void *v) { static_cast<gremmelUIStrip *>(v)->cb_Spinner_i(o, v); }
+void gremmelUIStrip::cb_Spinner_i(Fl_Spinner *o, void *) { UI->WriteControl(PortOf(o), float(o->value())); }
+
+void gremmelUIStrip::cb_Sync(Fl_Light_Button *o, void *v) { static_cast<gremmelUIStrip *>(v)->cb_Sync_i(o, v); }
+void gremmelUIStrip::cb_Sync_i(Fl_Light_Button *o, void *) {
+    UI->WriteControl(gremmelPorts::Sync, o->value() ? 1.0f : 0.0f);
+}
