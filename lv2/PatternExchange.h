@@ -38,6 +38,8 @@
 //   (inside or between run() calls), and schedule_work may work a job and deliver its reply
 //   before it returns. Every reply names its job: one for no job outstanding (doubled or
 //   stale) is ignored, and so is a command job the worker has already worked.
+// - lv2/log/log.h: the log's printf may be called from any non-realtime context, so from
+//   work() and restore(), and not from run().
 // The instance's random generator follows the patterns' rules: Random is the state that
 // made Live's patterns, read by the worker's job and by save() as they read Live's
 // patterns; a command draws on a copy beside the shadow, which goes live with its result
