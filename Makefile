@@ -1,10 +1,12 @@
 # Set-up and everyday commands. `make test` installs what is missing (as root), configures,
-# builds and runs every test, then the reliability gates: the leak cycles under valgrind,
-# the whole suite built with ASan+UBSan, the threaded LV2 tests built with TSan, and a
-# bounded run of each fuzz target; that is the gate CI runs. `make unit` is the main
-# build's tests alone, for quick work.
+# builds and runs every test, then the package checks and the reliability gates: the leak
+# cycles under valgrind, the whole suite built with ASan+UBSan, the threaded LV2 tests built
+# with TSan, and a bounded run of each fuzz target; that is the gate CI runs. `make unit` is
+# the main build's tests alone, for quick work.
 # `make run` runs the module; `make fuzz FUZZ_SECONDS=n` fuzzes each target for n seconds.
 BUILD ?= build
+INSTALL_BUILD ?= build-install
+DEB_BUILD ?= build-deb
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
@@ -14,7 +16,7 @@ JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export JOBS
 
-.PHONY: all deps configure build unit test run bench clean sanitize tsan fuzz fuzz-bounded valgrind install uninstall format
+.PHONY: all deps configure build unit test package-test run bench clean sanitize tsan fuzz fuzz-bounded valgrind install uninstall deb format
 
 all: build
 
@@ -31,7 +33,14 @@ unit: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 test: unit
-	@$(MAKE) --no-print-directory valgrind sanitize tsan fuzz-bounded
+	@$(MAKE) --no-print-directory package-test valgrind sanitize tsan fuzz-bounded
+
+# The product built with the test packages hidden, `make deb`'s package checked by lintian
+# and (as root) installed into a fresh Debian 12, and `make install` there: minutes, so
+# apart from the main suite.
+package-test: build
+	@echo "== the package and the product on their own"
+	@$(BUILD)/tests/packaging_Package_test --gtest_brief=1
 
 valgrind: build
 	@bash scripts/valgrind.sh $(BUILD)
@@ -59,16 +68,25 @@ bench: build
 	@echo "== lv2bench"; bash scripts/lv2bench.sh $(BUILD)
 
 # The LV2 bundle to ~/.lv2 (or LV2_DIR=...; /usr/local/lib/lv2 as root), the tools to
-# ~/.local/bin (or PREFIX=...; /usr/local as root).
-install: build
-	@bash scripts/install.sh $(BUILD)
+# ~/.local/bin (or PREFIX=...; /usr/local as root). Built with tests off in a folder of its
+# own, from the build packages alone.
+install:
+	@bash scripts/deps.sh build
+	@cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGREMMEL_TESTS=OFF >/dev/null
+	@cmake --build $(INSTALL_BUILD) -j$(JOBS)
+	@bash scripts/install.sh $(INSTALL_BUILD)
 
 uninstall:
-	@bash scripts/install.sh -u $(BUILD)
+	@bash scripts/install.sh -u
+
+# build/gremmel_<version>_<arch>.deb, built with tests off in $(DEB_BUILD).
+deb:
+	@bash scripts/deps.sh build
+	@bash scripts/deb.sh -o $(BUILD) $(DEB_BUILD)
 
 # Lays out every C++ file by .clang-format.
 format:
 	@git ls-files '*.cpp' '*.h' '*.H' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(INSTALL_BUILD) $(DEB_BUILD)

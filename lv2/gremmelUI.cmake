@@ -14,9 +14,3 @@ target_link_libraries(gremmel_lv2_ui PRIVATE gremmel_module gremmel_instrument g
 target_link_options(gremmel_lv2_ui PRIVATE -Wl,--version-script=${GREMMEL_UI_DIR}/gremmel_ui.map
   -Wl,-z,nodelete -Wl,--no-undefined)
 configure_file(${GREMMEL_UI_DIR}/gremmel_ui.ttl ${GREMMEL_BUNDLE}/gremmel_ui.ttl COPYONLY)
-# The UI's own tests load the binary from the bundle.
-foreach(test lv2_UI_window_test lv2_UI_plugin_window_test lv2_UI_jalv_window_test lv2_HostileUI_window_test)
-  if(TARGET ${test})
-    add_dependencies(${test} gremmel_lv2_ui)
-  endif()
-endforeach()
