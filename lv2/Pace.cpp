@@ -101,10 +101,10 @@ void Pace::SetPeriod(double Samples) {
 
 void Pace::Restart() { Restarting = true; }
 
-int Pace::NextStep(int From, int To) {
+uint32_t Pace::NextStep(uint32_t From, uint32_t To) {
     const int64_t Earliest = BlockStart + From;
     Next = Restarting ? Earliest : std::max(Due(Index), Earliest);
-    return Next < BlockStart + To ? static_cast<int>(Next - BlockStart) : To;
+    return Next < BlockStart + To ? static_cast<uint32_t>(Next - BlockStart) : To;
 }
 
 bool Pace::Step() {
@@ -120,10 +120,10 @@ bool Pace::Step() {
     return Restarted;
 }
 
-void Pace::Stepped(int Frame) {
+void Pace::Stepped(uint32_t Frame) {
     Start = BlockStart + Frame;
     Index = 1;
     Restarting = false;
 }
 
-void Pace::EndBlock(int Frames) { BlockStart += Frames; }
+void Pace::EndBlock(uint32_t Frames) { BlockStart += Frames; }

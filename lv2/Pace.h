@@ -68,14 +68,14 @@ public:
     void Restart();
     // The frame of the next step in [From, To) of the current block, or To if none. A step
     // overdue (after a shorter period or a restart) falls on From.
-    int NextStep(int From, int To);
+    uint32_t NextStep(uint32_t From, uint32_t To);
     // The step at the frame NextStep gave is played; true when it restarts the pattern.
     bool Step();
     // The player stepped at Frame of this block by other means (a key or trigger that
     // restarted it): the grid goes on from there, its next step a period later.
-    void Stepped(int Frame);
+    void Stepped(uint32_t Frame);
     // The current block of Count frames is done.
-    void EndBlock(int Count);
+    void EndBlock(uint32_t Count);
 
     double Period;
     // Frames count from the first block; BlockStart is the current block's first frame.

@@ -273,7 +273,7 @@ float gremmelLV2::Control(uint32_t Later, float Default) const {
 void gremmelLV2::ReadInstrument() {
     using namespace gremmelPorts;
     auto Whole = [this](uint32_t k, int Lowest, int Highest) {
-        return static_cast<int>(std::lround(std::clamp(Control(k, Defaults[k]), float(Lowest), float(Highest))));
+        return HostNumber::Bounded<int>(Control(k, Defaults[k]), Lowest, Highest, static_cast<int>(Defaults[k]));
     };
     Keys.Set(Whole(ScaleType, 0, Scale::Kinds - 1), Whole(Root, 0, 11), Whole(Low, 0, 127), Whole(High, 0, 127));
     // Chromatic on C over every note is the module itself, its own note-in lookup included.
@@ -306,15 +306,15 @@ void gremmelLV2::AdvanceOwn(uint32_t From, uint32_t To) {
         // A key's restart plays on its own sample; the grid counts from it.
         if (RestartPending) {
             Play(From, From + 1);
-            Own.Stepped(static_cast<int>(From));
+            Own.Stepped(From);
             ++From;
             continue;
         }
-        const auto Grid = static_cast<uint32_t>(Own.NextStep(static_cast<int>(From), static_cast<int>(To)));
+        const uint32_t Grid = Own.NextStep(From, To);
         const uint32_t Rise = NextRise(From, Grid);
         if (Rise < Grid) {
             Play(From, Rise + 1);
-            Own.Stepped(static_cast<int>(Rise));
+            Own.Stepped(Rise);
             From = Rise + 1;
             continue;
         }
@@ -461,7 +461,7 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     }
     Advance(At, SampleCount);
     Transport.EndBlock(SampleCount);
-    Own.EndBlock(static_cast<int>(SampleCount));
+    Own.EndBlock(SampleCount);
     FillPitch(SampleCount);
     PitchFilled = 0;
 

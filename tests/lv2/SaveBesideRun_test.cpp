@@ -1,12 +1,16 @@
 // save() on another thread while run() plays and the worker pushes and undoes: every saved
-// text is whole and consistent, its generation count matching the patterns it holds.
+// text is whole and consistent, its generation count matching the patterns it holds; and
+// the generator saved beside them is the one that made them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "lv2/gremmelURIs.h"
 #include "module/gremmelEngine.h"
@@ -71,4 +75,80 @@ TEST(LV2SaveBesideRun, EverySavedTextIsOneConsistentState) {
     EXPECT_GT(Saves, 20);
     EXPECT_GT(Deepest, 8) << "saves saw the patterns grow";
     EXPECT_EQ(h.Get("generations"), 0.0f);
+}
+
+// The same with Clear, whose numbers come from the instance's generator: each state saved
+// beside run() and the worker pairs the patterns with the generator that made them, so an
+// instance restored from it clears to the very patterns the saved one cleared to next.
+TEST(LV2SaveBesideRun, EverySavedGeneratorBelongsToItsPatterns) {
+    const LV2_URID Patch = LilvHost::Map(gremmelURIs::Patch);
+    LilvHost h(GREMMEL_URI_MIDI, 48000.0, LilvHost::WorkerKind::Thread);
+    h.Run(64);
+    auto Patterns = [&](const LilvHost::StateMap &s) {
+        const std::string &t = s.at(Patch).second;
+        return t.substr(t.find('\n') + 1);
+    };
+    // The states in order: the first, then after each Clear (odd places) and each Push.
+    std::vector<std::string> States;
+    auto Keep = [&] {
+        LilvHost::StateMap s;
+        ASSERT_EQ(h.SaveAll(s), LV2_STATE_SUCCESS);
+        States.push_back(Patterns(s));
+    };
+    auto Press = [&](const char *Command, float Generations) {
+        h.Set(Command, 1.0f);
+        for (int b = 0; b < 20000 && h.Get("generations") != Generations; ++b) {
+            h.Run(64);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        ASSERT_EQ(h.Get("generations"), Generations) << Command;
+        h.Set(Command, 0.0f);
+        h.Run(64);
+        Keep();
+    };
+    Keep();
+    std::vector<LilvHost::StateMap> Saved;
+    {
+        std::atomic<bool> Done{false};
+        std::mutex Lock;
+        std::thread Saver([&] {
+            while (!Done) {
+                LilvHost::StateMap s;
+                if (h.SaveAll(s) != LV2_STATE_SUCCESS) continue;
+                std::lock_guard<std::mutex> One(Lock);
+                if (Saved.size() < 300) Saved.push_back(std::move(s));
+            }
+        });
+        struct Join {
+            std::atomic<bool> &Done;
+            std::thread &t;
+            ~Join() {
+                Done = true;
+                t.join();
+            }
+        } Joiner{Done, Saver};
+        // Clear gives one generation and Push two, so each command is a change to wait for.
+        for (int k = 0; k < 20; ++k) {
+            ASSERT_NO_FATAL_FAILURE(Press("clear", 1.0f));
+            ASSERT_NO_FATAL_FAILURE(Press("push", 2.0f));
+        }
+    }
+    // One more, so every saved state has the Clear after it.
+    ASSERT_NO_FATAL_FAILURE(Press("clear", 1.0f));
+    ASSERT_GT(Saved.size(), 20u);
+    for (const LilvHost::StateMap &s : Saved) {
+        const auto At = std::find(States.begin(), States.end(), Patterns(s));
+        ASSERT_NE(At, States.end()) << "a saved state the instance never held";
+        const std::size_t j = static_cast<std::size_t>(At - States.begin());
+        const std::size_t Next = j % 2 ? j + 2 : j + 1;
+        if (Next >= States.size()) continue;
+        LilvHost Check(GREMMEL_URI_MIDI, 48000.0, LilvHost::WorkerKind::None);
+        ASSERT_EQ(Check.RestoreAll(s), LV2_STATE_SUCCESS);
+        Check.Run(64);
+        Check.Set("clear", 1.0f);
+        Check.Run(64);
+        LilvHost::StateMap After;
+        ASSERT_EQ(Check.SaveAll(After), LV2_STATE_SUCCESS);
+        EXPECT_EQ(Patterns(After), States[Next]) << "saved at state " << j;
+    }
 }
