@@ -4,6 +4,7 @@
 # with TSan, and a bounded run of each fuzz target; that is the gate CI runs. `make unit` is
 # the main build's tests alone, for quick work.
 # `make run` runs the module; `make fuzz FUZZ_SECONDS=n` fuzzes each target for n seconds.
+# `make stress` runs the main suite STRESS_RUNS times (20) beside a busy loop per core.
 BUILD ?= build
 INSTALL_BUILD ?= build-install
 DEB_BUILD ?= build-deb
@@ -16,7 +17,7 @@ JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export JOBS
 
-.PHONY: all deps configure build unit test package-test run bench clean sanitize tsan fuzz fuzz-bounded valgrind install uninstall deb format
+.PHONY: all deps configure build unit test package-test run bench clean sanitize tsan fuzz fuzz-bounded valgrind install uninstall deb format stress
 
 all: build
 
@@ -41,6 +42,10 @@ test: unit
 package-test: build
 	@echo "== the package and the product on their own"
 	@$(BUILD)/tests/packaging_Package_test --gtest_brief=1
+
+# Not part of `make test`: it takes long by design.
+stress: build
+	@bash scripts/stress.sh $(BUILD)
 
 valgrind: build
 	@bash scripts/valgrind.sh $(BUILD)

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <istream>
 #include <memory>
@@ -91,8 +92,8 @@ PatternExchange::~PatternExchange() {
 }
 
 void PatternExchange::Ask(Command c) noexcept {
-    if (Last != Refusal::None) {
-        Last = Refusal::None;
+    if (LastWhy != Refusal::None) {
+        LastWhy = Refusal::None;
         RefusalFresh = true;
     }
     if (Count == Queue) return;
@@ -100,8 +101,7 @@ void PatternExchange::Ask(Command c) noexcept {
     ++Count;
 }
 
-bool PatternExchange::Boundary() noexcept {
-    TakeStateRefusals();
+bool PatternExchange::TakeWaiting() noexcept {
     TrySwap();
     if (Discarded && Send(Job{Job::Discard, {}, 0, 0, 0, 0, Discarded})) Discarded = nullptr;
     // A restore waits for a command's job to come back: the job reads Live's patterns.
@@ -120,7 +120,7 @@ bool PatternExchange::Boundary() noexcept {
     return true;
 }
 
-void PatternExchange::Start() noexcept {
+void PatternExchange::SendAsked() noexcept {
     while (State == Phase::Idle && Count > 0) {
         const uint32_t t = Ticket + 1;
         // Set first: a host may work the job, and even deliver its reply, inside Send.
@@ -139,26 +139,29 @@ void PatternExchange::Start() noexcept {
 void PatternExchange::Publish() noexcept {
     uint32_t w[Words];
     std::memcpy(w, static_cast<const PlayerState *>(&Live), sizeof w);
+    // A block that changed none of it leaves the snapshot as it stands; the clock, which
+    // moves in nearly every block, is looked at first.
+    constexpr int ClockWord = offsetof(PlayerState, Clock) / sizeof(uint32_t);
+    if (Published && w[ClockWord] == Last[ClockWord] && std::memcmp(w, Last, sizeof w) == 0) return;
+    std::memcpy(Last, w, sizeof w);
+    Published = true;
     const uint32_t Seq = Sequence.load(std::memory_order_relaxed);
     Sequence.store(Seq + 1, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
+#pragma GCC unroll 16
     for (int i = 0; i < Words; ++i) Snapshot[i].store(w[i], std::memory_order_relaxed);
     Sequence.store(Seq + 2, std::memory_order_release);
 }
 
-bool PatternExchange::NewPatterns() noexcept { return std::exchange(Arrived, false); }
-
 bool PatternExchange::NewRefusal() noexcept { return std::exchange(RefusalFresh, false); }
 
 void PatternExchange::TakeStateRefusals() noexcept {
-    const uint32_t Done = Restores.load(std::memory_order_acquire);
-    if (Done == RestoresTaken) return;
-    RestoresTaken = Done;
+    RestoresTaken = Restores.load(std::memory_order_acquire);
     const uint32_t Refusals = StatesRefused.load(std::memory_order_relaxed);
     RefusedCount += Refusals - StatesRefusedTaken;
     StatesRefusedTaken = Refusals;
     // The last restore speaks: one that was taken clears an older refusal from the UI.
-    Last = static_cast<Refusal::Reason>(LastState.load(std::memory_order_relaxed));
+    LastWhy = static_cast<Refusal::Reason>(LastState.load(std::memory_order_relaxed));
     RefusalFresh = true;
 }
 
@@ -169,7 +172,7 @@ LV2_Worker_Status PatternExchange::Respond(uint32_t Size, const void *Data) noex
     if (r.Ticket != Ticket) return LV2_WORKER_SUCCESS;
     if (State == Phase::Running && r.What == Reply::Unchanged && r.Why != Refusal::None) {
         ++RefusedCount;
-        Last = r.Why;
+        LastWhy = r.Why;
         RefusalFresh = true;
     }
     if (State == Phase::Running && r.What == Reply::Changed) {

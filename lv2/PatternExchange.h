@@ -87,15 +87,27 @@ public:
     // the end of a block, is the player's state for save(). NewPatterns is true once after
     // patterns went live (a swap or a restore).
     void Ask(Command c) noexcept;
-    bool Boundary() noexcept;
-    void Start() noexcept;
+    // (Most blocks find nothing waiting and nothing to send: those tests are inline.)
+    bool Boundary() noexcept {
+        if (Restores.load(std::memory_order_acquire) != RestoresTaken) TakeStateRefusals();
+        if (State != Phase::Ready && !Discarded && (State != Phase::Idle || !Pending.load(std::memory_order_acquire)))
+            return false;
+        return TakeWaiting();
+    }
+    void Start() noexcept {
+        if (State == Phase::Idle && Count > 0) SendAsked();
+    }
     void Publish() noexcept;
-    bool NewPatterns() noexcept;
+    bool NewPatterns() noexcept {
+        const bool f = Arrived;
+        Arrived = false;
+        return f;
+    }
     LV2_Worker_Status Respond(uint32_t Size, const void *Data) noexcept;
     // Refusals since instantiation, the last one's reason (None once a command was asked
     // for or a state taken since), and whether either changed since last asked.
     uint32_t Refused() const noexcept { return RefusedCount; }
-    Refusal::Reason LastRefusal() const noexcept { return Last; }
+    Refusal::Reason LastRefusal() const noexcept { return LastWhy; }
     bool NewRefusal() noexcept;
 
     // Worker side.
@@ -155,6 +167,8 @@ private:
         uint32_t Ticket;
     };
 
+    bool TakeWaiting() noexcept;
+    void SendAsked() noexcept;
     bool Send(const Job &j) noexcept;
     void TrySwap() noexcept;
     void TakeRestored() noexcept;
@@ -192,7 +206,7 @@ private:
 
     // The audio side's count and reason of refusals, and restore()'s, which it takes.
     uint32_t RefusedCount = 0;
-    Refusal::Reason Last = Refusal::None;
+    Refusal::Reason LastWhy = Refusal::None;
     bool RefusalFresh = false;
     uint32_t RestoresTaken = 0, StatesRefusedTaken = 0;
     std::atomic<uint32_t> Restores{0}, StatesRefused{0};
@@ -206,6 +220,8 @@ private:
     static constexpr int Words = sizeof(PlayerState) / sizeof(uint32_t);
     std::atomic<uint32_t> Sequence{0};
     std::atomic<uint32_t> Snapshot[Words] = {};
+    uint32_t Last[Words] = {};  // the audio side's copy of the last publication
+    bool Published = false;
 
     std::atomic<bool> Swapping{false}, Saving{false}, SwapWanted{false};
     std::mutex SaveLock;  // one save() at a time; only save() takes it

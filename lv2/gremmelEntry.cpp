@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include <lv2/atom/forge.h>
 #include <lv2/core/lv2.h>
 #include <lv2/log/log.h>
 #include <lv2/state/state.h>
@@ -31,8 +32,11 @@ LV2_Handle Instantiate(const LV2_Descriptor *d, double Rate, const char *, const
             Schedule = static_cast<const LV2_Worker_Schedule *>(Features[i]->data);
     }
     if (!Map || !HostNumber::InRange(Rate, HostNumber::MinRate, HostNumber::MaxRate)) return nullptr;
-    // Every URI the instance uses must map: URID 0 would make atoms of no type.
+    // Every URI the instance uses must map: URID 0 would make atoms of no type. The forge's
+    // own come first: its atom:Sequence types both output ports in every block.
     MapCheck Check(Map);
+    LV2_Atom_Forge Forge;
+    lv2_atom_forge_init(&Forge, &Check.Map);
     gremmelURIs Needed;
     Needed.Map(&Check.Map);
     if (Check.Failed) return nullptr;

@@ -1,7 +1,9 @@
 #include "lv2/gremmelLV2.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -9,10 +11,12 @@
 
 #include "lv2/AtomReader.h"
 #include "lv2/HostNumber.h"
-#include "lv2/StartSequence.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -45,14 +49,52 @@ TransportSync::Time ReadTime(const LV2_Atom_Object *o, const AtomReader &r) {
             r.Number(Beat),  r.Number(BeatUnit), r.Number(BeatsPerBar), r.Number(Bpm)};
 }
 
+// The player's calls take counts of int: a longer stretch goes in pieces.
+int Span(uint32_t n) { return n > uint32_t(INT_MAX) ? INT_MAX : static_cast<int>(n); }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Fill eight samples a store, where the processor has AVX.
+__attribute__((target("avx"))) void FillWide(float *Out, uint32_t n, float v) {
+    uint32_t i = 0;
+    const __m256 x = _mm256_set1_ps(v);
+    for (; i + 32 <= n; i += 32) {
+        _mm256_storeu_ps(Out + i, x);
+        _mm256_storeu_ps(Out + i + 8, x);
+        _mm256_storeu_ps(Out + i + 16, x);
+        _mm256_storeu_ps(Out + i + 24, x);
+    }
+    for (; i + 8 <= n; i += 8) _mm256_storeu_ps(Out + i, x);
+    for (; i < n; ++i) Out[i] = v;
+}
+#endif
+
+// An output holds one value over n samples: sixteen a round, which is store after store.
+void Fill(float *Out, uint32_t n, float v) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (__builtin_cpu_supports("avx")) return FillWide(Out, n, v);
+#endif
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 x = _mm_set1_ps(v);
+    for (; i + 16 <= n; i += 16) {
+        _mm_storeu_ps(Out + i, x);
+        _mm_storeu_ps(Out + i + 4, x);
+        _mm_storeu_ps(Out + i + 8, x);
+        _mm_storeu_ps(Out + i + 12, x);
+    }
+    for (; i + 4 <= n; i += 4) _mm_storeu_ps(Out + i, x);
+#endif
+    for (; i < n; ++i) Out[i] = v;
+}
+
 }  // namespace
 
 gremmelLV2::gremmelLV2(bool IsCv, double SampleRate, const LV2_URID_Map *Map, const LV2_Worker_Schedule *Sched,
                        const Xoshiro256 &Random, const LV2_Log_Log *Log)
-    : Cv(IsCv), Exchange(Sched, Random, Log, Map), Live(Exchange.Live), Rate(SampleRate) {
+    : Cv(IsCv), Exchange(Sched, Random, Log, Map), Live(Exchange.Live), Rate(SampleRate),
+      MidiWriter(const_cast<LV2_URID_Map *>(Map)), NotifyWriter(const_cast<LV2_URID_Map *>(Map)) {
     URIs.Map(Map);
-    lv2_atom_forge_init(&MidiForge, const_cast<LV2_URID_Map *>(Map));
-    lv2_atom_forge_init(&NotifyForge, const_cast<LV2_URID_Map *>(Map));
+    for (const float *&c : Control) c = &Unconnected;
     // The engine's own ports stay unused (run() hands it the host's buffers), so they are
     // made one sample long; only the sample period matters.
     Host.BufferSize = 1;
@@ -62,11 +104,13 @@ gremmelLV2::gremmelLV2(bool IsCv, double SampleRate, const LV2_URID_Map *Map, co
     Live.SamplePeriod = static_cast<float>(1.0 / SampleRate);
     Transport.SetSampleRate(SampleRate);
     Detector.KeepSilent = false;
-    std::fill(std::begin(Ones), std::end(Ones), 1.0f);
 }
 
 void gremmelLV2::Connect(uint32_t Port, void *Data) {
-    if (Port < (Cv ? gremmelPorts::CvCount : gremmelPorts::MidiCount)) Ports[Port] = Data;
+    if (Port >= (Cv ? gremmelPorts::CvCount : gremmelPorts::MidiCount)) return;
+    Ports[Port] = Data;
+    for (int k = 0; k < Controls; ++k)
+        if (ControlPorts[k] == Port) Control[k] = Data ? static_cast<const float *>(Data) : &Unconnected;
 }
 
 void gremmelLV2::Deactivate() {
@@ -81,19 +125,32 @@ void gremmelLV2::MarkAll() {
 }
 
 void gremmelLV2::ReadControls() {
-    using namespace gremmelPorts;
-    for (uint32_t p : {Pattern, Speed, Mutation, NoteCut, Push, Clear, Breed, Undo, Redo, Sync, Division}) {
-        const float *Port = static_cast<const float *>(Ports[p]);
-        if (!Port) continue;
-        const float v = *Port;
-        if (std::isnan(v)) continue;
-        if (!AdoptPorts && (!Applied || v != Seen[p])) Act(p, v, Seen[p]);
-        Seen[p] = v;
+    // Every control in one pass, without a branch: most blocks find them all as they were.
+    uint32_t Moved = 0;
+#pragma GCC unroll 32
+    for (int k = 0; k < Controls; ++k) Moved |= Bits(*Control[k]) ^ Read[k];
+    if (Applied && !Moved) {
+        // Unmoved values were taken when they were read: there is nothing to adopt.
+        AdoptPorts = false;
+        return;
     }
+    float Value[Controls];
+    for (int k = 0; k < Controls; ++k) {
+        Value[k] = *Control[k];
+        Read[k] = Bits(Value[k]);
+    }
+    for (int k = 0; k < Controls; ++k) {
+        const uint32_t p = ControlPorts[k];
+        const float v = Value[k];
+        if (p == gremmelPorts::Sync || p == gremmelPorts::Division || std::isnan(v)) continue;
+        if (!AdoptPorts && (!Applied || v != Seen[k])) Act(p, v, Seen[k]);
+        Seen[k] = v;
+    }
+    ReadSync(Value[Slot(gremmelPorts::Sync)], Value[Slot(gremmelPorts::Division)]);
     Applied = true;
     AdoptPorts = false;
     // Not part of the state: read in every block.
-    const float *Heard = static_cast<const float *>(Ports[Extra(MidiInChannel, Cv)]);
+    const float *Heard = static_cast<const float *>(Ports[gremmelPorts::Extra(gremmelPorts::MidiInChannel, Cv)]);
     if (Heard) Controller.Channel = HostNumber::Bounded<int>(*Heard, 0, 16, Controller.Channel);
 }
 
@@ -183,89 +240,100 @@ void gremmelLV2::Event(const LV2_Atom_Event *e, uint32_t Frame) {
 }
 
 void gremmelLV2::Play(uint32_t From, uint32_t To, bool Listening) {
+    // From event to event: the player goes over each stretch in which its inputs hold
+    // still at once, the outputs are filled from one change to the next, and only a change
+    // goes to the note detector. Nothing here is per sample but the search of "trigger in"
+    // for the latch's next move and the fills; nothing allocates.
+    if (From >= To) return;
     using namespace gremmelPorts;
     const float *NoteInPort = Cv ? static_cast<const float *>(Ports[NoteIn]) : nullptr;
     const float *TriggerInPort = Cv ? static_cast<const float *>(Ports[TriggerIn]) : nullptr;
     float *NoteOutPort = Cv ? static_cast<float *>(Ports[NoteOut]) : nullptr;
     float *TriggerOutPort = Cv ? static_cast<float *>(Ports[TriggerOut]) : nullptr;
-    while (From < To) {
-        uint32_t Count = To - From;
-        // A held key keeps the trigger high; the sample of a note-on takes the key's note,
-        // not the one on "note in".
-        const bool Hold = Listening && (Held.Any() || RestartPending);
-        const float *NoteInAt = Listening && NoteInPort && !RestartPending ? NoteInPort + From : nullptr;
-        const float *TriggerInAt = Hold ? Ones : Listening && TriggerInPort ? TriggerInPort + From : nullptr;
-        float *NoteOutAt = NoteOutPort ? NoteOutPort + From : ScratchNote;
-        float *TriggerOutAt = TriggerOutPort ? TriggerOutPort + From : ScratchTrigger;
-        if (RestartPending) Count = 1;
-        // A host may hand an input and an output the same buffer: the player writes sample
-        // i of the outputs before it reads sample i of the inputs, so those inputs are
-        // copied first.
-        const bool NoteShared = NoteInAt && (NoteInAt == NoteOutAt || NoteInAt == TriggerOutAt);
-        const bool TriggerShared = TriggerInAt && (TriggerInAt == NoteOutAt || TriggerInAt == TriggerOutAt);
-        if (Hold || !NoteOutPort || !TriggerOutPort || NoteShared || TriggerShared)
-            Count = std::min<uint32_t>(Count, Chunk);
-        if (NoteShared) NoteInAt = std::copy(NoteInAt, NoteInAt + Count, CopiedNote) - Count;
-        if (TriggerShared) TriggerInAt = std::copy(TriggerInAt, TriggerInAt + Count, CopiedTrigger) - Count;
-        RestartPending = false;
+    if (!Listening) {
         // Holding, a key pressed meanwhile only sets the incoming note.
-        if (Listening)
-            Live.Run(NoteInAt, TriggerInAt, NoteOutAt, TriggerOutAt, static_cast<int>(Count));
+        RestartPending = false;
+        for (uint32_t i = From; i < To;) {
+            const int n = Span(To - i);
+            Live.Hold(NoteOutPort ? NoteOutPort + i : nullptr, TriggerOutPort ? TriggerOutPort + i : nullptr, n);
+            i += static_cast<uint32_t>(n);
+        }
+        ShowChange(From);
+        return;
+    }
+    // The outputs may have changed since the last call (a synced step, a change on the
+    // last sample before it), and the detector may have been reset.
+    ShowChange(From);
+    while (From < To) {
+        // A held key keeps the trigger high, as a steady 1.0 on "trigger in"; the sample of
+        // a note-on (which lowered the latch, so the edge is here) takes the key's note, not
+        // the one on "note in".
+        const bool Pending = RestartPending;
+        RestartPending = false;
+        const bool Hold = Pending || Held.Any();
+        const uint32_t Stop = From + static_cast<uint32_t>(Span(To - From));
+        // The sample in [From, Stop) where the trigger latch moves, Stop if none does.
+        uint32_t Edge;
+        if (Hold || !TriggerInPort)
+            Edge = Live.Triggered == Hold ? Stop : From;
         else
-            Live.Hold(NoteOutAt, TriggerOutAt, static_cast<int>(Count));
-        ScanNotes(NoteOutAt, TriggerOutAt, static_cast<int>(Count));
-        From += Count;
+            Edge = From + static_cast<uint32_t>(Live.NextLatchChange(TriggerInPort + From, 0, Span(Stop - From)));
+        // Up to it the inputs act as held still; each output value shows from the sample
+        // after the step that set it.
+        while (From < Edge) {
+            const float Frequency = Live.OutFrequency, Trigger = Live.OutTrigger;
+            const auto n =
+                static_cast<uint32_t>(Live.Advance(static_cast<int>(Edge - From), -1.0f, Live.Triggered ? 1.0f : 0.0f));
+            if (NoteOutPort) Fill(NoteOutPort + From, n, TavrinPlugin::EncodePitch(Frequency));
+            if (TriggerOutPort) Fill(TriggerOutPort + From, n, Trigger);
+            From += n;
+            if (From < To) ShowChange(From);
+        }
+        if (From == Stop) continue;
+        // The latch moves here: this one sample of the inputs, taken before the outputs are
+        // written, since a host may hand an input and an output one buffer.
+        const float NoteValue = Pending || !NoteInPort ? -1.0f : NoteInPort[From];
+        const float TriggerValue = Hold ? 1.0f : TriggerInPort ? TriggerInPort[From] : 0.0f;
+        if (NoteOutPort) NoteOutPort[From] = TavrinPlugin::EncodePitch(Live.OutFrequency);
+        if (TriggerOutPort) TriggerOutPort[From] = Live.OutTrigger;
+        Live.Advance(1, NoteValue, TriggerValue);
+        ++From;
+        if (From < To) ShowChange(From);
     }
 }
 
-void gremmelLV2::ScanNotes(const float *Note, const float *Trigger, int Count) {
-    auto Report = [this](const NoteChange &c) {
-        if (c.On) {
-            OnChannel = Channel;
-            Midi(c.Sample - BlockStart, NoteOnStatus | OnChannel, static_cast<uint8_t>(c.Note), Velocity);
-            NotesSent = true;
-            FillPitch(static_cast<uint32_t>(c.Sample - BlockStart));
-            // 1 V per octave, 0 V at middle C (MIDI 60).
-            Pitch = static_cast<float>(c.Note - 60) / 12.0f;
-        } else {
-            Midi(c.Sample - BlockStart, NoteOffStatus | OnChannel, static_cast<uint8_t>(c.Note), OffVelocity);
-        }
-    };
-    // A sample whose two outputs equal those of the sample before cannot start or end a
-    // note once the detector has seen that sample, so only the first sample and those
-    // where an output changes go through it; the others just move its position on.
-    int i = 0;
-    while (i < Count) {
-        Detector.Scan(Note + i, Trigger + i, 1, Report);
-        int j = i + 1;
-#if defined(__SSE2__)
-        for (; j + 4 <= Count; j += 4) {
-            const __m128 Same = _mm_and_ps(_mm_cmpeq_ps(_mm_loadu_ps(Note + j), _mm_loadu_ps(Note + j - 1)),
-                                           _mm_cmpeq_ps(_mm_loadu_ps(Trigger + j), _mm_loadu_ps(Trigger + j - 1)));
-            if (_mm_movemask_ps(Same) != 0xF) break;
-        }
-#endif
-        while (j < Count && Note[j] == Note[j - 1] && Trigger[j] == Trigger[j - 1]) ++j;
-        Detector.Position += j - i - 1;
-        i = j;
+void gremmelLV2::Show(uint32_t At) {
+    Shown = true;
+    ShownFrequency = Live.OutFrequency;
+    ShownTrigger = Live.OutTrigger;
+    const float Note = TavrinPlugin::EncodePitch(ShownFrequency);
+    Detector.Position = BlockStart + At;
+    Detector.Scan(&Note, &ShownTrigger, 1, [this](const NoteChange &c) { Report(c); });
+}
+
+void gremmelLV2::Report(const NoteChange &c) {
+    if (c.On) {
+        OnChannel = Channel;
+        Midi(c.Sample - BlockStart, NoteOnStatus | OnChannel, static_cast<uint8_t>(c.Note), Velocity);
+        NotesSent = true;
+        FillPitch(static_cast<uint32_t>(c.Sample - BlockStart));
+        // 1 V per octave, 0 V at middle C (MIDI 60).
+        Pitch = static_cast<float>(c.Note - 60) / 12.0f;
+    } else {
+        Midi(c.Sample - BlockStart, NoteOffStatus | OnChannel, static_cast<uint8_t>(c.Note), OffVelocity);
     }
 }
 
-void gremmelLV2::ReadSync() {
-    // Read in every block, after a restore too: sync is no part of the patch text.
-    using namespace gremmelPorts;
-    const float *SyncPort = static_cast<const float *>(Ports[Sync]);
-    const float *DivisionPort = static_cast<const float *>(Ports[Division]);
-    if (DivisionPort)
-        Transport.SetDivision(
-            HostNumber::Bounded<int>(*DivisionPort, 0, TransportSync::Divisions - 1, Transport.Division));
-    const bool On = SyncPort && *SyncPort > 0.5f;
+void gremmelLV2::ReadSync(float SyncValue, float DivisionValue) {
+    // Sync is no part of the patch text: a restore leaves it as it is.
+    Transport.SetDivision(HostNumber::Bounded<int>(DivisionValue, 0, TransportSync::Divisions - 1, Transport.Division));
+    const bool On = SyncValue > 0.5f;
     // Switched on, the pattern starts again at the next grid point, as at a transport start.
     if (On && !SyncOn) Transport.Restart();
     SyncOn = On;
 }
 
-float gremmelLV2::Control(uint32_t Later, float Default) const {
+float gremmelLV2::LaterValue(uint32_t Later, float Default) const {
     const float *Port = static_cast<const float *>(Ports[gremmelPorts::Extra(Later, Cv)]);
     return Port && std::isfinite(*Port) ? *Port : Default;
 }
@@ -273,7 +341,7 @@ float gremmelLV2::Control(uint32_t Later, float Default) const {
 void gremmelLV2::ReadInstrument() {
     using namespace gremmelPorts;
     auto Whole = [this](uint32_t k, int Lowest, int Highest) {
-        return HostNumber::Bounded<int>(Control(k, Defaults[k]), Lowest, Highest, static_cast<int>(Defaults[k]));
+        return HostNumber::Bounded<int>(LaterValue(k, Defaults[k]), Lowest, Highest, static_cast<int>(Defaults[k]));
     };
     Keys.Set(Whole(ScaleType, 0, Scale::Kinds - 1), Whole(Root, 0, 11), Whole(Low, 0, 127), Whole(High, 0, 127));
     // Chromatic on C over every note is the module itself, its own note-in lookup included.
@@ -284,7 +352,7 @@ void gremmelLV2::ReadInstrument() {
     Channel = static_cast<uint8_t>(Whole(gremmelPorts::Channel, 1, 16) - 1);
     Velocity = static_cast<uint8_t>(Whole(gremmelPorts::Velocity, 1, 127));
     OwnTempo = !SyncOn && Whole(PaceMode, PaceTempo, PaceSpeed) == PaceTempo;
-    Own.SetPeriod(Pace::Samples(Pace::TempoSeconds(Control(Tempo, Defaults[Tempo]), Transport.Division), Rate));
+    Own.SetPeriod(Pace::Samples(Pace::TempoSeconds(LaterValue(Tempo, Defaults[Tempo]), Transport.Division), Rate));
 }
 
 uint32_t gremmelLV2::NextRise(uint32_t From, uint32_t To) const {
@@ -352,14 +420,15 @@ void gremmelLV2::Advance(uint32_t From, uint32_t To) {
 }
 
 void gremmelLV2::Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2) {
-    if (!Ports[gremmelPorts::MidiOut]) return;
+    LV2_Atom_Forge *f = MidiWriter.Open();
+    if (!f) return;
     const uint8_t Message[3] = {Status, Data1, Data2};
     // A full buffer drops the event: the host sized it, and run() cannot wait for room.
     // The room is checked first, so no event is left half written.
-    if (MidiForge.size - MidiForge.offset < sizeof(LV2_Atom_Event) + lv2_atom_pad_size(sizeof Message)) return;
-    if (!lv2_atom_forge_frame_time(&MidiForge, Frame)) return;
-    if (!lv2_atom_forge_atom(&MidiForge, sizeof Message, URIs.MidiEvent)) return;
-    lv2_atom_forge_write(&MidiForge, Message, sizeof Message);
+    if (f->size - f->offset < sizeof(LV2_Atom_Event) + lv2_atom_pad_size(sizeof Message)) return;
+    if (!lv2_atom_forge_frame_time(f, Frame)) return;
+    if (!lv2_atom_forge_atom(f, sizeof Message, URIs.MidiEvent)) return;
+    lv2_atom_forge_write(f, Message, sizeof Message);
 }
 
 void gremmelLV2::AllNotesOff() {
@@ -371,6 +440,7 @@ void gremmelLV2::AllNotesOff() {
         NotesSent = false;
     }
     Detector.Reset();
+    Shown = false;
 }
 
 void gremmelLV2::FillPitch(uint32_t To) {
@@ -380,12 +450,12 @@ void gremmelLV2::FillPitch(uint32_t To) {
 }
 
 void gremmelLV2::WriteNotify() {
-    auto *Out = static_cast<LV2_Atom_Sequence *>(Ports[gremmelPorts::Notify]);
-    if (!Out) return;
-    LV2_Atom_Forge &f = NotifyForge;
+    LV2_Atom_Forge *Forge = NotifyWriter.Open();
+    if (!Forge) return;
+    LV2_Atom_Forge &f = *Forge;
     // Room for the whole report is checked first, so none is left half written: an event's
-    // time, the object header, and five keys with atoms of up to 16 bytes.
-    constexpr uint32_t StatusRoom = sizeof(int64_t) + sizeof(LV2_Atom_Object) + 5 * (2 * sizeof(uint32_t) + 16);
+    // time, the object header, and seven keys with atoms of up to 16 bytes.
+    constexpr uint32_t StatusRoom = sizeof(int64_t) + sizeof(LV2_Atom_Object) + 7 * (2 * sizeof(uint32_t) + 16);
     if (StatusDirty && f.size - f.offset >= StatusRoom) {
         LV2_Atom_Forge_Frame Object;
         if (lv2_atom_forge_frame_time(&f, 0) && lv2_atom_forge_object(&f, &Object, 0, URIs.StatusType)) {
@@ -430,10 +500,10 @@ void gremmelLV2::WriteNotify() {
 
 void gremmelLV2::Run(uint32_t SampleCount) {
     using namespace gremmelPorts;
-    auto *MidiOutPort = static_cast<LV2_Atom_Sequence *>(Ports[MidiOut]);
-    auto *NotifyPort = static_cast<LV2_Atom_Sequence *>(Ports[Notify]);
-    if (MidiOutPort) StartSequence(MidiForge, MidiFrame, MidiOutPort);
-    if (NotifyPort) StartSequence(NotifyForge, NotifyFrame, NotifyPort);
+    // A block in which nothing moves reads each control once, fills the outputs and writes
+    // two empty sequences; the rest is done only for what changed.
+    MidiWriter.Begin(static_cast<LV2_Atom_Sequence *>(Ports[MidiOut]));
+    NotifyWriter.Begin(static_cast<LV2_Atom_Sequence *>(Ports[Notify]));
     BlockStart = Detector.Position;
 
     // Block boundary: patterns that wait (a command's result, restored ones) come in first,
@@ -444,7 +514,6 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     }
     if (AllNotesOffPending) AllNotesOff();
     ReadControls();
-    ReadSync();
     ReadInstrument();
     Exchange.Start();
 
@@ -460,6 +529,7 @@ void gremmelLV2::Run(uint32_t SampleCount) {
         }
     }
     Advance(At, SampleCount);
+    Detector.Position = BlockStart + SampleCount;
     Transport.EndBlock(SampleCount);
     Own.EndBlock(SampleCount);
     FillPitch(SampleCount);
@@ -471,10 +541,8 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     if (float *r = static_cast<float *>(Ports[Extra(Refused, Cv)])) *r = static_cast<float>(Exchange.Refused());
     if (Exchange.NewPatterns()) MarkAll();
     if (Exchange.NewRefusal()) StatusDirty = true;
-    if (NotifyPort) {
-        WriteNotify();
-        lv2_atom_forge_pop(&NotifyForge, &NotifyFrame);
-    }
-    if (MidiOutPort) lv2_atom_forge_pop(&MidiForge, &MidiFrame);
+    if ((StatusDirty || PatternsDirty) && NotifyWriter.Capacity) WriteNotify();
+    NotifyWriter.End();
+    MidiWriter.End();
     Exchange.Publish();
 }

@@ -14,8 +14,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
-#include <lv2/atom/forge.h>
 #include <lv2/log/log.h>
 #include <lv2/worker/worker.h>
 
@@ -25,6 +26,7 @@
 #include "lv2/Pace.h"
 #include "lv2/PatternExchange.h"
 #include "lv2/Scale.h"
+#include "lv2/SequenceWriter.h"
 #include "lv2/TransportSync.h"
 #include "lv2/gremmelPorts.h"
 #include "lv2/gremmelURIs.h"
@@ -43,10 +45,19 @@ public:
     void Deactivate();
     void Run(uint32_t SampleCount);
 
-    // Scratch outputs (the MIDI plug-in has no signal ports), a steady high trigger (a held
-    // MIDI note) and copies of in-place inputs are this long; longer stretches are played
-    // in pieces.
-    static constexpr int Chunk = 256;
+    // The control inputs run() reads, in one row, so that a block compares them all at once
+    // and acts only when one moved.
+    static constexpr uint32_t ControlPorts[] = {gremmelPorts::Pattern, gremmelPorts::Speed,   gremmelPorts::Mutation,
+                                                gremmelPorts::NoteCut, gremmelPorts::Push,    gremmelPorts::Clear,
+                                                gremmelPorts::Breed,   gremmelPorts::Undo,    gremmelPorts::Redo,
+                                                gremmelPorts::Sync,    gremmelPorts::Division};
+    static constexpr int Controls = sizeof ControlPorts / sizeof *ControlPorts;
+    // A port's place in ControlPorts; Controls for a port that is none.
+    static constexpr int Slot(uint32_t Port) {
+        int k = 0;
+        while (k < Controls && ControlPorts[k] != Port) ++k;
+        return k;
+    }
 
     const bool Cv;
     gremmelURIs URIs;
@@ -61,19 +72,32 @@ private:
     void TakeMidi(const uint8_t *m, uint32_t Size);
     // Listening false: no input reaches the player (a synced player holding).
     void Play(uint32_t From, uint32_t To, bool Listening = true);
-    // Sync: the sync and division ports, the segment up to the next grid point, the step there.
-    void ReadSync();
+    // The sync and division ports, as read with the other controls.
+    void ReadSync(float SyncValue, float DivisionValue);
+    // Sync: the segment up to the next grid point, the step there.
+    void Advance(uint32_t From, uint32_t To);
+    // The outputs as they stand from sample At of this block on, to the note detector,
+    // which sends the notes it finds as MIDI.
+    void Show(uint32_t At);
+    // Show, when the outputs are not those the detector saw last.
+    void ShowChange(uint32_t At) {
+        if (!Shown || Bits(Live.OutFrequency) != Bits(ShownFrequency) || Bits(Live.OutTrigger) != Bits(ShownTrigger))
+            Show(At);
+    }
+    static uint32_t Bits(float f) {
+        uint32_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    }
+    void Report(const NoteChange &c);
     // Scale, range, channel, velocity and the own tempo, once a block.
     void ReadInstrument();
-    void Advance(uint32_t From, uint32_t To);
     // The own tempo's grid steps the player; a key or a rising "trigger in" restarts it at
     // once and the grid goes on from there.
     void AdvanceOwn(uint32_t From, uint32_t To);
     // The first sample in [From, To) where "trigger in" rises for the player's latch, or To.
     uint32_t NextRise(uint32_t From, uint32_t To) const;
-    float Control(uint32_t Later, float Default) const;
-    // The detector over n output samples, sending the notes it finds as MIDI.
-    void ScanNotes(const float *Note, const float *Trigger, int n);
+    float LaterValue(uint32_t Later, float Default) const;
     void Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2);
     void AllNotesOff();
     // pitch_out up to frame To of this block holds the pitch of the last note played.
@@ -87,7 +111,8 @@ private:
     MidiControl Controller;
     // The host's beat grid, fed every time position whether sync is on or not.
     TransportSync Transport;
-    bool SyncOn = false;  // the sync port as last read
+    bool SyncOn = false;                      // the sync port as last read
+    SequenceWriter MidiWriter, NotifyWriter;  // "midi_out" and "notify"
     // The note pointer's scale and range; the engine plays from its tables (Set allocates
     // nothing, so it is set in run()).
     Scale Keys;
@@ -97,19 +122,24 @@ private:
     double Rate;
     uint8_t Channel = 0, Velocity = 100;  // MIDI out, channel counted from 0
     uint8_t OnChannel = 0;                // the channel of the last note-on, for its note-off
-    LV2_Atom_Forge MidiForge, NotifyForge;
-    LV2_Atom_Forge_Frame MidiFrame, NotifyFrame;
 
     // Ports, indexed as in gremmelPorts.
     void *Ports[gremmelPorts::MostPorts] = {};
-    // The control inputs' values as last seen, for acting on changes only.
-    float Seen[gremmelPorts::MostPorts] = {};
-    bool Applied = false;         // the first run() applied every control value
-    bool AdoptPorts = false;      // the next run() takes the control values without acting
-    bool RestartPending = false;  // a MIDI note-on restarts the pattern at the next sample
-    bool NotesSent = false;       // a note-on went out since the last all-notes-off
+    // The control inputs' buffers by their place in ControlPorts; an unconnected one reads
+    // NaN, which changes nothing.
+    static constexpr float Unconnected = std::numeric_limits<float>::quiet_NaN();
+    const float *Control[Controls];
+    uint32_t Read[Controls] = {};  // the values last read, as bits
+    float Seen[Controls] = {};     // the values last acted on (or taken), for acting on changes only
+    bool Applied = false;          // the first run() applied every control value
+    bool AdoptPorts = false;       // the next run() takes the control values without acting
+    bool RestartPending = false;   // a MIDI note-on restarts the pattern at the next sample
+    bool NotesSent = false;        // a note-on went out since the last all-notes-off
     bool AllNotesOffPending = false;
     long long BlockStart = 0;  // the detector's position at the first sample of this block
+    // The outputs the detector saw last; Shown false: it saw none since it was reset.
+    bool Shown = false;
+    float ShownFrequency = 0.0f, ShownTrigger = 0.0f;
     bool StatusDirty = true;
     unsigned PatternsDirty = 0;  // bit i: pattern i is to be sent to the UI
     bool UiListening = false;    // a UI has sent a Request since instantiation
@@ -117,7 +147,4 @@ private:
     // up to which pitch_out holds it.
     float Pitch = 0.0f;
     uint32_t PitchFilled = 0;
-
-    float ScratchNote[Chunk], ScratchTrigger[Chunk], Ones[Chunk];
-    float CopiedNote[Chunk], CopiedTrigger[Chunk];  // inputs that share an output's buffer
 };

@@ -14,6 +14,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "lsys/ClassicFormat.h"
 #include "module/ClockWalk.h"
@@ -86,17 +89,47 @@ bool PlaySymbol(const float *Table, const char *Symbols, int Length, bool Cut, i
     return false;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// FindEdge eight samples a compare, where the processor has AVX; Moves is the ordered
+// compare that finds the latch's move.
+template <int Moves>
+__attribute__((target("avx"))) int FindEdgeWide(const float *t, int i, int To) {
+    const __m256 Level = _mm256_set1_ps(TriggerLevel);
+    for (; i + 32 <= To; i += 32) {
+        const __m256 a = _mm256_or_ps(_mm256_cmp_ps(_mm256_loadu_ps(t + i), Level, Moves),
+                                      _mm256_cmp_ps(_mm256_loadu_ps(t + i + 8), Level, Moves));
+        const __m256 b = _mm256_or_ps(_mm256_cmp_ps(_mm256_loadu_ps(t + i + 16), Level, Moves),
+                                      _mm256_cmp_ps(_mm256_loadu_ps(t + i + 24), Level, Moves));
+        if (_mm256_movemask_ps(_mm256_or_ps(a, b))) break;
+    }
+    for (; i + 8 <= To; i += 8)
+        if (_mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(t + i), Level, Moves))) break;
+    for (; i < To; ++i)
+        if (Moves == _CMP_LT_OQ ? t[i] < TriggerLevel : t[i] >= TriggerLevel) return i;
+    return To;
+}
+#endif
+
 // The first sample in [From, To) at which the trigger latch changes: below TriggerLevel
 // while it is high, at or above it while it is low (a NaN changes nothing). To when none.
 int FindEdge(const float *t, int From, int To, bool High) {
     int i = From;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (__builtin_cpu_supports("avx"))
+        return High ? FindEdgeWide<_CMP_LT_OQ>(t, i, To) : FindEdgeWide<_CMP_GE_OQ>(t, i, To);
+#endif
 #if defined(__SSE2__)
-    // Four samples a compare; the ordered compares leave a NaN as it is.
+    // Four samples a compare, sixteen a round; the ordered compares leave a NaN as it is.
     const __m128 Level = _mm_set1_ps(TriggerLevel);
-    for (; i + 4 <= To; i += 4) {
-        const __m128 v = _mm_loadu_ps(t + i);
-        if (_mm_movemask_ps(High ? _mm_cmplt_ps(v, Level) : _mm_cmpge_ps(v, Level))) break;
-    }
+    auto Moves = [&](int k) {
+        const __m128 v = _mm_loadu_ps(t + k);
+        return High ? _mm_cmplt_ps(v, Level) : _mm_cmpge_ps(v, Level);
+    };
+    for (; i + 16 <= To; i += 16)
+        if (_mm_movemask_ps(_mm_or_ps(_mm_or_ps(Moves(i), Moves(i + 4)), _mm_or_ps(Moves(i + 8), Moves(i + 12)))))
+            break;
+    for (; i + 4 <= To; i += 4)
+        if (_mm_movemask_ps(Moves(i))) break;
 #endif
     for (; i < To; ++i)
         if (High ? t[i] < TriggerLevel : t[i] >= TriggerLevel) return i;
@@ -395,6 +428,39 @@ int gremmelEngine::Advance(int Count, float NoteIn, float TriggerIn) {
         if (TriggerIn < TriggerLevel) Triggered = false;
         return Count;
     }
+    // Steps the remembered stretch apart, with no rising edge: from step to step at once,
+    // on the members, until an output changes. The sums are those the long way adds up:
+    // each stretch ends on the step (the clock starts again from 0), and what is left of
+    // the last one is the clock the early ones or the walk give.
+    if (!(TriggerIn >= TriggerLevel && !Triggered) && !HostClock && s.Since >= 0 && Clock == s.At &&
+        s.Period == SamplePeriod && s.Adds > 0 && s.Step == StepTime && s.Since < s.Adds &&
+        ClockWalk::Applies(Clock, SamplePeriod, StepTime)) {
+        if (TriggerIn < TriggerLevel) Triggered = false;
+        const std::string &Pattern = Patterns[Current].CurrentString;
+        const uint32_t FrequencyBefore = Bits(OutFrequency), TriggerBefore = Bits(OutTrigger);
+        int Done = 0;
+        while (s.Adds - s.Since <= Count - Done) {
+            Done += s.Adds - s.Since;
+            Clock = 0.0f;
+            s.Since = 0;
+            s.At = 0.0f;
+            PlaySymbol(Notes.Frequencies, Pattern.data(), LengthOf(Pattern), NoteCut, InNote, Position, NotePointer,
+                       OutFrequency, OutTrigger);
+            if (Bits(OutFrequency) != FrequencyBefore || Bits(OutTrigger) != TriggerBefore) return Done;
+        }
+        const int Left = Count - Done;
+        if (s.Since + Left < s.Early)
+            Clock = s.Clocks[s.Since + Left];
+        else
+            ClockWalk::Walk(Clock, SamplePeriod, Left, StepTime);
+        s.Since += Left;
+        s.At = Clock;
+        return Count;
+    }
+    return AdvanceStepping(Count, NoteIn, TriggerIn);
+}
+
+int gremmelEngine::AdvanceStepping(int Count, float NoteIn, float TriggerIn) {
     Playhead p(*this);
     int Done = 0;
     // Inputs that hold still can move the latch on the first sample only.

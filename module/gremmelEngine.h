@@ -117,6 +117,9 @@ protected:
     virtual void ShowValues() {}
 
 private:
+    // Advance's way through the steps, apart so that the common call, which only moves the
+    // clock, stays small.
+    [[gnu::noinline]] int AdvanceStepping(int n, float NoteIn, float TriggerIn);
     // Records Before when it was Taken whole; either way the redo side is gone.
     void Keep(PatternHistory::State &&Before, bool Taken) noexcept;
 };

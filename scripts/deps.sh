@@ -26,6 +26,8 @@ TEST_PACKAGES=(
   jalv jackd2 libqt5x11extras5 x11-utils
   # A synth and its sound font, for hearing a new instance in jalv.
   fluidsynth timgm6mb-soundfont
+  # The tests' own JACK clients, which read the plug-ins' MIDI in jalv.
+  libjack-jackd2-dev
   # The LV2 plug-ins: the lilv test host, lv2info and the Turtle validator (sordi),
   # Ardour headless with its packaged synth (jalv and jackd2 are above).
   liblilv-dev lilv-utils sordi ardour ardour-lv2-plugins

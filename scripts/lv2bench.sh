@@ -3,7 +3,10 @@
 # controls at their defaults), beside x42's stepseq and midigen when x42-plugins is there:
 # FRAMES samples (10^7) at 64 and 256 samples a block, all on one pinned core, each figure
 # the best of REPEATS runs, the plug-ins taking turns so load on the machine falls on all.
-# Prints ns per sample and the ratio of each gremmel plug-in to x42 stepseq.
+# Prints ns per sample and the ratio of each gremmel plug-in to x42 stepseq. With
+# CALLGRIND=1 it also counts the instructions per sample under valgrind, which the load on
+# the machine does not move: the difference of two runs of different lengths, so loading
+# the plug-in falls out.
 # Usage: scripts/lv2bench.sh [build-dir]; CORE=n pins another core.
 set -euo pipefail
 
@@ -19,8 +22,22 @@ command -v lv2bench >/dev/null || {
 }
 FRAMES=${FRAMES:-10000000}
 REPEATS=${REPEATS:-3}
-# The last core this process may run on, unless told.
-CORE=${CORE:-$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status | sed 's/.*[,-]//')}
+# Unless told, the core this process may run on that was idlest over half a second: on a
+# shared machine a fixed core is where every other run pins too.
+idlest_core() {
+  local before after
+  before=$(grep '^cpu[0-9]' /proc/stat)
+  sleep 0.5
+  after=$(grep '^cpu[0-9]' /proc/stat)
+  paste <(echo "$before") <(echo "$after") | awk -v allowed="$(taskset -cp $$ | sed 's/.*: //')" '
+    BEGIN { n = split(allowed, r, ","); for (i = 1; i <= n; i++) { m = split(r[i], b, "-"); for (c = b[1]; c <= (m > 1 ? b[2] : b[1]); c++) ok[c] = 1 } }
+    { c = substr($1, 4); if (!(c in ok)) next
+      total = 0; for (i = 2; i <= 11; i++) total += $(i + 11) - $i
+      idle = ($(5 + 11) - $5) + ($(6 + 11) - $6)
+      if (total > 0 && (best == "" || idle / total > most)) { best = c; most = idle / total } }
+    END { print best }'
+}
+CORE=${CORE:-$(idlest_core)}
 
 # Our bundle first and by absolute path, the system's plug-ins after it; nothing from the
 # user's folders, where an installed gremmel of another build would sit.
@@ -67,6 +84,26 @@ if [ -n "${best[2/64]:-}" ]; then
     printf '%-16s' "${names[$i]}"
     for block in 64 256; do
       awk -v a="${best[$i/$block]}" -v b="${best[2/$block]}" 'BEGIN { printf " %10.2f", a / b }'
+    done
+    echo
+  done
+fi
+
+if [ "${CALLGRIND:-0}" = 1 ] && command -v valgrind >/dev/null; then
+  out=$(mktemp -d)
+  trap 'rm -rf "$out"' EXIT
+  instructions() {
+    valgrind --tool=callgrind --callgrind-out-file="$out/cg" lv2bench -b "$1" -n "$2" "$3" >/dev/null 2>"$out/log"
+    sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$out/log"
+  }
+  echo "instructions per sample (callgrind)"
+  printf '%-16s %10s %10s\n' "" "64" "256"
+  for i in "${present[@]}"; do
+    printf '%-16s' "${names[$i]}"
+    for block in 64 256; do
+      short=$(instructions "$block" 256000 "${uris[$i]}")
+      long=$(instructions "$block" 1280000 "${uris[$i]}")
+      awk -v a="$short" -v b="$long" 'BEGIN { printf " %10.2f", (b - a) / 1024000 }'
     done
     echo
   done

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lv2/gremmelURIs.h"
-#include "support/ChildProcess.h"
+#include "support/ArdourRun.h"
 #include "support/HostFixtures.h"
 #include "support/LilvHost.h"
 #include "support/SoundFile.h"
@@ -31,26 +31,20 @@ TEST(LV2Ardour, MidiPluginBeforeASynthRendersSoundAndTheCvPluginIsRefused) {
         h.Run(64);
         ASSERT_TRUE(h.SaveStateDirectory((Dir / "presets" / "gremmel-test.lv2").string(), "urn:gremmel:test-preset"));
     }
-    const std::string Env[] = {"LV2_PATH=" GREMMEL_LV2_DIR ":" + (Dir / "presets").string() + ":/usr/lib/lv2",
-                               "HOME=" + Dir.string(), "XDG_CONFIG_HOME=" + (Dir / "config").string()};
-    // Ardour on its dummy engine now and then aborts by itself: a port registered twice while
-    // the new engine starts, or a heap check in its export code (control runs with no plug-in of
-    // ours on LV2_PATH abort as often). Such a run alone is tried again, up to four runs in all.
-    std::string Out;
-    for (int Attempt = 0; Attempt < 4; ++Attempt) {
-        fs::remove_all(Dir / "session");
-        ChildProcess Ardour({"ardour7-lua", GREMMEL_SOURCE_DIR "/tests/lv2/ardour_render.lua",
-                             (Dir / "session").string(), (Dir / "out").string(), "urn:gremmel:test-preset"},
-                            {Env[0], Env[1], Env[2]}, (Dir / "ardour.out").string());
-        const int Status = Ardour.Wait(120.0);
-        Out = Ardour.Output();
-        if (Attempt < 3 && ChildProcess::CrashedByItself(Status)) continue;
-        ASSERT_EQ(Status, 0) << (Ardour.Running() ? "still running after two minutes" : "") << Out;
-        break;
-    }
+    const std::vector<std::string> Env = {
+        "LV2_PATH=" GREMMEL_LV2_DIR ":" + (Dir / "presets").string() + ":/usr/lib/lv2", "HOME=" + Dir.string(),
+        "XDG_CONFIG_HOME=" + (Dir / "config").string(), "XDG_DATA_HOME=" + (Dir / "data").string(),
+        "XDG_CACHE_HOME=" + (Dir / "cache").string()};
+    const ArdourRun Run({"ardour7-lua", GREMMEL_SOURCE_DIR "/tests/lv2/ardour_render.lua", (Dir / "session").string(),
+                         (Dir / "out").string(), "urn:gremmel:test-preset"},
+                        Env, (Dir / "ardour.out").string(), ArdourRun::Clock::now() + std::chrono::seconds(270),
+                        [&] { fs::remove_all(Dir / "session"); });
+    const std::string &Out = Run.Output;
+    ASSERT_EQ(Run.Status, 0) << (Run.Status < 0 ? "still running after its time\n" : "") << Out;
     EXPECT_NE(Out.find("cv plugin: refused"), std::string::npos) << Out;
     EXPECT_NE(Out.find("midi plugin: loaded"), std::string::npos) << Out;
     EXPECT_NE(Out.find("preset: true"), std::string::npos) << Out;
+    EXPECT_NE(Out.find("to master: true"), std::string::npos) << Out;
     EXPECT_NE(Out.find("export: true"), std::string::npos) << Out;
 
     const SoundFile Render((Dir / "out" / "render.wav").string());

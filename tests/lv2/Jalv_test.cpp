@@ -1,7 +1,7 @@
 // Both plug-ins in jalv on a private JACK server (dummy driver): they load headless, a
-// Push sent on jalv's console makes the pattern play, and jack_midi_dump receives the
-// notes; a new instance before fluidsynth is heard with nothing typed. Every process is
-// stopped by its pid.
+// Push sent on jalv's console makes the pattern play, and a JACK client of the test's own
+// receives the notes at the plug-in's pace; a new instance before fluidsynth is heard with
+// nothing typed. Every process is stopped by its pid.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,19 +12,10 @@
 #include "lv2/gremmelURIs.h"
 #include "support/ChildProcess.h"
 #include "support/HostFixtures.h"
+#include "support/JackMidiReader.h"
 #include "support/JackSession.h"
 #include "support/LilvHost.h"
 #include "support/SoundFile.h"
-
-namespace {
-
-int Count(const std::string &Text, const std::string &Word) {
-    int n = 0;
-    for (std::size_t p = Text.find(Word); p != std::string::npos; p = Text.find(Word, p + 1)) ++n;
-    return n;
-}
-
-}  // namespace
 
 TEST(LV2Jalv, PushedPatternPlaysNotesIntoJack) {
 #ifdef GREMMEL_ASAN
@@ -33,8 +24,9 @@ TEST(LV2Jalv, PushedPatternPlaysNotesIntoJack) {
     for (const char *Uri : {GREMMEL_URI_MIDI, GREMMEL_URI_CV}) {
         SCOPED_TRACE(Uri);
         JackSession Jack;
-        ASSERT_TRUE(Jack.Ready()) << "jackd did not start";
-        // A silent pattern that plays as soon as it is pushed: "0" grows to "O.+o".
+        ASSERT_TRUE(Jack.Ready()) << Jack.Why();
+        // A silent pattern that plays as soon as it is pushed: "0" grows to "O.+o", a step
+        // every 10 ms.
         const std::string State = Jack.Dir + "/state";
         {
             LilvHost h(Uri);
@@ -49,24 +41,36 @@ TEST(LV2Jalv, PushedPatternPlaysNotesIntoJack) {
         ChildProcess Jalv({"jalv", "-n", "gremmel", "-l", State, Uri}, Env, Jack.Dir + "/jalv.out", true);
         ASSERT_TRUE(Jack.WaitForPort("gremmel:midi_out")) << Jalv.Output();
         if (std::string(Uri) == GREMMEL_URI_CV) {
-            EXPECT_TRUE(Jack.WaitForPort("gremmel:note_out", 1.0));
-            EXPECT_TRUE(Jack.WaitForPort("gremmel:trigger_in", 1.0));
+            EXPECT_TRUE(Jack.WaitForPort("gremmel:note_out"));
+            EXPECT_TRUE(Jack.WaitForPort("gremmel:trigger_in"));
         }
-        ChildProcess Dump({"jack_midi_dump", "dump"}, Jack.Env(), Jack.Dir + "/dump.out");
-        ASSERT_TRUE(Jack.WaitForPort("dump:input"));
-        ASSERT_TRUE(Jack.Connect("gremmel:midi_out", "dump:input"));
-        // Nothing plays before the push.
-        EXPECT_FALSE(ChildProcess::Within(0.3, [&] { return Count(Dump.Output(), "note on") > 0; }));
+        JackMidiReader Reader(Jack.Name);
+        ASSERT_TRUE(Reader.Ready());
+        ASSERT_TRUE(Reader.Connect("gremmel:midi_out")) << Jalv.Output();
+        // Nothing plays before the push: 40 cycles (over 0.2 s of the plug-in's time) with
+        // the reader linked bring no event.
+        ASSERT_TRUE(Reader.WaitForCycles(40));
+        EXPECT_TRUE(Reader.Events().empty());
         Jalv.Write("set push 1\n");
-        EXPECT_TRUE(ChildProcess::Within(10.0, [&] { return Count(Dump.Output(), "note on") >= 3; })) << Dump.Output();
-        EXPECT_GE(Count(Dump.Output(), "note off"), 1);
+        const auto Played = [](const std::vector<JackMidiReader::Event> &Events) {
+            int On = 0, Off = 0;
+            for (const JackMidiReader::Event &e : Events) On += e.NoteOn(), Off += e.NoteOff();
+            return On >= 3 && Off >= 1;
+        };
+        ASSERT_TRUE(Reader.WaitFor(Played, 20.0)) << Jalv.Output();
         // The first step plays symbol 1 ("."), then "+" moves the pointer from E4 before the
-        // first "O": F4 first, a semitone higher each time round.
-        const std::string Out = Dump.Output();
-        EXPECT_LT(Out.find("note on  (channel  0): pitch  65"), Out.find("note on  (channel  0): pitch  66")) << Out;
-        Dump.Stop();
+        // first "O": F4 first, a semitone higher each time round, every five steps (the four
+        // symbols and the end of the string: 2400 frames at 48 kHz).
+        const std::vector<JackMidiReader::Event> On = Reader.NoteOns();
+        ASSERT_GE(On.size(), 3u);
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(On[k].Data[1], 65 + k) << "note " << k;
+            if (k > 0) {
+                EXPECT_NEAR(On[k].Frame - On[k - 1].Frame, 2400, 24) << "note " << k;
+            }
+        }
         Jalv.CloseInput();
-        Jalv.Stop();
+        Jalv.Stop(JackSession::ClientGrace);
     }
 }
 

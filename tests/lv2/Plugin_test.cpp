@@ -189,6 +189,69 @@ TEST(LV2Plugin, CvOutputsEqualTheModulesOwnLoop) {
     }
 }
 
+// "note in" counts only on the sample where "trigger in" rises, so a note that moves on
+// every sample shows whether that very sample was read; pulses of one sample, a trigger
+// exactly at the threshold and NaN samples move the latch at odd places.
+TEST(LV2Plugin, CvReadsNoteInOnTheSampleTheTriggerRises) {
+    const std::string Text = HostFixtures::GremmelText("!O.o+!O-o", "0.0001");
+    auto Inputs = [](float *Note, float *Trigger, long long Start, int n) {
+        for (int i = 0; i < n; ++i) {
+            const long long s = Start + i;
+            Note[i] = TavrinPlugin::EncodePitch(100.0f + float(s % 997));
+            Trigger[i] = (s * 7919) % 113 < 20 ? 0.5f : s % 211 == 5 ? 0.01f : 0.0f;
+            if (s % 509 == 0) Trigger[i] = std::nanf("");
+        }
+    };
+    for (int Block : {1, 7, 64, 333}) {
+        SCOPED_TRACE(Block);
+        LilvHost h(GREMMEL_URI_CV, Rate);
+        h.PlayAsModule();
+        ASSERT_EQ(h.RestoreText(Text), LV2_STATE_SUCCESS);
+        Reference r(Text);
+        std::vector<float> NoteIn(Block), TriggerIn(Block), Note(Block), Trigger(Block);
+        for (long long Start = 0; Start < 20000; Start += Block) {
+            Inputs(h.Signal("note_in"), h.Signal("trigger_in"), Start, Block);
+            Inputs(NoteIn.data(), TriggerIn.data(), Start, Block);
+            h.Run(Block);
+            r.e.Run(NoteIn.data(), TriggerIn.data(), Note.data(), Trigger.data(), Block);
+            for (int i = 0; i < Block; ++i) {
+                ASSERT_EQ(h.Signal("note_out")[i], Note[i]) << Start + i;
+                ASSERT_EQ(h.Signal("trigger_out")[i], Trigger[i]) << Start + i;
+            }
+        }
+    }
+}
+
+// Keys on "midi_in" (held across blocks, two at once, on and off on one frame, at the
+// first and last frame, all notes off) play the same notes on the MIDI plug-in, which has
+// no signal buffers, as on the CV plug-in, whose notes come from the outputs it fills.
+TEST(LV2Plugin, MidiKeysPlayTheSameOnBothPlugins) {
+    const std::string Text = HostFixtures::GremmelText("!O+O-o.", "0.0002");
+    LilvHost Midi(GREMMEL_URI_MIDI, Rate), Cv(GREMMEL_URI_CV, Rate);
+    Midi.PlayAsModule();
+    Cv.PlayAsModule();
+    ASSERT_EQ(Midi.RestoreText(Text), LV2_STATE_SUCCESS);
+    ASSERT_EQ(Cv.RestoreText(Text), LV2_STATE_SUCCESS);
+    int Notes = 0;
+    for (int b = 0; b < 400; ++b) {
+        std::vector<std::pair<int, std::vector<uint8_t>>> Events;
+        const uint8_t Key = uint8_t(40 + b % 20);
+        if (b % 5 == 0) Events.push_back({(b * 13) % 64, {0x90, Key, 100}});
+        if (b % 5 == 2) Events.push_back({(b * 29) % 64, {0x80, uint8_t(Key - 2), 0}});
+        if (b % 17 == 3) Events.insert(Events.end(), {{0, {0x90, 70, 90}}, {0, {0x80, 70, 0}}, {63, {0x90, 71, 90}}});
+        if (b % 37 == 20) Events.push_back({31, {0xB0, 123, 0}});
+        for (const auto &e : Events) {
+            Midi.AddMidi(e.first, e.second);
+            Cv.AddMidi(e.first, e.second);
+        }
+        Midi.Run(64);
+        Cv.Run(64);
+        ASSERT_EQ(Midi.MidiOut, Cv.MidiOut) << b;
+        for (const MidiMessage &m : Midi.MidiOut) Notes += (m.Bytes[0] & 0xF0) == 0x90;
+    }
+    EXPECT_GT(Notes, 100);
+}
+
 // For the same patch, gremmel-host's MIDI export and the MIDI plug-in send the same notes
 // at the same samples (at 24000 ticks a quarter and 120 beats a minute a tick is a sample).
 // Hosts may give an input and an output one buffer (in-place processing): the outputs are

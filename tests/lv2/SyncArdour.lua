@@ -30,6 +30,22 @@ local function export (s, folder, preset)
 	print ("export: " .. tostring (e:run_export ()))
 end
 
+-- Ardour links a new track to the master bus later, in a thread of its own: a session saved
+-- or exported before that thread came round (as on a busy machine) plays nothing. The track's
+-- outputs are linked here, at once.
+local function connect_to_master (s, track)
+	local out, master = track:output (), s:master_out ():input ()
+	for c = 0, 1 do
+		out:audio (c):connect (master:audio (c):name ())
+	end
+end
+
+-- Whether both of the track's outputs reach the master bus.
+local function reaches_master (s, track)
+	local out, master = track:output (), s:master_out ():input ()
+	return out:audio (0):connected_to (master:audio (0):name ()) and out:audio (1):connected_to (master:audio (1):name ())
+end
+
 if mode == "make" or mode == "first" then
 	local s = create_session (dir, "sync", 48000)
 	assert (s, "no session")
@@ -44,6 +60,7 @@ if mode == "make" or mode == "first" then
 	local track = s:new_midi_track (ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1),
 		ARDOUR.ChanCount (ARDOUR.DataType ("audio"), 2), true, synth, nil, nil, 1, "seq",
 		ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false):front ()
+	connect_to_master (s, track)
 	local p = ARDOUR.LuaAPI.new_plugin (s, "urn:gremmel:midi", ARDOUR.PluginType.LV2, "")
 	assert (not p:isnil (), "no gremmel MIDI plug-in")
 	assert (track:add_processor_by_index (p, 0, nil, true) == 0, "cannot place the plug-in before the synth")
@@ -51,6 +68,7 @@ if mode == "make" or mode == "first" then
 	print ("preset: " .. tostring (plugin:load_preset (plugin:preset_by_uri (mode == "make" and arg[3] or arg[5]))))
 	ARDOUR.LuaAPI.set_processor_param (p, parameter (plugin, "Sync"), 1)
 	ARDOUR.LuaAPI.set_processor_param (p, parameter (plugin, "Division"), 4)
+	print ("to master: " .. tostring (reaches_master (s, track)))
 	if mode == "first" then
 		ARDOUR.LuaAPI.set_processor_param (p, parameter (plugin, "Scale"), 10)
 		ARDOUR.LuaAPI.set_processor_param (p, parameter (plugin, "Root"), 9)
@@ -61,6 +79,7 @@ else
 	local s = load_session (dir, "sync")
 	assert (s, "no session")
 	local track = s:route_by_name ("seq")
+	print ("to master: " .. tostring (reaches_master (s, track)))
 	local log = ARDOUR.LuaAPI.new_luaproc (s, "gremmel sync note log")
 	assert (not log:isnil (), "no note log")
 	assert (track:add_processor_by_index (log, 1, nil, true) == 0, "cannot place the note log")

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "lv2/gremmelURIs.h"
-#include "support/ChildProcess.h"
+#include "support/ArdourRun.h"
 #include "support/FileText.h"
 #include "support/HostFixtures.h"
 #include "support/LilvHost.h"
@@ -64,39 +64,24 @@ const char *const ExportPreset = R"(<?xml version="1.0" encoding="UTF-8"?>
 </ExportPreset>
 )";
 
-using Clock = std::chrono::steady_clock;
+// The Ardour runs of the test all end by then (about ten seconds are enough when none is
+// run again), inside the five minutes after which the test itself would be stopped.
+ArdourRun::Clock::time_point Deadline;
 
-// The Ardour runs of the test all end by then (about ten seconds are enough), well inside the
-// two minutes after which the test itself would be stopped.
-Clock::time_point Deadline;
-
-// One ardour7-lua run of SyncArdour.lua; its output. Ardour's dummy engine, freshly started
-// on a busy machine, now and then registers a port twice and aborts before it did anything,
-// and its export code now and then aborts on a heap check (as often without our plug-ins):
-// such a run alone is tried again, with what it made (Fresh) gone, up to four runs in all;
-// Fresh is made again as an empty folder where the run needs one (Folder).
+// One ardour7-lua run of SyncArdour.lua (run again while Ardour fails by itself, with what
+// it made, Fresh, gone and made again as an empty folder where the run needs one); its output.
 std::string Ardour(const std::vector<std::string> &Args, const std::vector<std::string> &Env, const fs::path &Log,
                    const std::string &Done, const fs::path &Fresh = {}, bool Folder = false) {
     std::vector<std::string> Command = {"ardour7-lua", GREMMEL_SOURCE_DIR "/tests/lv2/SyncArdour.lua"};
     Command.insert(Command.end(), Args.begin(), Args.end());
-    std::string Out;
-    for (int Attempt = 0; Attempt < 4; ++Attempt) {
-        if (!Fresh.empty()) {
-            fs::remove_all(Fresh);
-            if (Folder) fs::create_directories(Fresh);
-        }
-        ChildProcess a(Command, Env, Log.string());
-        const double Left = std::chrono::duration<double>(Deadline - Clock::now()).count();
-        const int Status = a.Wait(std::max(Left, 1.0));
-        Out = a.Output();
-        const bool PortClash =
-            Out.find("Port already exists") != std::string::npos && Out.find("preset:") == std::string::npos;
-        if (Attempt < 3 && Status != 0 && (PortClash || ChildProcess::CrashedByItself(Status))) continue;
-        EXPECT_EQ(Status, 0) << (a.Running() ? "still running at the test's deadline\n" : "") << Out;
-        break;
-    }
-    EXPECT_NE(Out.find(Done), std::string::npos) << Out;
-    return Out;
+    const ArdourRun Run(Command, Env, Log.string(), Deadline, [&] {
+        if (Fresh.empty()) return;
+        fs::remove_all(Fresh);
+        if (Folder) fs::create_directories(Fresh);
+    });
+    EXPECT_EQ(Run.Status, 0) << (Run.Status < 0 ? "still running at the test's deadline\n" : "") << Run.Output;
+    EXPECT_NE(Run.Output.find(Done), std::string::npos) << Run.Output;
+    return Run.Output;
 }
 
 // The one WAV file an export made in Folder (Ardour names it after its own fields).
@@ -120,7 +105,7 @@ TEST(SyncArdour, TwoExportsOfASavedSessionAreIdenticalAndTheNotesSitOnTheGrid) {
 #ifdef GREMMEL_ASAN
     GTEST_SKIP() << "Ardour cannot load a plug-in built with the sanitizers";
 #endif
-    Deadline = Clock::now() + std::chrono::seconds(90);
+    Deadline = ArdourRun::Clock::now() + std::chrono::seconds(270);
     const fs::path Dir = fs::temp_directory_path() / ("gremmel-sync-ardour-" + std::to_string(getpid()));
     fs::remove_all(Dir);
     fs::create_directories(Dir / "config" / "ardour7" / "export");
@@ -137,12 +122,15 @@ TEST(SyncArdour, TwoExportsOfASavedSessionAreIdenticalAndTheNotesSitOnTheGrid) {
         ASSERT_TRUE(
             h.SaveStateDirectory((Dir / "presets" / "gremmel-sync.lv2").string(), "urn:gremmel:sync-test-preset"));
     }
-    const std::vector<std::string> Env = {"LV2_PATH=" GREMMEL_LV2_DIR ":" + (Dir / "presets").string() +
-                                              ":/usr/lib/lv2",
-                                          "HOME=" + Dir.string(), "XDG_CONFIG_HOME=" + (Dir / "config").string()};
+    const std::vector<std::string> Env = {
+        "LV2_PATH=" GREMMEL_LV2_DIR ":" + (Dir / "presets").string() + ":/usr/lib/lv2", "HOME=" + Dir.string(),
+        "XDG_CONFIG_HOME=" + (Dir / "config").string(), "XDG_DATA_HOME=" + (Dir / "data").string(),
+        "XDG_CACHE_HOME=" + (Dir / "cache").string()};
     const std::string Made = Ardour({"make", (Dir / "session").string(), "urn:gremmel:sync-test-preset"}, Env,
                                     Dir / "make.out", "saved: true", Dir / "session");
     ASSERT_NE(Made.find("preset: true"), std::string::npos) << Made;
+    // Saved with the track linked to the master bus, or both exports are silent alike.
+    ASSERT_NE(Made.find("to master: true"), std::string::npos) << Made;
 
     std::vector<std::string> Files;
     std::vector<std::vector<long long>> Notes;
@@ -150,6 +138,7 @@ TEST(SyncArdour, TwoExportsOfASavedSessionAreIdenticalAndTheNotesSitOnTheGrid) {
         const std::string Out = Ardour({"export", (Dir / "session").string(), (Dir / Name).string(), ExportPresetId},
                                        Env, Dir / (std::string(Name) + ".out"), "export: true", Dir / Name, true);
         ASSERT_NE(Out.find("preset: true"), std::string::npos) << Out;
+        ASSERT_NE(Out.find("to master: true"), std::string::npos) << Out;
         Files.push_back(FileText(Wav(Dir / Name)));
         Notes.push_back(NoteOns(Out));
     }
@@ -180,7 +169,7 @@ TEST(SyncArdour, TheExportBeforeSavingEqualsThoseAfter) {
 #ifdef GREMMEL_ASAN
     GTEST_SKIP() << "Ardour cannot load a plug-in built with the sanitizers";
 #endif
-    Deadline = Clock::now() + std::chrono::seconds(90);
+    Deadline = ArdourRun::Clock::now() + std::chrono::seconds(270);
     const fs::path Dir = fs::temp_directory_path() / ("gremmel-first-ardour-" + std::to_string(getpid()));
     fs::remove_all(Dir);
     fs::create_directories(Dir / "config" / "ardour7" / "export");

@@ -3,7 +3,8 @@
 // the show interface) and shows the plug-in's four patterns; a real click on "+" grows them
 // (the displays change, and jalv.gtk3 prints the higher `generations`, which Ctrl+Z takes
 // back through the plug-in's `undo`); moving "S" changes the plug-in's `speed` (the plug-in
-// reports it back, which jalv.gtk3 dumps, and its notes come faster into jack_midi_dump);
+// reports it back, which jalv.gtk3 dumps, and its notes come faster into a JACK client of
+// the test's own);
 // "X" takes the module window away while jalv plays on; two jalv processes with their UIs
 // run side by side and closing one leaves the other working. Every server and host this
 // test starts is stopped by its pid.
@@ -14,17 +15,23 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/JackMidiReader.h"
 #include "support/JackSession.h"
 #include "support/LilvHost.h"
 #include "support/UIHost.h"
 
 namespace {
 
-// How often jack_midi_dump saw a note start.
-int NoteOns(const std::string &dump) {
-    int n = 0;
-    for (std::string::size_type p = dump.find("note on"); p != std::string::npos; p = dump.find("note on", p + 1)) ++n;
-    return n;
+using Events = std::vector<JackMidiReader::Event>;
+
+// Frames between the last Gaps + 1 note-ons, or nothing while fewer have come.
+std::vector<long long> LastGaps(const Events &events, std::size_t Gaps) {
+    std::vector<long long> Starts, Apart;
+    for (const JackMidiReader::Event &e : events)
+        if (e.NoteOn()) Starts.push_back(e.Frame);
+    for (std::size_t k = Starts.size() > Gaps ? Starts.size() - Gaps : Starts.size(); k < Starts.size(); ++k)
+        Apart.push_back(Starts[k] - Starts[k - 1]);
+    return Apart;
 }
 
 const xtest::Rgb Green = xtest::ToRgb(60);
@@ -42,7 +49,7 @@ protected:
 #endif
         ASSERT_NE(Screen.Display, nullptr);
         Jack.reset(new JackSession);
-        ASSERT_TRUE(Jack->Ready()) << Jack->Server->Output();
+        ASSERT_TRUE(Jack->Ready()) << Jack->Why();
     }
 
     // Starts jalv with the MIDI plug-in under JACK name `name` and finds its window (titled
@@ -74,10 +81,10 @@ protected:
                     if (std::find(Taken.begin(), Taken.end(), w) == Taken.end()) j.Top = w;
                 return j.Top != 0;
             },
-            15.0))
+            30.0))
             << j.Process->Output();
         Taken.push_back(j.Top);
-        ASSERT_TRUE(Until([&] { return (j.Ui = Leaf(j.Top)) != 0 && Drawn(j); }, 10.0)) << j.Process->Output();
+        ASSERT_TRUE(Until([&] { return (j.Ui = Leaf(j.Top)) != 0 && Drawn(j); }, 30.0)) << j.Process->Output();
     }
 
     // The 223 x 354 window deepest inside w: the plug-in window (the module's 242 rows, the
@@ -108,7 +115,7 @@ protected:
         }
         return true;
     }
-    bool Until(const std::function<bool()> &cond, double timeout = 5.0) {
+    bool Until(const std::function<bool()> &cond, double timeout = 20.0) {
         const auto end = UIHost::Clock::now() + std::chrono::duration<double>(timeout);
         while (!cond()) {
             if (UIHost::Clock::now() >= end) return false;
@@ -134,7 +141,7 @@ protected:
             Click(j, 10, 9);
             EXPECT_TRUE(Until([&] { return !Screen.Viewable(j.Ui); }));
         }
-        EXPECT_EQ(j.Process->Stop(), 0);
+        EXPECT_EQ(j.Process->Stop(JackSession::ClientGrace), 0);
     }
 
     // Only its X connection and helpers are used: jalv hosts the UI.
@@ -185,9 +192,10 @@ TEST_P(UIJalvTest, OpensInsideJalvShowsThePatternsAndDrivesThePlugin) {
 
     Click(j, 10, 9);  // "X"
     EXPECT_TRUE(Until([&] { return !Screen.Viewable(j.Ui); })) << "the module window is still there";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // jalv plays on: still there after 50 more cycles of its server.
+    EXPECT_TRUE(Jack->WaitForCycles(50));
     EXPECT_TRUE(j.Process->Running()) << j.Process->Output();
-    EXPECT_EQ(j.Process->Stop(), 0);
+    EXPECT_EQ(j.Process->Stop(JackSession::ClientGrace), 0);
 }
 
 TEST_P(UIJalvTest, TwoJalvsWithTheirUisAndClosingOneLeavesTheOther) {
@@ -212,12 +220,15 @@ TEST_P(UIJalvTest, TwoJalvsWithTheirUisAndClosingOneLeavesTheOther) {
 }
 
 // The plug-in's own notes show the speed it took from "S": a pattern that plays one note
-// every four steps, at a step every half second until "S" goes far right.
+// every five steps, at a step every half second (a note every 120000 frames at 48 kHz) until
+// "S" goes far right. The reader counts frames as the plug-in does, so the pace holds
+// however late the machine runs the cycles.
 TEST_P(UIJalvTest, TheSpeedSliderSetsThePluginsPace) {
     if (GetParam() == "jalv.qt5") GTEST_SKIP() << "jalv.qt5 takes no options, so it cannot load the state";
     const std::string state = Jack->Dir + "/state";
     {
-        // "0" grows to "O.+o" when pushed; at the own tempo's slowest, a note every three seconds.
+        // "0" grows to "O.+o" when pushed; at the own tempo's slowest (20 beats a minute, a
+        // sixteenth every 0.75 s), a note every five steps: 3.75 s.
         LilvHost h(GREMMEL_URI_MIDI);
         h.Set("tempo", 20.0f);
         const std::string rule = "1 1 01\n0 4 O.+o\n\n";
@@ -227,20 +238,22 @@ TEST_P(UIJalvTest, TheSpeedSliderSetsThePluginsPace) {
     }
     Jalv j;
     ASSERT_NO_FATAL_FAILURE(Start(j, "gremmel-ui", {"-l", state}));
-    ChildProcess dump({"jack_midi_dump", "dump"}, Jack->Env(), Jack->Dir + "/dump.out");
-    ASSERT_TRUE(Jack->WaitForPort("dump:input"));
-    ASSERT_TRUE(Jack->Connect("gremmel-ui:midi_out", "dump:input")) << j.Process->Output();
+    JackMidiReader reader(Jack->Name);
+    ASSERT_TRUE(reader.Ready());
+    ASSERT_TRUE(reader.Connect("gremmel-ui:midi_out")) << j.Process->Output();
 
     Click(j, 111, 36);  // "+"
-    ASSERT_TRUE(Until([&] { return NoteOns(dump.Output()) >= 1; }, 5.0)) << "the pushed pattern does not play";
-    const int slow = NoteOns(dump.Output());
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_LE(NoteOns(dump.Output()) - slow, 1) << "faster than a note every two seconds before \"S\" moved";
+    ASSERT_TRUE(reader.WaitFor([](const Events &e) { return LastGaps(e, 1).size() == 1; }, 20.0))
+        << "the pushed pattern does not play two notes";
+    EXPECT_NEAR(LastGaps(reader.Events(), 1)[0], 180000, 1800) << "not a note every 3.75 s before \"S\" moved";
 
     Click(j, 6 + 62, 123);  // "S" near its right end: a step every 25 ms or so
-    const int before = NoteOns(dump.Output());
-    EXPECT_TRUE(Until([&] { return NoteOns(dump.Output()) - before >= 5; }, 1.5)) << dump.Output();
-    dump.Stop();
+    // Four gaps in a row of under 0.3 s: the plug-in plays at the new pace.
+    const auto fast = [](const Events &e) {
+        const std::vector<long long> gaps = LastGaps(e, 4);
+        return gaps.size() == 4 && std::all_of(gaps.begin(), gaps.end(), [](long long g) { return g < 14400; });
+    };
+    EXPECT_TRUE(reader.WaitFor(fast, 20.0)) << "no faster notes after \"S\" moved";
     Close(j);
 }
 

@@ -18,6 +18,14 @@ local tracks = s:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1),
   ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2), true, synth, nil, nil, 1, "seq",
   ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
 local track = tracks:front()
+-- Ardour links a new track to the master bus later, in a thread of its own: an export before
+-- that thread came round (as on a busy machine) is silent. The outputs are linked here, at once.
+local master = s:master_out():input()
+for c = 0, 1 do
+  track:output():audio(c):connect(master:audio(c):name())
+end
+print("to master: " .. tostring(track:output():audio(0):connected_to(master:audio(0):name())
+  and track:output():audio(1):connected_to(master:audio(1):name())))
 
 local p = ARDOUR.LuaAPI.new_plugin(s, "urn:gremmel:midi", ARDOUR.PluginType.LV2, "")
 print("midi plugin: " .. (p:isnil() and "refused" or "loaded"))
@@ -34,6 +42,6 @@ e:set_preset("75969a1c-3133-4694-864b-a1fa50e43348") -- "WAV @ session-rate"
 print("export: " .. tostring(e:run_export()))
 -- Nothing of the session may outlive it: Lua would free the track after close_session has
 -- taken the engine away beneath it.
-e, plugin, p, track, tracks, synth, cv, s = nil, nil, nil, nil, nil, nil, nil, nil
+e, plugin, p, master, track, tracks, synth, cv, s = nil, nil, nil, nil, nil, nil, nil, nil, nil
 collectgarbage()
 close_session()

@@ -73,10 +73,21 @@ keep_downloads() {
     rm -f "$cache/archives/.${f##*/}.$$"
   done
 }
+# The processes running inside this run's own copy: only this script starts any there.
+inside() {
+  local d r
+  [ -n "$work" ] || return 0
+  for d in /proc/[0-9]*; do
+    r=$(readlink "$d/root" 2>/dev/null) || continue
+    [ "$r" = "$work/root" ] && echo "${d#/proc/}"
+  done
+  return 0
+}
 cleanup() {
   local p m
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  for p in $(inside); do kill -9 "$p" 2>/dev/null || true; done
   exec 3>&- 2>/dev/null || true
   [ -n "$work" ] || return 0
   keep_downloads
@@ -115,6 +126,10 @@ in_root() {
   chroot "$root" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
     DEBIAN_FRONTEND=noninteractive JACK_DEFAULT_SERVER=$server JACK_NO_AUDIO_RESERVATION=1 "$@"
 }
+# In the background the subshell becomes the program itself (chroot and env exec it), so
+# the pid the script keeps is the server's or jalv's own, and killing it stops that program.
+in_root_exec() { exec chroot "$root" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+  HOME=/root LANG=C.UTF-8 JACK_DEFAULT_SERVER=$server JACK_NO_AUDIO_RESERVATION=1 "$@"; }
 apt_install() { in_root apt-get install -y -q --no-install-recommends "$@" >"$work/apt.log" 2>&1 || {
   tail -n 30 "$work/apt.log" >&2
   fail "apt-get install $*"
@@ -192,13 +207,13 @@ for p in midi:"gremmel (MIDI)" cv:"gremmel (CV)"; do
 done
 
 step "jalv loads urn:gremmel:midi on a JACK dummy server"
-in_root jackd --no-realtime -n "$server" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+in_root_exec jackd --no-realtime -n "$server" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
 pids+=($!)
 in_root jack_wait -s "$server" -w -t 30 >>"$work/jackd.log" 2>&1 || { cat "$work/jackd.log" >&2; fail "jackd did not start"; }
 # The console jalv ends at the end of its input: a fifo held open keeps it running.
 mkfifo "$root/tmp/jalv.in"
 exec 3<>"$root/tmp/jalv.in"
-in_root jalv urn:gremmel:midi <"$root/tmp/jalv.in" >"$work/jalv.log" 2>&1 &
+in_root_exec jalv urn:gremmel:midi <"$root/tmp/jalv.in" >"$work/jalv.log" 2>&1 &
 pids+=($!)
 ports=""
 for _ in $(seq 300); do
@@ -212,6 +227,8 @@ grep -qx 'gremmel (MIDI):midi_in' <<<"$ports" || fail "jalv made no port 'gremme
 for p in "${pids[@]}"; do kill "$p"; done
 for p in "${pids[@]}"; do wait "$p" || true; done
 pids=()
+left=$(inside)
+[ -z "$left" ] || fail "still running after jalv and jackd were stopped: $(ps -o pid=,args= -p "${left//$'\n'/,}")"
 
 step "apt-get purge gremmel"
 in_root apt-get purge -y -q gremmel >"$work/apt.log" 2>&1 || { tail -n 20 "$work/apt.log" >&2; fail "purge"; }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,18 +22,31 @@ ChildProcess::ChildProcess(const std::vector<std::string> &Args, const std::vect
     : OutPath(Out), ErrPath(Streams.ErrPath) {
     int Pipe[2] = {-1, -1};
     if (Input && pipe(Pipe) != 0) throw std::runtime_error("pipe failed");
+    // An entry of Env replaces the test's own of that name: the C library takes the first of
+    // two, so the user's JACK_DEFAULT_SERVER or HOME would otherwise win.
     std::vector<std::string> Environment;
-    for (char **e = environ; *e; ++e) Environment.push_back(*e);
+    for (char **e = environ; *e; ++e) {
+        const std::string Entry = *e;
+        const std::string Name = Entry.substr(0, Entry.find('=') + 1);
+        bool Replaced = false;
+        for (const std::string &n : Env) Replaced = Replaced || n.compare(0, Name.size(), Name) == 0;
+        if (!Replaced) Environment.push_back(Entry);
+    }
     for (const std::string &e : Env) Environment.push_back(e);
     std::vector<char *> Argv, Envp;
     for (const std::string &a : Args) Argv.push_back(const_cast<char *>(a.c_str()));
     Argv.push_back(nullptr);
     for (const std::string &e : Environment) Envp.push_back(const_cast<char *>(e.c_str()));
     Envp.push_back(nullptr);
+    const pid_t Parent = getpid();
     Pid = fork();
     if (Pid < 0) throw std::runtime_error("fork failed");
     if (Pid == 0) {
         setpgid(0, 0);
+        // A test stopped from outside (ctest's timeout kills it) takes its servers and hosts
+        // with it: a jackd left behind would hold one of the machine's eight JACK slots.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != Parent) _exit(127);
         const int Fd = open(Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(Fd, 1);
         dup2(ErrPath.empty() ? Fd : open(ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);

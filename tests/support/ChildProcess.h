@@ -1,8 +1,9 @@
-// A program a test starts beside itself (the built tools and harness, jackd, jalv,
-// jack_midi_dump, Ardour's Lua session tool): its own process group, standard output and
-// error into files, standard input from /dev/null, a file or a pipe. It is stopped by its
-// pid (SIGTERM, then SIGKILL), and no wait here is without a limit. The destructor stops
-// it if it still runs.
+// A program a test starts beside itself (the built tools and harness, jackd, jalv, Ardour's
+// Lua session tool): its own process group, standard output and error into files, standard
+// input from /dev/null, a file or a pipe. It is stopped by its pid (SIGTERM, then SIGKILL),
+// and no wait here is without a limit. The destructor stops it if it still runs. It also
+// gets SIGTERM when the thread that started it ends, so a test that is killed leaves no
+// server or host behind: start it on the thread that stops it.
 #pragma once
 
 #include <sys/types.h>
@@ -20,8 +21,8 @@ struct ChildStreams {
 
 class ChildProcess {
 public:
-    // Env entries ("NAME=value") are added to the test's environment. With Input the
-    // child reads a pipe that Write() fills.
+    // Env entries ("NAME=value") join the test's environment, in place of its own of that
+    // name. With Input the child reads a pipe that Write() fills.
     ChildProcess(const std::vector<std::string> &Args, const std::vector<std::string> &Env, const std::string &OutPath,
                  bool Input = false, const ChildStreams &Streams = ChildStreams());
     ~ChildProcess();

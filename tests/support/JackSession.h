@@ -1,9 +1,21 @@
 // A private JACK server for the jalv tests: jackd on the dummy driver, without real-time
-// scheduling, under a server name of this test process alone, so tests never share one and
-// never meet the user's server. Clients started through Env() find it; none may start a
-// server of its own. The server is stopped by its pid when the session ends.
+// scheduling, under a server name no other server on the machine carries, so tests never
+// share one and never meet the user's. Clients started with Env() find it; none may start a
+// server of its own, and none reads the user's home or desktop. The session keeps a client
+// of its own for ports, links and cycle counts. The server is stopped by its pid at the end;
+// stop its clients before, with time to close (Stop(ClientGrace)).
+//
+// jackd keeps a registry of eight server slots in /dev/shm. As root the test process gets a
+// /dev/shm of its own and the slots are its own too. Elsewhere (a plain user, a chroot, a
+// container) the slots are the machine's: a session then takes one of eight machine-wide
+// lock files in /dev/shm, never more than the servers that others run leave free, and its
+// server's name comes with the lock, so a test's server that was killed leaves a slot that the
+// next one of that name takes back.
 #pragma once
 
+#include <jack/jack.h>
+
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,19 +26,31 @@ class JackSession {
 public:
     explicit JackSession(int Rate = 48000, int Period = 256);
     ~JackSession();
+    JackSession(const JackSession &) = delete;
+    JackSession &operator=(const JackSession &) = delete;
 
-    // False when the server did not come up within its time.
-    bool Ready() const { return Up; }
+    // False when the server did not come up within its time; Why() says what stood in the way.
+    bool Ready() const { return Client != nullptr; }
+    std::string Why() const;
     // The environment a client of this server needs.
     std::vector<std::string> Env() const;
-    // The ports of the server as jack_lsp lists them.
+    // The server's ports.
     std::vector<std::string> Ports() const;
-    bool WaitForPort(const std::string &Name, double Seconds = 10.0) const;
-    bool Connect(const std::string &From, const std::string &To) const;
-    // Runs a JACK tool of the jackd2 package to its end (at most 10 seconds).
-    int Tool(const std::vector<std::string> &Args, std::string *Out = nullptr) const;
+    bool WaitForPort(const std::string &Name, double Seconds = 20.0) const;
+    // Links From to To and waits until JACK reports them linked.
+    bool Connect(const std::string &From, const std::string &To, double Seconds = 10.0) const;
+    // Waits at most Seconds until the server has run N more cycles.
+    bool WaitForCycles(long long N, double Seconds = 10.0) const;
 
-    std::string Name, Dir;
+    // How long a client gets to end on SIGTERM before it is killed.
+    static constexpr double ClientGrace = 10.0;
+
+    std::string Name, Dir, Failure;
     std::unique_ptr<ChildProcess> Server;
-    bool Up = false;
+    jack_client_t *Client = nullptr;
+    std::atomic<long long> Cycles{0};
+    int LockFd = -1;
+
+private:
+    bool Start(int Rate, int Period);
 };
