@@ -74,8 +74,17 @@ private:
     void Play(uint32_t From, uint32_t To, bool Listening = true);
     // The sync and division ports, as read with the other controls.
     void ReadSync(float SyncValue, float DivisionValue);
+    // Scale, range, channel, velocity and the own tempo, once a block.
+    void ReadInstrument();
     // Sync: the segment up to the next grid point, the step there.
     void Advance(uint32_t From, uint32_t To);
+    // The own tempo's grid steps the player; a key or a rising "trigger in" restarts it at
+    // once and the grid goes on from there.
+    void AdvanceOwn(uint32_t From, uint32_t To);
+    // The first sample in [From, To) where "trigger in" rises for the player's latch, or To.
+    uint32_t NextRise(uint32_t From, uint32_t To) const;
+    // A later port's value (gremmelPorts::Later), or Default when unconnected or no number.
+    float LaterValue(uint32_t Later, float Default) const;
     // The outputs as they stand from sample At of this block on, to the note detector,
     // which sends the notes it finds as MIDI.
     void Show(uint32_t At);
@@ -90,14 +99,6 @@ private:
         return b;
     }
     void Report(const NoteChange &c);
-    // Scale, range, channel, velocity and the own tempo, once a block.
-    void ReadInstrument();
-    // The own tempo's grid steps the player; a key or a rising "trigger in" restarts it at
-    // once and the grid goes on from there.
-    void AdvanceOwn(uint32_t From, uint32_t To);
-    // The first sample in [From, To) where "trigger in" rises for the player's latch, or To.
-    uint32_t NextRise(uint32_t From, uint32_t To) const;
-    float LaterValue(uint32_t Later, float Default) const;
     void Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2);
     void AllNotesOff();
     // pitch_out up to frame To of this block holds the pitch of the last note played.
@@ -111,8 +112,7 @@ private:
     MidiControl Controller;
     // The host's beat grid, fed every time position whether sync is on or not.
     TransportSync Transport;
-    bool SyncOn = false;                      // the sync port as last read
-    SequenceWriter MidiWriter, NotifyWriter;  // "midi_out" and "notify"
+    bool SyncOn = false;  // the sync port as last read
     // The note pointer's scale and range; the engine plays from its tables (Set allocates
     // nothing, so it is set in run()).
     Scale Keys;
@@ -120,8 +120,9 @@ private:
     Pace Own;
     bool OwnTempo = true;
     double Rate;
-    uint8_t Channel = 0, Velocity = 100;  // MIDI out, channel counted from 0
-    uint8_t OnChannel = 0;                // the channel of the last note-on, for its note-off
+    uint8_t Channel = 0, Velocity = 100;      // MIDI out, channel counted from 0
+    uint8_t OnChannel = 0;                    // the channel of the last note-on, for its note-off
+    SequenceWriter MidiWriter, NotifyWriter;  // "midi_out" and "notify"
 
     // Ports, indexed as in gremmelPorts.
     void *Ports[gremmelPorts::MostPorts] = {};

@@ -24,10 +24,10 @@ TEST_PACKAGES=(
   # The LV2 UI in jalv's GTK and Qt hosts: suil's X11-in-Qt wrapper needs Qt's X11 extras,
   # and xwininfo finds the UI inside jalv's window for the screenshot.
   jalv jackd2 libqt5x11extras5 x11-utils
-  # A synth and its sound font, for hearing a new instance in jalv.
-  fluidsynth timgm6mb-soundfont
   # The tests' own JACK clients, which read the plug-ins' MIDI in jalv.
   libjack-jackd2-dev
+  # A synth and its sound font, for hearing a new instance in jalv.
+  fluidsynth timgm6mb-soundfont
   # The LV2 plug-ins: the lilv test host, lv2info and the Turtle validator (sordi),
   # Ardour headless with its packaged synth (jalv and jackd2 are above).
   liblilv-dev lilv-utils sordi ardour ardour-lv2-plugins

@@ -81,13 +81,13 @@ TEST(LV2Jalv, AFreshInstanceIsHeardThroughASynth) {
     GTEST_SKIP() << "jalv cannot load a plug-in built with the sanitizers";
 #endif
     JackSession Jack;
-    ASSERT_TRUE(Jack.Ready()) << "jackd did not start";
+    ASSERT_TRUE(Jack.Ready()) << Jack.Why();
     std::vector<std::string> Env = Jack.Env();
     Env.push_back("LV2_PATH=" GREMMEL_LV2_DIR ":/usr/lib/lv2");
     ChildProcess Jalv({"jalv", "-n", "gremmel", GREMMEL_URI_MIDI}, Env, Jack.Dir + "/jalv.out", true);
-    ChildProcess Synth({"fluidsynth", "-a", "jack", "-m", "jack", "-i", "-s", "-g", "1.0", "-o",
-                        "audio.jack.autoconnect=0", "-o", "midi.jack.id=synth", "-o", "audio.jack.id=synth",
-                        "/usr/share/sounds/sf2/TimGM6mb.sf2"},
+    // Its shell on standard input: closing that ends it.
+    ChildProcess Synth({"fluidsynth", "-a", "jack", "-m", "jack", "-g", "1.0", "-o", "audio.jack.autoconnect=0", "-o",
+                        "midi.jack.id=synth", "-o", "audio.jack.id=synth", "/usr/share/sounds/sf2/TimGM6mb.sf2"},
                        Jack.Env(), Jack.Dir + "/fluidsynth.out", true);
     ASSERT_TRUE(Jack.WaitForPort("gremmel:midi_out")) << Jalv.Output();
     ASSERT_TRUE(Jack.WaitForPort("synth:midi_00")) << Synth.Output();
@@ -102,8 +102,8 @@ TEST(LV2Jalv, AFreshInstanceIsHeardThroughASynth) {
     float Peak = 0.0f;
     for (float v : Heard.Samples) Peak = std::max(Peak, std::fabs(v));
     EXPECT_GT(Peak, 0.01f) << "silence from a new instance";
-    Synth.CloseInput();
-    Synth.Stop();
     Jalv.CloseInput();
-    Jalv.Stop();
+    Jalv.Stop(JackSession::ClientGrace);
+    Synth.CloseInput();
+    Synth.Stop(JackSession::ClientGrace);
 }

@@ -187,20 +187,23 @@ TEST(SyncArdour, TheExportBeforeSavingEqualsThoseAfter) {
         ASSERT_TRUE(
             h.SaveStateDirectory((Dir / "presets" / "gremmel-climb.lv2").string(), "urn:gremmel:climb-test-preset"));
     }
-    const std::vector<std::string> Env = {"LV2_PATH=" GREMMEL_LV2_DIR ":" + (Dir / "presets").string() +
-                                              ":/usr/lib/lv2",
-                                          "HOME=" + Dir.string(), "XDG_CONFIG_HOME=" + (Dir / "config").string()};
+    const std::vector<std::string> Env = {
+        "LV2_PATH=" GREMMEL_LV2_DIR ":" + (Dir / "presets").string() + ":/usr/lib/lv2", "HOME=" + Dir.string(),
+        "XDG_CONFIG_HOME=" + (Dir / "config").string(), "XDG_DATA_HOME=" + (Dir / "data").string(),
+        "XDG_CACHE_HOME=" + (Dir / "cache").string()};
     fs::create_directories(Dir / "first");
     const std::string Made = Ardour({"first", (Dir / "session").string(), (Dir / "first").string(), ExportPresetId,
                                      "urn:gremmel:climb-test-preset"},
                                     Env, Dir / "first.out", "saved: true", Dir / "session");
     ASSERT_NE(Made.find("preset: true"), std::string::npos) << Made;
+    ASSERT_NE(Made.find("to master: true"), std::string::npos) << Made;
     ASSERT_NE(Made.find("export: true"), std::string::npos) << Made;
 
     std::vector<std::string> Files = {FileText(Wav(Dir / "first"))};
     for (const char *Name : {"one", "two"}) {
         const std::string Out = Ardour({"export", (Dir / "session").string(), (Dir / Name).string(), ExportPresetId},
                                        Env, Dir / (std::string(Name) + ".out"), "export: true", Dir / Name, true);
+        ASSERT_NE(Out.find("to master: true"), std::string::npos) << Out;
         Files.push_back(FileText(Wav(Dir / Name)));
         // Every note the log saw lies on the grid of sixteenths (6000 samples at 120 bpm).
         for (long long f : NoteOns(Out)) EXPECT_EQ(f % 6000, 0) << f;
