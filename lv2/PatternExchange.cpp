@@ -15,6 +15,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "lsys/ClassicFormat.h"
+
 namespace {
 
 static_assert(std::is_trivially_copyable<PlayerState>::value && sizeof(PlayerState) % sizeof(uint32_t) == 0,
@@ -31,6 +33,21 @@ struct TextBuffer : std::streambuf {
         setg(p, p, p + Size);
     }
 };
+
+const char *const CommandNames[] = {"Push", "Clear", "Breed", "Undo", "Redo"};
+
+// Why the engine did not take a text of Length bytes that In read as far as it could.
+Refusal::Reason Unread(const char *Text, std::size_t Length, const std::istream &In) {
+    TextBuffer Buffer(Text, Length);
+    std::istream Start(&Buffer);
+    ClassicFormat Format(Start);
+    int Version = 0;
+    if (!(Start >> Version)) return Start.eof() ? Refusal::StateCut : Refusal::StateDamaged;
+    if (Version <= 1) return Refusal::StateVersion;
+    if (In.fail()) return In.eof() ? Refusal::StateCut : Refusal::StateDamaged;
+    // Read whole, but the selected pattern is none of the four.
+    return Refusal::StateUnplayable;
+}
 
 // The worker's reply when there is no host worker: straight back into the exchange.
 LV2_Worker_Status RespondAtOnce(LV2_Worker_Respond_Handle Handle, uint32_t Size, const void *Data) {
@@ -52,8 +69,14 @@ RandomSource &NoDraws() {
 
 PatternExchange::Stored::Stored(const Xoshiro256 &r) : Engine(NoDraws()), Random(r) {}
 
-PatternExchange::PatternExchange(const LV2_Worker_Schedule *Sched, const Xoshiro256 &Seeded)
-    : Live(NoDraws()), Random(Seeded), Schedule(Sched), Shadow(NoDraws()), ShadowRandom(Seeded), SaveCopy(NoDraws()) {
+PatternExchange::PatternExchange(const LV2_Worker_Schedule *Sched, const Xoshiro256 &Seeded, const LV2_Log_Log *HostLog,
+                                 const LV2_URID_Map *Map)
+    : Live(NoDraws()), Random(Seeded), Schedule(Sched), Log(Map ? HostLog : nullptr), Shadow(NoDraws()),
+      ShadowRandom(Seeded), SaveCopy(NoDraws()) {
+    if (Log) {
+        LogWarning = Map->map(Map->handle, LV2_LOG__Warning);
+        LogError = Map->map(Map->handle, LV2_LOG__Error);
+    }
     Fresh(Live, Random);
     Publish();
 }
@@ -69,6 +92,10 @@ PatternExchange::~PatternExchange() {
 }
 
 void PatternExchange::Ask(Command c) noexcept {
+    if (LastWhy != Refusal::None) {
+        LastWhy = Refusal::None;
+        RefusalFresh = true;
+    }
     if (Count == Queue) return;
     Asked[(First + Count) % Queue] = c;
     ++Count;
@@ -126,11 +153,28 @@ void PatternExchange::Publish() noexcept {
     Sequence.store(Seq + 2, std::memory_order_release);
 }
 
+bool PatternExchange::NewRefusal() noexcept { return std::exchange(RefusalFresh, false); }
+
+void PatternExchange::TakeStateRefusals() noexcept {
+    RestoresTaken = Restores.load(std::memory_order_acquire);
+    const uint32_t Refusals = StatesRefused.load(std::memory_order_relaxed);
+    RefusedCount += Refusals - StatesRefusedTaken;
+    StatesRefusedTaken = Refusals;
+    // The last restore speaks: one that was taken clears an older refusal from the UI.
+    LastWhy = static_cast<Refusal::Reason>(LastState.load(std::memory_order_relaxed));
+    RefusalFresh = true;
+}
+
 LV2_Worker_Status PatternExchange::Respond(uint32_t Size, const void *Data) noexcept {
     if (Size != sizeof(Reply) || !Data) return LV2_WORKER_ERR_UNKNOWN;
     Reply r;
     std::memcpy(&r, Data, sizeof r);
     if (r.Ticket != Ticket) return LV2_WORKER_SUCCESS;
+    if (State == Phase::Running && r.What == Reply::Unchanged && r.Why != Refusal::None) {
+        ++RefusedCount;
+        LastWhy = r.Why;
+        RefusalFresh = true;
+    }
     if (State == Phase::Running && r.What == Reply::Changed) {
         State = Phase::Ready;
         TrySwap();
@@ -167,14 +211,16 @@ LV2_Worker_Status PatternExchange::Work(LV2_Worker_Respond_Function Respond, LV2
     if (Size != sizeof(Job) || !Data) return LV2_WORKER_ERR_UNKNOWN;
     Job j;
     std::memcpy(&j, Data, sizeof j);
-    Reply r{Reply::Released, j.Ticket};
+    Reply r{Reply::Released, Refusal::None, j.Ticket};
     switch (j.What) {
     case Job::Run:
         // A job worked before (a host that delivers one twice) would copy patterns the
         // audio side may be swapping.
         if (static_cast<int32_t>(j.Ticket - Worked) <= 0) return LV2_WORKER_SUCCESS;
         Worked = j.Ticket;
-        r.What = Execute(j);
+        r = Execute(j);
+        // Without a host worker this is run(), where the log may not be called.
+        if (Schedule && r.Why != Refusal::None) Report(r.Why, CommandNames[static_cast<int>(j.Which)]);
         break;
     case Job::Release:
         if (j.Ticket != Worked) return LV2_WORKER_SUCCESS;
@@ -187,11 +233,17 @@ LV2_Worker_Status PatternExchange::Work(LV2_Worker_Respond_Function Respond, LV2
     return Respond(Handle, sizeof r, &r);
 }
 
-PatternExchange::Reply::Kind PatternExchange::Execute(const Job &j) {
+PatternExchange::Reply PatternExchange::Execute(const Job &j) {
+    const Reply Unchanged{Reply::Unchanged, Refusal::None, j.Ticket};
+    const Reply OutOfMemory{Reply::Unchanged, Refusal::OutOfMemory, j.Ticket};
+    // Checked on Live, which stays as it is while the job runs, so a refused Push copies nothing.
+    if (j.Which == Command::Push)
+        for (const LSys &p : Live.Patterns)
+            if (GrownLength(p) > LongestPattern) return Reply{Reply::Unchanged, Refusal::PushTooLong, j.Ticket};
     try {
         for (int i = 0; i < 4; ++i) Shadow.Patterns[i] = Live.Patterns[i];
     } catch (const std::bad_alloc &) {
-        return Reply::Unchanged;
+        return OutOfMemory;
     }
     ShadowRandom = Random;
     Shadow.Current = j.Current;
@@ -200,8 +252,6 @@ PatternExchange::Reply::Kind PatternExchange::Execute(const Job &j) {
     try {
         switch (j.Which) {
         case Command::Push:
-            for (const LSys &p : Shadow.Patterns)
-                if (GrownLength(p) > LongestPattern) return Reply::Unchanged;
             Shadow.Push();
             break;
         case Command::Clear:
@@ -211,17 +261,26 @@ PatternExchange::Reply::Kind PatternExchange::Execute(const Job &j) {
             Shadow.Breed(ShadowRandom);
             break;
         case Command::Undo:
-            if (!Shadow.Undo()) return Reply::Unchanged;
+            if (!Shadow.Undo()) return Unchanged;
             break;
         case Command::Redo:
-            if (!Shadow.Redo()) return Reply::Unchanged;
+            if (!Shadow.Redo()) return Unchanged;
             break;
         }
     } catch (const std::bad_alloc &) {
         // The commands change nothing when they run out of memory.
-        return Reply::Unchanged;
+        return OutOfMemory;
     }
-    return Reply::Changed;
+    return Reply{Reply::Changed, Refusal::None, j.Ticket};
+}
+
+void PatternExchange::Report(Refusal::Reason Why, const char *What) const {
+    if (!Log) return;
+    const LV2_URID Type = Why == Refusal::OutOfMemory || Why == Refusal::StateOutOfMemory ? LogError : LogWarning;
+    if (What && Why == Refusal::OutOfMemory)
+        Log->printf(Log->handle, Type, "gremmel: %s (%s): %s\n", Refusal::Text(Why), What, Refusal::Detail(Why));
+    else
+        Log->printf(Log->handle, Type, "gremmel: %s: %s\n", Refusal::Text(Why), Refusal::Detail(Why));
 }
 
 std::size_t PatternExchange::GrownLength(const LSys &p) noexcept {
@@ -284,33 +343,50 @@ bool PatternExchange::Playable(const PlayerState &s) noexcept {
 LV2_State_Status PatternExchange::Restore(const char *Text, std::size_t Size, const char *RandomText,
                                           std::size_t RandomSize) {
     std::unique_ptr<Stored> Restored;
+    Refusal::Reason Why = Refusal::None;
     try {
         // A state without a generator of its own (a reset, or one saved before there was
         // one) gets one seeded afresh.
         Xoshiro256 r = RandomText ? Xoshiro256(0) : Xoshiro256::FromEntropy();
         if (RandomText && !r.FromText(std::string_view(RandomText, strnlen(RandomText, RandomSize))))
-            return LV2_STATE_ERR_UNKNOWN;
+            return RefuseState(Refusal::StateRandom);
         Restored = std::make_unique<Stored>(r);
         if (Text) {
-            TextBuffer Buffer(Text, strnlen(Text, Size));
+            const std::size_t Length = strnlen(Text, Size);
+            TextBuffer Buffer(Text, Length);
             std::istream In(&Buffer);
-            if (!Restored->Engine.Load(In) || !Playable(Restored->Engine)) return LV2_STATE_ERR_UNKNOWN;
+            if (!Restored->Engine.Load(In))
+                Why = Unread(Text, Length, In);
+            else if (!Playable(Restored->Engine))
+                Why = Refusal::StateUnplayable;
         } else {
             Fresh(Restored->Engine, Restored->Random);
         }
     } catch (const std::bad_alloc &) {
-        return LV2_STATE_ERR_NO_SPACE;
+        Why = Refusal::StateOutOfMemory;
     }
+    if (Why != Refusal::None) return RefuseState(Why);
     // Nothing else runs now, so what the audio side could not give the worker goes here.
     delete Discarded;
     Discarded = nullptr;
     // run() takes it at a block boundary, whenever it next runs (a host may restore a
     // plug-in it has not activated). A restore not yet taken gives way to this one.
     delete Pending.exchange(Restored.release(), std::memory_order_acq_rel);
+    LastState.store(Refusal::None, std::memory_order_relaxed);
+    Restores.fetch_add(1, std::memory_order_release);
     return LV2_STATE_SUCCESS;
 }
 
 LV2_State_Status PatternExchange::Reset() { return Restore(nullptr, 0); }
+
+LV2_State_Status PatternExchange::RefuseState(Refusal::Reason Why) {
+    Report(Why, nullptr);
+    StatesRefused.fetch_add(1, std::memory_order_relaxed);
+    LastState.store(Why, std::memory_order_relaxed);
+    Restores.fetch_add(1, std::memory_order_release);
+    if (Why == Refusal::StateOutOfMemory) return LV2_STATE_ERR_NO_SPACE;
+    return Why == Refusal::StateNotText ? LV2_STATE_ERR_BAD_TYPE : LV2_STATE_ERR_UNKNOWN;
+}
 
 bool PatternExchange::TryEnterSwap() noexcept {
     Swapping.store(true);

@@ -18,6 +18,13 @@
 //    Reply{Released, ticket}                      |   again, the next restore() frees it
 //  work_response(): Idle                          |
 //
+// Refusals (a Push past the limit, a command out of memory, a state that does not read) are
+// counted and kept as the last reason on the audio side, for the `refused` port and the UI;
+// a command refused in the worker comes back in its reply, a state refused in restore()
+// through atomics run() reads at the next boundary. The host's log hears of each from
+// work() or restore(), never from run(): without a host worker, whose jobs run inside
+// run(), a refused command is only counted. The next command clears the reason.
+//
 // The LV2 rules this relies on:
 // - lv2/state/state.h: restore() is of the Instantiation class, so it never runs beside
 //   run(), work() or save(), and may free what the audio side put aside. A job may still be
@@ -31,6 +38,8 @@
 //   (inside or between run() calls), and schedule_work may work a job and deliver its reply
 //   before it returns. Every reply names its job: one for no job outstanding (doubled or
 //   stale) is ignored, and so is a command job the worker has already worked.
+// - lv2/log/log.h: the log's printf may be called from any non-realtime context, so from
+//   work() and restore(), and not from run().
 // The instance's random generator follows the patterns' rules: Random is the state that
 // made Live's patterns, read by the worker's job and by save() as they read Live's
 // patterns; a command draws on a copy beside the shadow, which goes live with its result
@@ -43,10 +52,13 @@
 #include <mutex>
 #include <string>
 
+#include <lv2/log/log.h>
 #include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
 #include "lsys/Xoshiro256.h"
+#include "lv2/Refusal.h"
 #include "module/PlayerState.h"
 #include "module/gremmelEngine.h"
 
@@ -62,8 +74,10 @@ public:
     };
 
     // Schedule is the host's worker, or null: then each job is worked at once in run().
-    // The instance's first patterns are drawn from Random, which it keeps.
-    PatternExchange(const LV2_Worker_Schedule *Schedule, const Xoshiro256 &Random);
+    // The instance's first patterns are drawn from Random, which it keeps. Log is the
+    // host's log, or null: then refusals are only counted; Map maps its types.
+    PatternExchange(const LV2_Worker_Schedule *Schedule, const Xoshiro256 &Random, const LV2_Log_Log *Log = nullptr,
+                    const LV2_URID_Map *Map = nullptr);
     ~PatternExchange();
     PatternExchange(const PatternExchange &) = delete;
     PatternExchange &operator=(const PatternExchange &) = delete;
@@ -75,6 +89,7 @@ public:
     void Ask(Command c) noexcept;
     // (Most blocks find nothing waiting and nothing to send: those tests are inline.)
     bool Boundary() noexcept {
+        if (Restores.load(std::memory_order_acquire) != RestoresTaken) TakeStateRefusals();
         if (State != Phase::Ready && !Discarded && (State != Phase::Idle || !Pending.load(std::memory_order_acquire)))
             return false;
         return TakeWaiting();
@@ -89,6 +104,11 @@ public:
         return f;
     }
     LV2_Worker_Status Respond(uint32_t Size, const void *Data) noexcept;
+    // Refusals since instantiation, the last one's reason (None once a command was asked
+    // for or a state taken since), and whether either changed since last asked.
+    uint32_t Refused() const noexcept { return RefusedCount; }
+    Refusal::Reason LastRefusal() const noexcept { return LastWhy; }
+    bool NewRefusal() noexcept;
 
     // Worker side.
     LV2_Worker_Status Work(LV2_Worker_Respond_Function Respond, LV2_Worker_Respond_Handle Handle, uint32_t Size,
@@ -102,6 +122,8 @@ public:
     LV2_State_Status Restore(const char *Text, std::size_t Size, const char *RandomText = nullptr,
                              std::size_t RandomSize = 0);
     LV2_State_Status Reset();
+    // restore() of a patch property that is no string.
+    LV2_State_Status RefuseState(Refusal::Reason Why);
     // Where a new instance's note pointer starts, and a synced player's at every transport
     // start: the root in the octave of middle C.
     static constexpr int RootEntry = 60;
@@ -141,6 +163,7 @@ private:
     struct Reply {
         enum Kind : uint8_t { Changed, Unchanged, Released };
         Kind What;
+        Refusal::Reason Why;  // Unchanged: None when there was nothing to do (an empty undo)
         uint32_t Ticket;
     };
 
@@ -149,7 +172,11 @@ private:
     bool Send(const Job &j) noexcept;
     void TrySwap() noexcept;
     void TakeRestored() noexcept;
-    Reply::Kind Execute(const Job &j);
+    Reply Execute(const Job &j);
+    // The reason where the host's log hears it; nothing without a log.
+    void Report(Refusal::Reason Why, const char *What) const;
+    // At a boundary: the restores since the last one, and what they refused.
+    void TakeStateRefusals() noexcept;
     // Only one side is ever inside (Dekker's scheme on sequentially consistent atomics):
     // run() tries once and backs off; save() polls for a bounded time. A swap turned away
     // asks the next save to wait for it, so saves in a row cannot keep new patterns out.
@@ -159,6 +186,8 @@ private:
     void LeaveSave() noexcept { Saving.store(false); }
 
     const LV2_Worker_Schedule *Schedule;
+    const LV2_Log_Log *Log;
+    LV2_URID LogWarning = 0, LogError = 0;
     gremmelEngine Shadow;     // the worker's copy, which also keeps the commands' history
     Xoshiro256 ShadowRandom;  // the generator as the shadow's command left it
     gremmelEngine SaveCopy;   // save()'s copy of the patterns
@@ -174,6 +203,14 @@ private:
     Stored *Discarded = nullptr;  // replaced patterns the worker has yet to be given
 
     uint32_t Worked = 0;  // the worker's: the last command job it worked
+
+    // The audio side's count and reason of refusals, and restore()'s, which it takes.
+    uint32_t RefusedCount = 0;
+    Refusal::Reason LastWhy = Refusal::None;
+    bool RefusalFresh = false;
+    uint32_t RestoresTaken = 0, StatesRefusedTaken = 0;
+    std::atomic<uint32_t> Restores{0}, StatesRefused{0};
+    std::atomic<uint8_t> LastState{Refusal::None};
 
     // Set by restore(), taken by run(), read by save().
     std::atomic<Stored *> Pending{nullptr};

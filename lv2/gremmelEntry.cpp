@@ -1,12 +1,14 @@
 // The C side of both gremmel plug-ins: the descriptors the host finds through
 // lv2_descriptor, the features looked up at instantiation, and the worker and state
-// interfaces, each handed to the instance or its exchange.
+// interfaces, each handed to the instance or its exchange. The log is optional: without it
+// refusals are only counted and shown.
 #include <cstring>
 #include <new>
 #include <string>
 
 #include <lv2/atom/forge.h>
 #include <lv2/core/lv2.h>
+#include <lv2/log/log.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
@@ -22,7 +24,9 @@ gremmelLV2 *Self(LV2_Handle h) { return static_cast<gremmelLV2 *>(h); }
 LV2_Handle Instantiate(const LV2_Descriptor *d, double Rate, const char *, const LV2_Feature *const *Features) {
     const LV2_URID_Map *Map = nullptr;
     const LV2_Worker_Schedule *Schedule = nullptr;
+    const LV2_Log_Log *Log = nullptr;
     for (int i = 0; Features && Features[i]; ++i) {
+        if (!std::strcmp(Features[i]->URI, LV2_LOG__log)) Log = static_cast<const LV2_Log_Log *>(Features[i]->data);
         if (!std::strcmp(Features[i]->URI, LV2_URID__map)) Map = static_cast<const LV2_URID_Map *>(Features[i]->data);
         if (!std::strcmp(Features[i]->URI, LV2_WORKER__schedule))
             Schedule = static_cast<const LV2_Worker_Schedule *>(Features[i]->data);
@@ -38,7 +42,8 @@ LV2_Handle Instantiate(const LV2_Descriptor *d, double Rate, const char *, const
     if (Check.Failed) return nullptr;
     try {
         // Seeded here, never in run(): entropy may block at boot.
-        return new gremmelLV2(!std::strcmp(d->URI, GREMMEL_URI_CV), Rate, Map, Schedule, Xoshiro256::FromEntropy());
+        return new gremmelLV2(!std::strcmp(d->URI, GREMMEL_URI_CV), Rate, Map, Schedule, Xoshiro256::FromEntropy(),
+                              Log);
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
@@ -79,10 +84,10 @@ LV2_State_Status RestoreCall(LV2_Handle h, LV2_State_Retrieve_Function Retrieve,
     const void *Data = Retrieve(Handle, p.URIs.PatchKey, &Size, &Type, &Flags);
     // An empty map resets the plug-in.
     if (!Data) return p.Exchange.Reset();
-    if (Type != p.URIs.AtomString) return LV2_STATE_ERR_BAD_TYPE;
+    if (Type != p.URIs.AtomString) return p.Exchange.RefuseState(Refusal::StateNotText);
     std::size_t RandomSize = 0;
     const void *Random = Retrieve(Handle, p.URIs.RandomKey, &RandomSize, &Type, &Flags);
-    if (Random && Type != p.URIs.AtomString) return LV2_STATE_ERR_BAD_TYPE;
+    if (Random && Type != p.URIs.AtomString) return p.Exchange.RefuseState(Refusal::StateNotText);
     return p.Exchange.Restore(static_cast<const char *>(Data), Size, static_cast<const char *>(Random), RandomSize);
 }
 

@@ -28,7 +28,7 @@ constexpr uint8_t OffVelocity = 64;
 constexpr float TriggerLevel = 0.01f;  // the player's: "trigger in" is high from here
 
 // The later ports' defaults, as the Turtle gives them, for a port the host left unconnected.
-constexpr float Defaults[gremmelPorts::Extras] = {
+constexpr float Defaults[gremmelPorts::PaceMode + 1] = {
     float(Scale::MinorPentatonic), 9.0f, 48.0f, 84.0f, 1.0f, 100.0f, float(Pace::DefaultBeatsPerMinute),
     float(gremmelPorts::PaceTempo)};
 
@@ -90,8 +90,8 @@ void Fill(float *Out, uint32_t n, float v) {
 }  // namespace
 
 gremmelLV2::gremmelLV2(bool IsCv, double SampleRate, const LV2_URID_Map *Map, const LV2_Worker_Schedule *Sched,
-                       const Xoshiro256 &Random)
-    : Cv(IsCv), Exchange(Sched, Random), Live(Exchange.Live), Rate(SampleRate),
+                       const Xoshiro256 &Random, const LV2_Log_Log *Log)
+    : Cv(IsCv), Exchange(Sched, Random, Log, Map), Live(Exchange.Live), Rate(SampleRate),
       MidiWriter(const_cast<LV2_URID_Map *>(Map)), NotifyWriter(const_cast<LV2_URID_Map *>(Map)) {
     URIs.Map(Map);
     for (const float *&c : Control) c = &Unconnected;
@@ -149,6 +149,9 @@ void gremmelLV2::ReadControls() {
     ReadSync(Value[Slot(gremmelPorts::Sync)], Value[Slot(gremmelPorts::Division)]);
     Applied = true;
     AdoptPorts = false;
+    // Not part of the state: read in every block.
+    const float *Heard = static_cast<const float *>(Ports[gremmelPorts::Extra(gremmelPorts::MidiInChannel, Cv)]);
+    if (Heard) Controller.Channel = HostNumber::Bounded<int>(*Heard, 0, 16, Controller.Channel);
 }
 
 void gremmelLV2::Act(uint32_t Port, float v, float Before) {
@@ -191,25 +194,42 @@ void gremmelLV2::Act(uint32_t Port, float v, float Before) {
     }
 }
 
+void gremmelLV2::TakeMidi(const uint8_t *m, uint32_t Size) {
+    // A channel chosen, the other channels are not heard at all, notes included.
+    if (m[0] >= 0x80 && m[0] < 0xF0 && !Controller.Hears(m[0])) return;
+    const MidiControl::Request r = Controller.Take(m, Size);
+    if (r.What == MidiControl::Action::Select) {
+        Live.Current = r.Pattern;
+        StatusDirty = true;
+        return;
+    }
+    if (r.What != MidiControl::Action::None) {
+        Exchange.Ask(static_cast<PatternExchange::Command>(static_cast<int>(r.What) -
+                                                           static_cast<int>(MidiControl::Action::Push)));
+        return;
+    }
+    if (Size < 3) return;
+    const uint8_t Kind = m[0] & 0xF0;
+    const int Channel = m[0] & 0x0F;
+    const int Note = m[1] & 0x7F;
+    if (Kind == NoteOnStatus && m[2] > 0) {
+        // The key's note becomes the incoming note: the entry of the scale's nearest degree.
+        Held.On(Channel, Note);
+        Live.InNote = Keys.Entry(Note);
+        Live.Triggered = false;
+        RestartPending = true;
+    } else if (Kind == NoteOffStatus || Kind == NoteOnStatus) {
+        Held.Off(Channel, Note);
+    } else if (Kind == ControlStatus && (m[1] == AllSoundOff || m[1] == AllNotesOffController)) {
+        Held.Clear();
+    }
+}
+
 void gremmelLV2::Event(const LV2_Atom_Event *e, uint32_t Frame) {
     // e lies whole inside midi_in; its body's own parts are checked as they are read.
     const AtomReader Read(URIs);
-    if (e->body.type == URIs.MidiEvent && e->body.size >= 3) {
-        const uint8_t *m = reinterpret_cast<const uint8_t *>(e + 1);
-        const uint8_t Kind = m[0] & 0xF0;
-        const int Channel = m[0] & 0x0F;
-        const int Note = m[1] & 0x7F;
-        if (Kind == NoteOnStatus && m[2] > 0) {
-            // The key's note becomes the incoming note: the entry of the scale's nearest degree.
-            Held.On(Channel, Note);
-            Live.InNote = Keys.Entry(Note);
-            Live.Triggered = false;
-            RestartPending = true;
-        } else if (Kind == NoteOffStatus || Kind == NoteOnStatus) {
-            Held.Off(Channel, Note);
-        } else if (Kind == ControlStatus && (m[1] == AllSoundOff || m[1] == AllNotesOffController)) {
-            Held.Clear();
-        }
+    if (e->body.type == URIs.MidiEvent && e->body.size >= 1) {
+        TakeMidi(reinterpret_cast<const uint8_t *>(e + 1), e->body.size);
     } else if (const LV2_Atom_Object *o = Read.Object(&e->body)) {
         if (o->body.otype == URIs.RequestType) {
             UiListening = true;
@@ -296,6 +316,9 @@ void gremmelLV2::Report(const NoteChange &c) {
         OnChannel = Channel;
         Midi(c.Sample - BlockStart, NoteOnStatus | OnChannel, static_cast<uint8_t>(c.Note), Velocity);
         NotesSent = true;
+        FillPitch(static_cast<uint32_t>(c.Sample - BlockStart));
+        // 1 V per octave, 0 V at middle C (MIDI 60).
+        Pitch = static_cast<float>(c.Note - 60) / 12.0f;
     } else {
         Midi(c.Sample - BlockStart, NoteOffStatus | OnChannel, static_cast<uint8_t>(c.Note), OffVelocity);
     }
@@ -420,13 +443,19 @@ void gremmelLV2::AllNotesOff() {
     Shown = false;
 }
 
+void gremmelLV2::FillPitch(uint32_t To) {
+    float *Out = static_cast<float *>(Ports[gremmelPorts::PitchOut]);
+    if (Cv && Out && To > PitchFilled) std::fill(Out + PitchFilled, Out + To, Pitch);
+    PitchFilled = std::max(PitchFilled, To);
+}
+
 void gremmelLV2::WriteNotify() {
     LV2_Atom_Forge *Forge = NotifyWriter.Open();
     if (!Forge) return;
     LV2_Atom_Forge &f = *Forge;
     // Room for the whole report is checked first, so none is left half written: an event's
-    // time, the object header, and five keys with atoms of up to 16 bytes.
-    constexpr uint32_t StatusRoom = sizeof(int64_t) + sizeof(LV2_Atom_Object) + 5 * (2 * sizeof(uint32_t) + 16);
+    // time, the object header, and seven keys with atoms of up to 16 bytes.
+    constexpr uint32_t StatusRoom = sizeof(int64_t) + sizeof(LV2_Atom_Object) + 7 * (2 * sizeof(uint32_t) + 16);
     if (StatusDirty && f.size - f.offset >= StatusRoom) {
         LV2_Atom_Forge_Frame Object;
         if (lv2_atom_forge_frame_time(&f, 0) && lv2_atom_forge_object(&f, &Object, 0, URIs.StatusType)) {
@@ -439,7 +468,11 @@ void gremmelLV2::WriteNotify() {
             lv2_atom_forge_key(&f, URIs.MutationKey);
             lv2_atom_forge_int(&f, Live.Mutation);
             lv2_atom_forge_key(&f, URIs.NoteCutKey);
-            if (lv2_atom_forge_bool(&f, Live.NoteCut)) StatusDirty = false;
+            lv2_atom_forge_bool(&f, Live.NoteCut);
+            lv2_atom_forge_key(&f, URIs.RefusedKey);
+            lv2_atom_forge_int(&f, static_cast<int32_t>(Exchange.Refused()));
+            lv2_atom_forge_key(&f, URIs.RefusalKey);
+            if (lv2_atom_forge_int(&f, Exchange.LastRefusal())) StatusDirty = false;
             lv2_atom_forge_pop(&f, &Object);
         }
     }
@@ -499,11 +532,15 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     Detector.Position = BlockStart + SampleCount;
     Transport.EndBlock(SampleCount);
     Own.EndBlock(SampleCount);
+    FillPitch(SampleCount);
+    PitchFilled = 0;
 
     if (float *g = static_cast<float *>(Ports[Generations])) *g = static_cast<float>(Live.Generations);
     if (float *l = static_cast<float *>(Ports[Length]))
         *l = static_cast<float>(Live.Patterns[Live.Current].CurrentString.size());
+    if (float *r = static_cast<float *>(Ports[Extra(Refused, Cv)])) *r = static_cast<float>(Exchange.Refused());
     if (Exchange.NewPatterns()) MarkAll();
+    if (Exchange.NewRefusal()) StatusDirty = true;
     if ((StatusDirty || PatternsDirty) && NotifyWriter.Capacity) WriteNotify();
     NotifyWriter.End();
     MidiWriter.End();

@@ -2,7 +2,9 @@
 // ports. The CV plug-in carries the module's four signals; both read MIDI notes as
 // triggers, send the notes played as MIDI, play the note pointer in a scale and range,
 // step at a tempo of their own, the module's Speed or the host's beat grid, and talk to
-// the UI on "notify". Who holds the patterns when (commands in the worker, restores,
+// the UI on "notify". A MIDI controller on "midi_in" selects patterns and presses commands
+// (MidiControl); the CV plug-in also sends the played note in volts per octave. Who holds
+// the patterns when (commands in the worker, restores,
 // save) is the exchange's; this class is the ports and run(). The C entry points are in
 // gremmelEntry.cpp. The instance owns its exchange and so its engines; the port buffers and
 // the URID map belong to the host.
@@ -15,10 +17,12 @@
 #include <cstring>
 #include <limits>
 
+#include <lv2/log/log.h>
 #include <lv2/worker/worker.h>
 
 #include "host/NoteDetector.h"
 #include "lv2/HeldNotes.h"
+#include "lv2/MidiControl.h"
 #include "lv2/Pace.h"
 #include "lv2/PatternExchange.h"
 #include "lv2/Scale.h"
@@ -30,9 +34,10 @@
 
 class gremmelLV2 {
 public:
-    // Random seeds the instance's own generator (its first patterns, Clear and Breed).
+    // Random seeds the instance's own generator (its first patterns, Clear and Breed);
+    // Schedule and Log are the host's optional worker and log, or null.
     gremmelLV2(bool Cv, double SampleRate, const LV2_URID_Map *Map, const LV2_Worker_Schedule *Schedule,
-               const Xoshiro256 &Random);
+               const Xoshiro256 &Random, const LV2_Log_Log *Log = nullptr);
     gremmelLV2(const gremmelLV2 &) = delete;
     gremmelLV2 &operator=(const gremmelLV2 &) = delete;
 
@@ -63,6 +68,8 @@ private:
     void ReadControls();
     void Act(uint32_t Port, float Value, float Before);
     void Event(const LV2_Atom_Event *e, uint32_t Frame);
+    // A MIDI message of Size bytes on "midi_in": control, then notes.
+    void TakeMidi(const uint8_t *m, uint32_t Size);
     // Listening false: no input reaches the player (a synced player holding).
     void Play(uint32_t From, uint32_t To, bool Listening = true);
     // The sync and division ports, as read with the other controls.
@@ -94,12 +101,15 @@ private:
     void Report(const NoteChange &c);
     void Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2);
     void AllNotesOff();
+    // pitch_out up to frame To of this block holds the pitch of the last note played.
+    void FillPitch(uint32_t To);
     void WriteNotify();
     void MarkAll();
 
     gremmelEngine &Live;  // the exchange's
     NoteDetector Detector;
     HeldNotes Held;
+    MidiControl Controller;
     // The host's beat grid, fed every time position whether sync is on or not.
     TransportSync Transport;
     bool SyncOn = false;  // the sync port as last read
@@ -134,4 +144,8 @@ private:
     bool StatusDirty = true;
     unsigned PatternsDirty = 0;  // bit i: pattern i is to be sent to the UI
     bool UiListening = false;    // a UI has sent a Request since instantiation
+    // The last note played, in volts per octave from middle C, and the frame of this block
+    // up to which pitch_out holds it.
+    float Pitch = 0.0f;
+    uint32_t PitchFilled = 0;
 };

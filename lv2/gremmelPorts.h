@@ -41,22 +41,28 @@ enum Later : uint32_t {
     Velocity = 5,
     Tempo = 6,
     PaceMode = 7,
-    Extras = 8,
+    MidiInChannel = 8,  // the channel MIDI control and notes are heard on: 0 all, 1 to 16
+    Refused = 9,        // output: refusals since instantiation
+    Extras = 10,
 };
 // PaceMode's values: the own tempo, or the module's Speed.
 enum : int { PaceTempo = 0, PaceSpeed = 1 };
 
 constexpr uint32_t MidiFirst = 16;
 constexpr uint32_t CvFirst = 20;
-constexpr uint32_t MidiCount = MidiFirst + Extras;
-constexpr uint32_t CvCount = CvFirst + Extras;
-constexpr uint32_t MostPorts = CvCount;
 // The index of a later port on the CV plug-in or the MIDI one.
 constexpr uint32_t Extra(uint32_t k, bool Cv) { return (Cv ? CvFirst : MidiFirst) + k; }
+// The CV plug-in's own, after the later ones: the played note in volts per octave.
+constexpr uint32_t PitchOut = Extra(Extras, true);
+
+constexpr uint32_t MidiCount = MidiFirst + Extras;
+constexpr uint32_t CvCount = PitchOut + 1;
+constexpr uint32_t MostPorts = CvCount;
 // The control inputs are the indices Pattern to Redo, then Sync and Division, and the
-// later ones.
+// later ones up to MidiInChannel.
 constexpr bool IsControlInput(uint32_t p, bool Cv) {
-    return (p >= Pattern && p <= Redo) || p == Sync || p == Division || (p >= Extra(0, Cv) && p < Extra(Extras, Cv));
+    return (p >= Pattern && p <= Redo) || p == Sync || p == Division ||
+           (p >= Extra(0, Cv) && p <= Extra(MidiInChannel, Cv));
 }
 
 }  // namespace gremmelPorts

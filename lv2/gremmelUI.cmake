@@ -10,7 +10,7 @@ add_library(gremmel_lv2_ui MODULE
 set_target_properties(gremmel_lv2_ui PROPERTIES PREFIX "" OUTPUT_NAME gremmel_ui
   LIBRARY_OUTPUT_DIRECTORY ${GREMMEL_BUNDLE}
   LINK_DEPENDS ${GREMMEL_UI_DIR}/gremmel_ui.map)
-target_link_libraries(gremmel_lv2_ui PRIVATE gremmel_module gremmel_instrument)
+target_link_libraries(gremmel_lv2_ui PRIVATE gremmel_module gremmel_instrument gremmel_refusal)
 target_link_options(gremmel_lv2_ui PRIVATE -Wl,--version-script=${GREMMEL_UI_DIR}/gremmel_ui.map
   -Wl,-z,nodelete -Wl,--no-undefined)
 configure_file(${GREMMEL_UI_DIR}/gremmel_ui.ttl ${GREMMEL_BUNDLE}/gremmel_ui.ttl COPYONLY)

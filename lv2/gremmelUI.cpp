@@ -229,18 +229,22 @@ void gremmelUI::ReadPattern(const LV2_Atom_Object *o) {
 
 void gremmelUI::ReadStatus(const LV2_Atom_Object *o) {
     const AtomReader Read(URIs);
-    const LV2_Atom *Current, *Generations, *Speed, *Mutation, *NoteCut;
+    const LV2_Atom *Current, *Generations, *Speed, *Mutation, *NoteCut, *Refused, *Refusal;
     AtomReader::Get(o, {{URIs.CurrentKey, &Current},
                         {URIs.GenerationsKey, &Generations},
                         {URIs.SpeedKey, &Speed},
                         {URIs.MutationKey, &Mutation},
-                        {URIs.NoteCutKey, &NoteCut}});
+                        {URIs.NoteCutKey, &NoteCut},
+                        {URIs.RefusedKey, &Refused},
+                        {URIs.RefusalKey, &Refusal}});
     int32_t i;
     if (Read.Int(Current, i)) Model.Current = i;
     if (Read.Int(Generations, i)) Model.Generations = i;
     Read.Float(Speed, Model.Speed);
     if (Read.Int(Mutation, i)) Model.Mutation = i;
     Read.Flag(NoteCut, Model.NoteCut);
+    if (Read.Int(Refused, i)) Model.Refused = i;
+    if (Read.Int(Refusal, i)) Model.Refusal = i;
     // The window reads the model back on its next draw.
     Model.Changed = true;
     Window->redraw();

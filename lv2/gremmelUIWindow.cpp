@@ -3,6 +3,7 @@
 #include <FL/Fl.H>
 
 #include "framework/TavrinPluginGUI.h"
+#include "lv2/Refusal.h"
 #include "lv2/gremmelPorts.h"
 #include "lv2/gremmelUI.h"
 #include "lv2/gremmelUIModel.h"
@@ -23,9 +24,17 @@ gremmelUIWindow *WindowOf(Fl_Widget *o) {
 
 }  // namespace
 
-// The module window's name and size.
+// The module window's name and size, and a line more.
 gremmelUIWindow::gremmelUIWindow(gremmelUI *u, gremmelUIModel *m, bool embedded)
-    : gremmelGUI(223, 242, "gremmel"), UI(u), Model(m), Strip(nullptr), Embedded(embedded) {
+    : gremmelGUI(ModuleWidth, ModuleHeight + LineHeight, "gremmel"), UI(u), Model(m), Strip(nullptr),
+      Embedded(embedded) {
+    Panel->begin();
+    RefusalLine = new Fl_Box(6, ModuleHeight - 2, ModuleWidth - 12, LineHeight);
+    RefusalLine->box(FL_NO_BOX);
+    RefusalLine->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+    RefusalLine->labelsize(10);
+    RefusalLine->labelcolor(FL_RED);
+    Panel->end();
     Rebind(NoteCutButton, cb_NoteCut);
     Rebind(SpeedSlider, cb_Speed);
     Rebind(MutationSlider, cb_Mutation);
@@ -83,6 +92,8 @@ void gremmelUIWindow::UpdateValues() {
     if (Model->Current >= 0 && Model->Current < 4) SelectButton[Model->Current]->value(1);
     // The plug-in owns NoteCut, so unlike the harness the toggle shows its report too.
     NoteCutButton->value(Model->NoteCut ? 1 : 0);
+    // A constant text: the label keeps the pointer.
+    RefusalLine->label(Refusal::Text(Model->Refusal));
     redraw();
 }
 

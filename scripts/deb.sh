@@ -49,6 +49,8 @@ install -d "$bundle" "$libdir" "$root/usr/bin" "$doc" "$root/DEBIAN"
 
 install -m 644 "$build"/lv2/gremmel.lv2/*.ttl "$bundle/"
 install -m 644 "$build"/lv2/gremmel.lv2/*.so "$bundle/"
+install -d "$bundle/presets"
+install -m 644 "$build"/lv2/gremmel.lv2/presets/*.ttl "$bundle/presets/"
 install -m 644 "$build/libgremmel.so" "$libdir/"
 for p in gremmel gremmel-host gremmel-shape; do
   install -m 755 "$build/$p" "$libdir/$p"

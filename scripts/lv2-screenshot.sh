@@ -45,9 +45,9 @@ for _ in $(seq 1 100); do
 done
 [ -n "$win" ] || { echo "lv2-screenshot.sh: jalv's window did not appear" >&2; cat "$dir/jalv.log" >&2; exit 1; }
 eval "$(xdotool getwindowgeometry --shell "$win")"
-# The plug-in window (the module window of 223 x 242 and the strip below it, 98 high) is
-# the 223 x 340 window inside jalv's, below its menu bar.
-at=$(xwininfo -tree -id "$win" | awk '/223x340\+/ { p = $NF } END { print p }')
+# The plug-in window (the module window of 223 x 242, its refusal line of 14 and the strip
+# below them, 98 high) is the 223 x 354 window inside jalv's, below its menu bar.
+at=$(xwininfo -tree -id "$win" | awk '/223x354\+/ { p = $NF } END { print p }')
 [ -n "$at" ] || { echo "lv2-screenshot.sh: no module window inside jalv's" >&2; exit 1; }
 ux=$(echo "$at" | cut -d+ -f2)
 uy=$(echo "$at" | cut -d+ -f3)

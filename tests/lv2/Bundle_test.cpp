@@ -1,5 +1,5 @@
 // The bundle as LV2's own tools see it: the Turtle validates against the LV2 vocabularies
-// installed on the system, each file alone and all together; lv2info lists both plug-ins
+// installed on the system, each file alone and all together, presets included; lv2info lists both plug-ins
 // and their ports; and the binary exports lv2_descriptor alone and needs no toolkit or X
 // library.
 #include <gtest/gtest.h>
@@ -17,7 +17,15 @@ HostProcess Shell(const std::string &Command) { return HostProcess::Run("/bin/sh
 }  // namespace
 
 TEST(LV2Bundle, TurtleValidatesWithoutErrors) {
-    for (const char *Files : {"/*.ttl", "/manifest.ttl", "/gremmel.ttl", "/gremmel_ui.ttl"}) {
+    // A preset file alone, all of them, and the whole bundle together too.
+    const std::string Sets[] = {"/*.ttl",
+                                "/manifest.ttl",
+                                "/gremmel.ttl",
+                                "/gremmel_ui.ttl",
+                                "/presets/midi-bass-line.ttl",
+                                "/presets/*.ttl",
+                                "/*.ttl " + Bundle + "/presets/*.ttl"};
+    for (const std::string &Files : Sets) {
         const HostProcess p = Shell("lv2_validate " + Bundle + Files);
         EXPECT_EQ(p.Status, 0) << Files << "\n" << p.Out << p.Err;
         EXPECT_NE((p.Out + p.Err).find("Found 0 errors"), std::string::npos) << Files << "\n" << p.Out << p.Err;

@@ -129,8 +129,8 @@ void Press(LilvHost &h, const char *Symbol) {
 
 TEST(LV2Plugin, BothPluginsHaveTheirPorts) {
     LilvHost Cv(GREMMEL_URI_CV), Midi(GREMMEL_URI_MIDI);
-    ASSERT_EQ(Cv.Ports.size(), 28u);
-    ASSERT_EQ(Midi.Ports.size(), 24u);
+    ASSERT_EQ(Cv.Ports.size(), 31u);
+    ASSERT_EQ(Midi.Ports.size(), 26u);
     const char *Symbols[] = {"midi_in", "midi_out", "notify",  "pattern",    "speed",    "mutation",    "note_cut",
                              "push",    "clear",    "breed",   "undo",       "redo",     "generations", "length",
                              "sync",    "division", "note_in", "trigger_in", "note_out", "trigger_out"};
@@ -146,6 +146,15 @@ TEST(LV2Plugin, BothPluginsHaveTheirPorts) {
         EXPECT_EQ(Midi.Ports[gremmelPorts::Extra(k, false)].Symbol, Later[k]);
     }
     EXPECT_TRUE(Cv.Ports[16].Signal && Cv.Ports[16].Input && Cv.Ports[19].Signal && !Cv.Ports[19].Input);
+    // The ports both gained later follow each one's own; pitch_out, the CV plug-in's alone, comes last.
+    for (LilvHost *h : {&Cv, &Midi}) {
+        const std::size_t Base = h == &Cv ? 20 : 16;
+        EXPECT_EQ(h->Ports[Base + 8].Symbol, "midi_in_channel");
+        EXPECT_EQ(h->Ports[Base + 9].Symbol, "refused");
+        EXPECT_FALSE(h->Ports[Base + 9].Input);
+    }
+    EXPECT_EQ(Cv.Ports[30].Symbol, "pitch_out");
+    EXPECT_TRUE(Cv.Ports[30].Signal && !Cv.Ports[30].Input);
     EXPECT_EQ(Midi.Get("mutation"), 2.0f);
     EXPECT_EQ(Midi.Get("division"), 4.0f);
 }

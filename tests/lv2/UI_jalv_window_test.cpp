@@ -87,8 +87,8 @@ protected:
         ASSERT_TRUE(Until([&] { return (j.Ui = Leaf(j.Top)) != 0 && Drawn(j); }, 30.0)) << j.Process->Output();
     }
 
-    // The 223 x 340 window deepest inside w: the plug-in window (the module's 242 rows and
-    // the instrument's strip below them).
+    // The 223 x 354 window deepest inside w: the plug-in window (the module's 242 rows, the
+    // refusal line and the instrument's strip below them).
     Window Leaf(Window w) {
         Window root, parent, *children = nullptr, found = 0;
         unsigned count = 0;
@@ -97,7 +97,7 @@ protected:
         if (children) XFree(children);
         if (found) return found;
         XWindowAttributes a;
-        return XGetWindowAttributes(Screen.Display, w, &a) && a.width == 223 && a.height == 340 &&
+        return XGetWindowAttributes(Screen.Display, w, &a) && a.width == 223 && a.height == 354 &&
                        a.map_state == IsViewable
                    ? w
                    : 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lv2/Refusal.h"
 #include "lv2/gremmelPorts.h"
 #include "support/UIHost.h"
 
@@ -28,6 +29,7 @@ const Box Displays[4] = {{4, 22, 90, 90}, {129, 22, 90, 90}, {4, 147, 90, 90}, {
 const Box Selects[4] = {{94, 92, 20, 20}, {129, 112, 20, 20}, {74, 127, 20, 20}, {109, 147, 20, 20}};
 const Box PushBox{97, 22, 29, 28}, ClearBox{97, 60, 29, 28}, BreedBox{97, 116, 29, 28};
 const Box NoteCutBox{169, 120, 45, 20}, SpeedBox{6, 118, 65, 10}, MutationBox{6, 132, 65, 10};
+const Box RefusalLine{4, 240, 215, 14};
 
 class UIWindowTest : public ::testing::Test {
 protected:
@@ -79,9 +81,9 @@ TEST_F(UIWindowTest, OpensInsideTheParentAsksForEverythingAndShowsFourGreenDispl
     Host.Origin(ui.Widget, ux, uy);
     EXPECT_EQ(ux, px);
     EXPECT_EQ(uy, py);
-    // The module window's 242 rows and the instrument's strip below them.
+    // The module window's 242 rows, the refusal line and the instrument's strip below them.
     EXPECT_EQ(ui.Width, 223);
-    EXPECT_EQ(ui.Height, 340);
+    EXPECT_EQ(ui.Height, 354);
 
     // The first write asks for everything: an object of type Request on midi_in.
     ASSERT_FALSE(ui.Writes.empty());
@@ -96,6 +98,25 @@ TEST_F(UIWindowTest, OpensInsideTheParentAsksForEverythingAndShowsFourGreenDispl
     for (int d = 0; d < 4; ++d) EXPECT_GT(Greenness(ui, d), 0.9) << "display " << d;
     EXPECT_TRUE(IsLit(ui, Selects[0]));
     EXPECT_FALSE(IsLit(ui, NoteCutBox));
+}
+
+// The line below the module window says what was refused, until a report clears it.
+TEST_F(UIWindowTest, TheRefusalLineShowsTheLastRefusalUntilItIsCleared) {
+    UIHost::Instance &ui = OpenDrawn();
+    const xtest::Rgb Black = ToRgb(FL_BLACK);
+    auto Written = [&] {
+        const xtest::Image img = Grab(ui, RefusalLine);
+        return int(img.Pixels.size()) - img.Count(Black, 24);
+    };
+    EXPECT_EQ(Written(), 0);
+    Host.SendStatus(ui, 0, 3, 0.0f, 2, false, 1, Refusal::PushTooLong);
+    ASSERT_TRUE(Host.IdleUntil([&] { return Written() > 40; }));
+    const std::vector<xtest::Rgb> Push = Grab(ui, RefusalLine).Pixels;
+    Host.SendStatus(ui, 0, 3, 0.0f, 2, false, 2, Refusal::StateCut);
+    ASSERT_TRUE(Host.IdleUntil([&] { return Grab(ui, RefusalLine).Pixels != Push && Written() > 40; }));
+    Host.SendStatus(ui, 0, 3, 0.0f, 2, false, 2, 0);
+    EXPECT_TRUE(Host.IdleUntil([&] { return Written() == 0; }));
+    for (int d = 0; d < 4; ++d) EXPECT_GT(Greenness(ui, d), 0.9) << "display " << d;
 }
 
 TEST_F(UIWindowTest, ShowsWhatThePluginReports) {
@@ -168,7 +189,8 @@ TEST_F(UIWindowTest, ControlsWriteTheirPorts) {
 // The strip below the module window: the host's port events set its controls, and a click
 // writes from there, on the MIDI plug-in's indices.
 TEST_F(UIWindowTest, TheInstrumentStripShowsPortEventsAndWritesItsPorts) {
-    const Box VelocityUp{206, 294, 12, 10}, SyncBox{6, 318, 52, 20};
+    // The strip starts at row 256, below the module window and its refusal line.
+    const Box VelocityUp{206, 308, 12, 10}, SyncBox{6, 332, 52, 20};
     UIHost::Instance &ui = OpenDrawn();
     const uint32_t Velocity = P::Extra(P::Velocity, false);
     const float Twenty = 20.0f;
@@ -302,7 +324,7 @@ TEST_F(UIWindowTest, ShowInterfaceOpensAWindowOfItsOwnThatXCloses) {
         XWindowAttributes a;
         ASSERT_TRUE(XGetWindowAttributes(Host.Display, w, &a));
         EXPECT_EQ(a.width, 223);
-        EXPECT_EQ(a.height, 340);
+        EXPECT_EQ(a.height, 354);
         EXPECT_TRUE(Host.IdleUntil([&] {
             const xtest::Image img = Host.GrabUi(w, 4, 147, 90, 90);
             return img.Count(Green, 8) > 80 * 80;

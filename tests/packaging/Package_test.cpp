@@ -164,7 +164,8 @@ TEST(DebPackage, HoldsTheBundleToolsAndDocsAndLintianFindsNoError) {
     for (const char *F :
          {"./usr/lib/lv2/gremmel.lv2/manifest.ttl", "./usr/lib/lv2/gremmel.lv2/gremmel.ttl",
           "./usr/lib/lv2/gremmel.lv2/gremmel_ui.ttl", "./usr/lib/lv2/gremmel.lv2/gremmel.so",
-          "./usr/lib/lv2/gremmel.lv2/gremmel_ui.so", "./usr/lib/gremmel/libgremmel.so",
+          "./usr/lib/lv2/gremmel.lv2/gremmel_ui.so", "./usr/lib/lv2/gremmel.lv2/presets/midi-bass-line.ttl",
+          "./usr/lib/lv2/gremmel.lv2/presets/cv-bass-line.ttl", "./usr/lib/gremmel/libgremmel.so",
           "./usr/bin/gremmel -> ../lib/gremmel/gremmel", "./usr/bin/gremmel-host -> ../lib/gremmel/gremmel-host",
           "./usr/bin/gremmel-shape -> ../lib/gremmel/gremmel-shape", "./usr/share/doc/gremmel/copyright",
           "./usr/share/doc/gremmel/changelog.Debian.gz"})

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -130,14 +132,20 @@ const char *LilvHost::Unmap(LV2_URID Id) {
     return Id < m.Uris.size() ? m.Uris[Id].c_str() : nullptr;
 }
 
-LilvHost::LilvHost(const std::string &Uri, double Rate, WorkerKind Worker_, int MaxBlock_)
+LilvHost::LilvHost(const std::string &Uri, double Rate, WorkerKind Worker_, int MaxBlock_, bool Log)
     : Plug(Plugin(Uri)), Kind(Worker_), MaxBlock(MaxBlock_) {
     if (!Plug) throw std::runtime_error("no plug-in " + Uri + " under " GREMMEL_LV2_DIR);
     LilvWorld *w = World();
     MapFeature = {LV2_URID__map, &MapData};
     Schedule = {this, ScheduleWork};
     ScheduleFeature = {LV2_WORKER__schedule, &Schedule};
-    const LV2_Feature *Features[] = {&MapFeature, Kind == WorkerKind::None ? nullptr : &ScheduleFeature, nullptr};
+    LogData = {this, LogPrintf, LogVprintf};
+    LogFeature = {LV2_LOG__log, &LogData};
+    const LV2_Feature *Features[4] = {&MapFeature};
+    int f = 1;
+    if (Kind != WorkerKind::None) Features[f++] = &ScheduleFeature;
+    if (Log) Features[f++] = &LogFeature;
+    Features[f] = nullptr;
     Instance = lilv_plugin_instantiate(Plug, Rate, Features);
     if (!Instance) throw std::runtime_error("cannot instantiate " + Uri);
     Worker =
@@ -199,6 +207,28 @@ LilvHost::~LilvHost() {
     RunWorker();
     if (Active) Deactivate();
     lilv_instance_free(Instance);
+}
+
+int LilvHost::LogPrintf(LV2_Log_Handle h, LV2_URID Type, const char *Format, ...) {
+    va_list Args;
+    va_start(Args, Format);
+    const int n = LogVprintf(h, Type, Format, Args);
+    va_end(Args);
+    return n;
+}
+
+int LilvHost::LogVprintf(LV2_Log_Handle h, LV2_URID Type, const char *Format, va_list Args) {
+    char Text[1024];
+    const int n = std::vsnprintf(Text, sizeof Text, Format, Args);
+    auto *Host = static_cast<LilvHost *>(h);
+    std::lock_guard<std::mutex> g(Host->LogLock);
+    Host->LogEntries.push_back({Type, Text});
+    return n;
+}
+
+std::vector<LilvHost::LogEntry> LilvHost::Logged() const {
+    std::lock_guard<std::mutex> g(LogLock);
+    return LogEntries;
 }
 
 void LilvHost::Activate() {

@@ -4,6 +4,7 @@
 // queued with the Add functions go into "midi_in" of the next block; the events each block
 // sent come back in MidiOut and Notify.
 //
+// It offers the host's log (log:log) unless told not to; the messages it receives are kept.
 // The worker is one of three kinds: none (the plug-in runs its commands in run()), queued
 // (jobs wait until the caller runs RunWorker, so a test decides when work happens) or a
 // thread of its own. Either way replies reach the plug-in after its next run(), as in jalv.
@@ -21,6 +22,7 @@
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/log/log.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
@@ -35,9 +37,9 @@ class LilvHost {
 public:
     enum class WorkerKind { None, Queued, Thread };
 
-    // Uri names the plug-in; MaxBlock is the longest block Run takes.
+    // Uri names the plug-in; MaxBlock is the longest block Run takes; Log offers log:log.
     explicit LilvHost(const std::string &Uri, double Rate = 48000.0, WorkerKind Worker = WorkerKind::Queued,
-                      int MaxBlock = 8192);
+                      int MaxBlock = 8192, bool Log = true);
     ~LilvHost();
     LilvHost(const LilvHost &) = delete;
     LilvHost &operator=(const LilvHost &) = delete;
@@ -104,6 +106,13 @@ public:
     };
     std::vector<Object> Notify;
 
+    // What the plug-in wrote to the host's log, in order, with each message's type.
+    struct LogEntry {
+        LV2_URID Type;
+        std::string Text;
+    };
+    std::vector<LogEntry> Logged() const;
+
     const LilvPlugin *Plug;
     LilvInstance *Instance = nullptr;
     const LV2_Worker_Interface *Worker = nullptr;
@@ -149,7 +158,12 @@ private:
     };
     std::vector<PendingObject> PendingObjects;
     LV2_Worker_Schedule Schedule;
-    LV2_Feature MapFeature, ScheduleFeature;
+    LV2_Feature MapFeature, ScheduleFeature, LogFeature;
+    LV2_Log_Log LogData;
+    mutable std::mutex LogLock;
+    std::vector<LogEntry> LogEntries;
+    static int LogPrintf(LV2_Log_Handle h, LV2_URID Type, const char *Format, ...);
+    static int LogVprintf(LV2_Log_Handle h, LV2_URID Type, const char *Format, va_list Args);
     std::thread WorkerThread;
     std::mutex WorkerLock;
     std::condition_variable WorkerWake;

@@ -186,7 +186,8 @@ public:
         Send(i, a);
     }
 
-    void SendStatus(Instance &i, int current, int generations, float speed, int mutation, bool noteCut) {
+    void SendStatus(Instance &i, int current, int generations, float speed, int mutation, bool noteCut, int refused = 0,
+                    int refusal = 0) {
         uint8_t buf[256];
         LV2_Atom_Forge f;
         lv2_atom_forge_init(&f, &Map);
@@ -203,6 +204,10 @@ public:
         lv2_atom_forge_int(&f, mutation);
         lv2_atom_forge_key(&f, URIs.NoteCutKey);
         lv2_atom_forge_bool(&f, noteCut);
+        lv2_atom_forge_key(&f, URIs.RefusedKey);
+        lv2_atom_forge_int(&f, refused);
+        lv2_atom_forge_key(&f, URIs.RefusalKey);
+        lv2_atom_forge_int(&f, refusal);
         lv2_atom_forge_pop(&f, &frame);
         Send(i, a);
     }

@@ -1,0 +1,29 @@
+// Why the plug-in refused a command or a state, and the words it says it in: the host's
+// log, the UI's line and the `refused` count all speak of these reasons. A reason is a plain
+// code, so it travels from the worker or restore() to run() and on to the UI in notify
+// without anything allocated; the texts are constants.
+#pragma once
+
+#include <cstdint>
+
+class Refusal {
+public:
+    enum Reason : uint8_t {
+        None,
+        PushTooLong,       // one more step would pass the 64 Mi-symbol limit
+        OutOfMemory,       // a command ran out of memory
+        StateNotText,      // the state's patch is no string
+        StateDamaged,      // its text does not read as a patch
+        StateCut,          // its text ends before the patch does
+        StateVersion,      // a version the module cannot read
+        StateUnplayable,   // numbers the player cannot take
+        StateOutOfMemory,  // no memory to read it into
+        StateRandom,       // the generator's state beside it does not read
+        Reasons
+    };
+
+    // One short line for the UI ("" for None and for codes out of range).
+    static const char *Text(int Why);
+    // What it means for the user, for the log.
+    static const char *Detail(int Why);
+};

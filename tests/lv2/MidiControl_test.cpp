@@ -1,0 +1,82 @@
+#include "lv2/MidiControl.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using Action = MidiControl::Action;
+
+MidiControl::Request Send(MidiControl &c, std::vector<uint8_t> m) {
+    return c.Take(m.data(), static_cast<uint32_t>(m.size()));
+}
+
+TEST(MidiControl, ProgramChangesZeroToThreeSelectThatPattern) {
+    MidiControl c;
+    for (uint8_t p = 0; p < 4; ++p) {
+        const auto r = Send(c, {0xC0, p});
+        EXPECT_EQ(r.What, Action::Select);
+        EXPECT_EQ(r.Pattern, p);
+    }
+    EXPECT_EQ(Send(c, {0xC0, 4}).What, Action::None);
+    EXPECT_EQ(Send(c, {0xC0, 127}).What, Action::None);
+}
+
+TEST(MidiControl, EachControllerPressesOncePerRiseThroughSixtyFour) {
+    const Action Pressed[] = {Action::Push, Action::Clear, Action::Breed, Action::Undo, Action::Redo};
+    for (int k = 0; k < 5; ++k) {
+        MidiControl c;
+        const uint8_t cc = static_cast<uint8_t>(102 + k);
+        std::vector<Action> Seen;
+        for (uint8_t v : {0, 63, 64, 127, 100, 64, 63, 0, 127, 127, 10, 90})
+            Seen.push_back(Send(c, {0xB0, cc, v}).What);
+        const std::vector<Action> Expected = {Action::None, Action::None, Pressed[k],   Action::None,
+                                              Action::None, Action::None, Action::None, Action::None,
+                                              Pressed[k],   Action::None, Action::None, Pressed[k]};
+        EXPECT_EQ(Seen, Expected) << "CC " << int(cc);
+    }
+}
+
+TEST(MidiControl, OtherMessagesAndChannelsAskForNothing) {
+    struct Case {
+        int Channel;
+        std::vector<uint8_t> Message;
+    };
+    const Case Cases[] = {
+        {0, {0xB0, 101, 127}},  // neighbours of the range
+        {0, {0xB0, 107, 127}},
+        {0, {0xB0, 64, 127}},  // sustain
+        {0, {0x90, 60, 100}},  // notes are not commands
+        {0, {0x80, 60, 0}},
+        {0, {0xE0, 0, 64}},     // pitch bend
+        {0, {0xA0, 102, 127}},  // poly pressure on note 102
+        {0, {0xD0, 2}},         // channel pressure
+        {0, {0xB0, 102}},       // cut short
+        {0, {0xC0}},
+        {0, {0x66, 0x7F}},        // running status data without a status byte
+        {0, {0xF0, 0x7E, 0xF7}},  // system exclusive
+        {2, {0xB0, 102, 127}},    // channel 1 while listening to channel 2
+        {2, {0xC2, 1}},           // channel 3
+        {16, {0xB0, 104, 127}},
+    };
+    for (const Case &k : Cases) {
+        MidiControl c;
+        c.Channel = k.Channel;
+        EXPECT_EQ(Send(c, k.Message).What, Action::None) << "channel " << k.Channel << ", status " << int(k.Message[0]);
+    }
+}
+
+TEST(MidiControl, TheChosenChannelIsHeardAndRisesAreKeptPerChannel) {
+    MidiControl c;
+    c.Channel = 10;
+    EXPECT_EQ(Send(c, {0xB9, 102, 127}).What, Action::Push);
+    EXPECT_EQ(Send(c, {0xC9, 3}).Pattern, 3);
+    MidiControl All;
+    EXPECT_EQ(Send(All, {0xB0, 103, 127}).What, Action::Clear);
+    // Channel 2's controller is low: its rise presses even while channel 1's stays high.
+    EXPECT_EQ(Send(All, {0xB1, 103, 127}).What, Action::Clear);
+    EXPECT_EQ(Send(All, {0xB0, 103, 127}).What, Action::None);
+}
+
+}  // namespace
