@@ -202,13 +202,17 @@ TEST_P(UIJalvTest, TwoJalvsWithTheirUisAndClosingOneLeavesTheOther) {
     Jalv a, b;
     ASSERT_NO_FATAL_FAILURE(Start(a, "gremmel-ui-a"));
     ASSERT_NO_FATAL_FAILURE(Start(b, "gremmel-ui-b"));
-    // Side by side, so each click lands on its own window.
-    XMoveWindow(Screen.Display, b.Top, 500, 0);
-    XSync(Screen.Display, False);
+    // Side by side, so each click lands on its own window. A window just mapped may still be
+    // placed by its toolkit after our move, so the move is made again until it holds.
     ASSERT_TRUE(Until([&] {
         int x, y;
         Screen.Origin(b.Ui, x, y);
-        return x >= 500 && Drawn(b);
+        if (x < 500) {
+            XMoveWindow(Screen.Display, b.Top, 500, 0);
+            XSync(Screen.Display, False);
+            return false;
+        }
+        return Drawn(b);
     }));
 
     Close(a);
