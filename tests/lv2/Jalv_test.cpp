@@ -94,7 +94,10 @@ TEST(LV2Jalv, AFreshInstanceIsHeardThroughASynth) {
     ASSERT_TRUE(Jack.WaitForPort("synth:left")) << Synth.Output();
     ASSERT_TRUE(Jack.Connect("gremmel:midi_out", "synth:midi_00"));
     const std::string Wav = Jack.Dir + "/heard.wav";
-    ChildProcess Record({"jack_rec", "-f", Wav, "-d", "3", "-b", "16", "synth:left", "synth:right"}, Jack.Env(),
+    // The recording starts wherever the pattern happens to be: a fresh instance's pattern has
+    // a note-on at least every 33 steps round its loop, 4.1 s at its default pace, so six
+    // seconds hold one however late the connection came.
+    ChildProcess Record({"jack_rec", "-f", Wav, "-d", "6", "-b", "16", "synth:left", "synth:right"}, Jack.Env(),
                         Jack.Dir + "/jack_rec.out");
     EXPECT_EQ(Record.Wait(20.0), 0) << Record.Output();
     const SoundFile Heard(Wav);
