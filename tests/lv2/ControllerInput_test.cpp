@@ -268,7 +268,9 @@ TEST(LV2ControllerInput, PitchOutFollowsTheNotesOfTheScale) {
                     ++Notes;
                 }
             }
-            if (Notes > 0) ASSERT_EQ(Pitch[i], Expected) << "block " << b << ", sample " << i;
+            if (Notes > 0) {
+                ASSERT_EQ(Pitch[i], Expected) << "block " << b << ", sample " << i;
+            }
         }
     }
     EXPECT_GT(Notes, 100);
