@@ -67,6 +67,13 @@ gremmelLV2::gremmelLV2(bool IsCv, double SampleRate, const LV2_URID_Map *Map, co
 void gremmelLV2::Connect(uint32_t Port, void *Data) {
     if (Port >= (Cv ? gremmelPorts::CvCount : gremmelPorts::MidiCount)) return;
     Ports[Port] = Data;
+    if (Cv) {
+        using namespace gremmelPorts;
+        const void *Outputs[] = {Ports[NoteOut], Ports[TriggerOut], Ports[PitchOut]};
+        auto Apart = [&](const void *In) { return In != Outputs[0] && In != Outputs[1] && In != Outputs[2]; };
+        SignalsApart = Ports[TriggerIn] && Outputs[0] && Outputs[1] && Outputs[2] && Apart(Ports[TriggerIn]) &&
+                       Apart(Ports[NoteIn]);
+    }
     for (int k = 0; k < Watched; ++k)
         if (WatchedPort(k) == Port) Control[k] = Data ? static_cast<const float *>(Data) : &Unconnected;
 }
@@ -197,6 +204,7 @@ void gremmelLV2::Event(const LV2_Atom_Event *e, uint32_t Frame) {
 }
 
 uint32_t gremmelLV2::Play(uint32_t From, uint32_t To, bool Listening, bool UntilRise) {
+    if (Listening && Quiet(From, To)) return To;
     return Cv ? PlayOn<true>(From, To, Listening, UntilRise) : PlayOn<false>(From, To, Listening, UntilRise);
 }
 
@@ -272,7 +280,8 @@ void gremmelLV2::Show(uint32_t At) {
     Shown = true;
     ShownFrequency = Live.OutFrequency;
     ShownTrigger = Live.OutTrigger;
-    const float Note = TavrinPlugin::EncodePitch(ShownFrequency);
+    ShownNote = TavrinPlugin::EncodePitch(ShownFrequency);
+    const float Note = ShownNote;
     Detector.Position = BlockStart + At;
     Detector.Scan(&Note, &ShownTrigger, 1, [this](const NoteChange &c) { Report(c); });
 }
@@ -339,6 +348,7 @@ void gremmelLV2::AdvanceOwn(uint32_t From, uint32_t To) {
         if (Grid >= To) break;
         if (Own.Step()) Live.Position = -1;
         Live.Step();
+        Stepped = true;
         From = Grid;
     }
 }
@@ -356,16 +366,14 @@ bool gremmelLV2::Quiet(uint32_t From, uint32_t To) {
     const float Latch = Live.Triggered ? 1.0f : 0.0f;
     if (!Live.Quiet(n, Latch)) return false;
     using namespace gremmelPorts;
-    const float Note = TavrinPlugin::EncodePitch(Live.OutFrequency), Trigger = Live.OutTrigger;
+    // The outputs are those shown, so the note is the one encoded then.
+    const float Note = ShownNote, Trigger = ShownTrigger;
     if (Cv) {
         const auto *TriggerInPort = static_cast<const float *>(Ports[TriggerIn]);
-        const auto *NoteInPort = static_cast<const float *>(Ports[NoteIn]);
         auto *NoteOutPort = static_cast<float *>(Ports[NoteOut]);
         auto *TriggerOutPort = static_cast<float *>(Ports[TriggerOut]);
         auto *PitchOutPort = static_cast<float *>(Ports[PitchOut]);
-        auto Apart = [&](const float *In) { return In != NoteOutPort && In != TriggerOutPort && In != PitchOutPort; };
-        if (TriggerInPort && NoteOutPort && TriggerOutPort && PitchOutPort && PitchFilled == From &&
-            Apart(TriggerInPort) && Apart(NoteInPort)) {
+        if (SignalsApart && PitchFilled == From) {
             // The usual case: "trigger in" watched and the three outputs written in one pass.
             // Stopped short, the stretch goes the long way, which writes the same values
             // up to where this stopped.
@@ -385,18 +393,20 @@ bool gremmelLV2::Quiet(uint32_t From, uint32_t To) {
         return false;
     }
     Live.AdvanceQuietly(n, Latch);
+    QuietSamples += To - From;
     return true;
 }
 
-bool gremmelLV2::Advance(uint32_t From, uint32_t To) {
+void gremmelLV2::Advance(uint32_t From, uint32_t To) {
     Live.HostClock = SyncOn || OwnTempo;
-    if (Quiet(From, To)) return true;
+    // Most stretches have no step of a grid in them: played at once.
+    if (Quiet(From, To)) return;
     if (!SyncOn) {
         if (OwnTempo)
             AdvanceOwn(From, To);
         else
             Play(From, To);
-        return false;
+        return;
     }
     // Only the grid steps the player, one step before the grid's sample is played, so the
     // note it starts shows from that sample on. While the host stands still the player holds.
@@ -410,9 +420,9 @@ bool gremmelLV2::Advance(uint32_t From, uint32_t To) {
             Live.NotePointer = PatternExchange::RootEntry;
         }
         Live.Step();
+        Stepped = true;
         From = Grid;
     }
-    return false;
 }
 
 void gremmelLV2::Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2) {
@@ -527,24 +537,33 @@ void gremmelLV2::Run(uint32_t SampleCount) {
         }
     }
     // A quiet block changed nothing of the player's state but its clock.
-    const bool OnlyClock = Advance(At, SampleCount) && !Moved && !Events;
+    Advance(At, SampleCount);
+    const bool OnlyClock = QuietSamples == SampleCount && !Moved && !Events && !Stepped;
+    QuietSamples = 0;
+    Stepped = false;
     Detector.Position = BlockStart + SampleCount;
     Transport.EndBlock(SampleCount);
     Own.EndBlock(SampleCount);
     if (Cv) {
-        FillPitch(SampleCount);
+        if (PitchFilled < SampleCount) FillPitch(SampleCount);
         PitchFilled = 0;
     }
 
-    // (A pattern's length and the count are far below 2^63: converted as signed, which is
-    // one instruction.)
-    if (float *g = static_cast<float *>(Ports[Generations])) *g = static_cast<float>(Live.Generations);
-    if (float *l = static_cast<float *>(Ports[Length]))
-        *l = static_cast<float>(static_cast<int64_t>(Live.Patterns[Live.Current].CurrentString.size()));
-    if (float *r = static_cast<float *>(Ports[Extra(Refused, Cv)]))
-        *r = static_cast<float>(static_cast<int64_t>(Exchange.Refused()));
-    if (Exchange.NewPatterns()) MarkAll();
-    if (Exchange.NewRefusal()) StatusDirty = true;
+    const bool NewPatterns = Exchange.NewPatterns(), NewRefusal = Exchange.NewRefusal();
+    if (NewPatterns) MarkAll();
+    if (NewRefusal) StatusDirty = true;
+    // The reports change only with the patterns, the pattern selected and the refusals, so
+    // a block that moved only the clock writes the values it had. (A pattern's length and
+    // the count are far below 2^63: converted as signed, which is one instruction.)
+    if (!OnlyClock || NewPatterns || NewRefusal || !Reported) {
+        Reported = true;
+        ReportedGenerations = static_cast<float>(Live.Generations);
+        ReportedLength = static_cast<float>(static_cast<int64_t>(Live.Patterns[Live.Current].CurrentString.size()));
+        ReportedRefused = static_cast<float>(static_cast<int64_t>(Exchange.Refused()));
+    }
+    if (float *g = static_cast<float *>(Ports[Generations])) *g = ReportedGenerations;
+    if (float *l = static_cast<float *>(Ports[Length])) *l = ReportedLength;
+    if (float *r = static_cast<float *>(Ports[Extra(Refused, Cv)])) *r = ReportedRefused;
     if ((StatusDirty || PatternsDirty) && NotifyWriter.Capacity) WriteNotify();
     NotifyWriter.End();
     MidiWriter.End();

@@ -89,8 +89,8 @@ private:
     // Scale, range, channel, velocity, the own tempo and the channel heard, from the row's
     // values as read, when one of them moved.
     void ReadInstrument(const float *Value);
-    // Plays [From, To) under the pace in force; true when it was Quiet.
-    bool Advance(uint32_t From, uint32_t To);
+    // Plays [From, To) under the pace in force: the host's grid, the own tempo's, or Speed.
+    void Advance(uint32_t From, uint32_t To);
     // [From, To) when only the player's clock moves there, played at once: false when the
     // stretch is not such, and nothing was done.
     bool Quiet(uint32_t From, uint32_t To);
@@ -138,6 +138,9 @@ private:
 
     // Ports, indexed as in gremmelPorts.
     void *Ports[gremmelPorts::MostPorts] = {};
+    // The CV plug-in's "trigger in" and three outputs all connected, and neither input on an
+    // output's buffer: Quiet watches the input and fills the outputs in one pass.
+    bool SignalsApart = false;
     // The control inputs' buffers by their place in the row; an unconnected one reads NaN,
     // which changes nothing (a later port takes its default).
     static constexpr float Unconnected = std::numeric_limits<float>::quiet_NaN();
@@ -153,6 +156,7 @@ private:
     // The outputs the detector saw last; Shown false: it saw none since it was reset.
     bool Shown = false;
     float ShownFrequency = 0.0f, ShownTrigger = 0.0f;
+    float ShownNote = 0.0f;  // ShownFrequency as "note out" carries it
     bool StatusDirty = true;
     unsigned PatternsDirty = 0;  // bit i: pattern i is to be sent to the UI
     bool UiListening = false;    // a UI has sent a Request since instantiation
@@ -160,4 +164,11 @@ private:
     // up to which pitch_out holds it.
     float Pitch = 0.0f;
     uint32_t PitchFilled = 0;
+    // Samples of this block played Quiet, and whether a grid stepped the player: all of them
+    // and no step, and the block moved only the clock.
+    uint32_t QuietSamples = 0;
+    bool Stepped = false;
+    // The values last written on "generations", "length" and "refused"; Reported false: none yet.
+    bool Reported = false;
+    float ReportedGenerations = 0.0f, ReportedLength = 0.0f, ReportedRefused = 0.0f;
 };
