@@ -87,34 +87,30 @@ void Pace::FirstPatterns(gremmelEngine &Engine, RandomSource &Random) {
     Engine.History.Clear();
 }
 
-Pace::Pace() : Period(1.0), BlockStart(0), Start(0), Index(0), Next(0), Restarting(false) {}
+Pace::Pace() : Period(1.0), BlockStart(0), Start(0), Index(0), Next(0), Restarting(false), Due(0) {}
 
 void Pace::SetPeriod(double Samples) {
     if (!(Samples >= 1.0)) Samples = 1.0;
     if (Samples == Period) return;
     if (Index > 0) {
-        Start = Due(Index - 1);
+        Start = DueAt(Index - 1);
         Index = 1;
     }
     Period = Samples;
+    Place();
 }
 
 void Pace::Restart() { Restarting = true; }
 
-uint32_t Pace::NextStep(uint32_t From, uint32_t To) {
-    const int64_t Earliest = BlockStart + From;
-    Next = Restarting ? Earliest : std::max(Due(Index), Earliest);
-    return Next < BlockStart + To ? static_cast<uint32_t>(Next - BlockStart) : To;
-}
-
 bool Pace::Step() {
     // A step played later than the grid's (a restart, or a period made shorter) starts
     // the grid afresh from there.
-    if (Next != Due(Index)) {
+    if (Next != Due) {
         Start = Next;
         Index = 0;
     }
     ++Index;
+    Place();
     const bool Restarted = Restarting;
     Restarting = false;
     return Restarted;
@@ -123,7 +119,6 @@ bool Pace::Step() {
 void Pace::Stepped(uint32_t Frame) {
     Start = BlockStart + Frame;
     Index = 1;
+    Place();
     Restarting = false;
 }
-
-void Pace::EndBlock(uint32_t Frames) { BlockStart += Frames; }

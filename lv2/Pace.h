@@ -68,14 +68,18 @@ public:
     void Restart();
     // The frame of the next step in [From, To) of the current block, or To if none. A step
     // overdue (after a shorter period or a restart) falls on From.
-    uint32_t NextStep(uint32_t From, uint32_t To);
+    uint32_t NextStep(uint32_t From, uint32_t To) {
+        const int64_t Earliest = BlockStart + From;
+        Next = Restarting ? Earliest : (Due > Earliest ? Due : Earliest);
+        return Next < BlockStart + To ? static_cast<uint32_t>(Next - BlockStart) : To;
+    }
     // The step at the frame NextStep gave is played; true when it restarts the pattern.
     bool Step();
     // The player stepped at Frame of this block by other means (a key or trigger that
     // restarted it): the grid goes on from there, its next step a period later.
     void Stepped(uint32_t Frame);
     // The current block of Count frames is done.
-    void EndBlock(uint32_t Count);
+    void EndBlock(uint32_t Count) { BlockStart += Count; }
 
     double Period;
     // Frames count from the first block; BlockStart is the current block's first frame.
@@ -85,7 +89,13 @@ public:
     int64_t Index;
     int64_t Next;
     bool Restarting;
+    // Step Index's frame, kept by every operation that moves the grid: asked in every block,
+    // it changes only at a step.
+    int64_t Due;
 
 private:
-    int64_t Due(int64_t k) const { return Start + static_cast<int64_t>(std::llround(static_cast<double>(k) * Period)); }
+    void Place() { Due = DueAt(Index); }
+    int64_t DueAt(int64_t k) const {
+        return Start + static_cast<int64_t>(std::llround(static_cast<double>(k) * Period));
+    }
 };

@@ -137,23 +137,37 @@ void PatternExchange::SendAsked() noexcept {
 }
 
 void PatternExchange::Publish() noexcept {
-    uint32_t w[Words];
-    std::memcpy(w, static_cast<const PlayerState *>(&Live), sizeof w);
-    // A block that changed none of it leaves the snapshot as it stands; the clock, which
-    // moves in nearly every block, is looked at first.
-    constexpr int ClockWord = offsetof(PlayerState, Clock) / sizeof(uint32_t);
-    if (Published && w[ClockWord] == Last[ClockWord] && std::memcmp(w, Last, sizeof w) == 0) return;
-    std::memcpy(Last, w, sizeof w);
+    // Word by word from the engine itself: a copy on the stack read back in other widths
+    // stalls the loads. A block that changed none of it leaves the snapshot as it stands;
+    // most blocks move only the clock, and then only its word is written.
+    const auto *Bytes = reinterpret_cast<const unsigned char *>(static_cast<const PlayerState *>(&Live));
+    auto Word = [Bytes](int k) {
+        uint32_t w;
+        std::memcpy(&w, Bytes + k * sizeof w, sizeof w);
+        return w;
+    };
+    uint32_t Moved = Published ? 0 : 1;
+#pragma GCC unroll 16
+    for (int k = 0; k < Words; ++k)
+        if (k != ClockWord) Moved |= Word(k) ^ Last[k];
+    const uint32_t Clock = Word(ClockWord);
+    if (!Moved && Clock == Last[ClockWord]) return;
     Published = true;
     const uint32_t Seq = Sequence.load(std::memory_order_relaxed);
     Sequence.store(Seq + 1, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
+    Last[ClockWord] = Clock;
+    Snapshot[ClockWord].store(Clock, std::memory_order_relaxed);
+    if (Moved) {
 #pragma GCC unroll 16
-    for (int i = 0; i < Words; ++i) Snapshot[i].store(w[i], std::memory_order_relaxed);
+        for (int k = 0; k < Words; ++k) {
+            const uint32_t w = Word(k);
+            Last[k] = w;
+            Snapshot[k].store(w, std::memory_order_relaxed);
+        }
+    }
     Sequence.store(Seq + 2, std::memory_order_release);
 }
-
-bool PatternExchange::NewRefusal() noexcept { return std::exchange(RefusalFresh, false); }
 
 void PatternExchange::TakeStateRefusals() noexcept {
     RestoresTaken = Restores.load(std::memory_order_acquire);

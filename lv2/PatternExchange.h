@@ -49,6 +49,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -98,6 +99,19 @@ public:
         if (State == Phase::Idle && Count > 0) SendAsked();
     }
     void Publish() noexcept;
+    // Publish after a block that moved nothing of the player's state but its clock.
+    void PublishClock() noexcept {
+        uint32_t c;
+        std::memcpy(&c, &Live.Clock, sizeof c);
+        if (!Published) return Publish();
+        if (c == Last[ClockWord]) return;
+        const uint32_t Seq = Sequence.load(std::memory_order_relaxed);
+        Sequence.store(Seq + 1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+        Last[ClockWord] = c;
+        Snapshot[ClockWord].store(c, std::memory_order_relaxed);
+        Sequence.store(Seq + 2, std::memory_order_release);
+    }
     bool NewPatterns() noexcept {
         const bool f = Arrived;
         Arrived = false;
@@ -108,7 +122,11 @@ public:
     // for or a state taken since), and whether either changed since last asked.
     uint32_t Refused() const noexcept { return RefusedCount; }
     Refusal::Reason LastRefusal() const noexcept { return LastWhy; }
-    bool NewRefusal() noexcept;
+    bool NewRefusal() noexcept {
+        const bool f = RefusalFresh;
+        RefusalFresh = false;
+        return f;
+    }
 
     // Worker side.
     LV2_Worker_Status Work(LV2_Worker_Respond_Function Respond, LV2_Worker_Respond_Handle Handle, uint32_t Size,
@@ -218,6 +236,7 @@ private:
     // The player's state as run() last published it, under a sequence lock, in relaxed
     // atomic words: a reader retries until it read one publication whole.
     static constexpr int Words = sizeof(PlayerState) / sizeof(uint32_t);
+    static constexpr int ClockWord = offsetof(PlayerState, Clock) / sizeof(uint32_t);
     std::atomic<uint32_t> Sequence{0};
     std::atomic<uint32_t> Snapshot[Words] = {};
     uint32_t Last[Words] = {};  // the audio side's copy of the last publication

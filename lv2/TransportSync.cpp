@@ -265,8 +265,3 @@ bool TransportSync::Step() {
     NextValid = false;
     return Restarted;
 }
-
-void TransportSync::EndBlock(uint32_t Count) {
-    BlockStart += Count;
-    if (Now < BlockStart) Now = BlockStart;
-}

@@ -51,7 +51,10 @@ public:
     // stands, while no usable position is known, and from a start or jump to its grid point.
     bool Playing() const { return Known && Rolling && !Restarting; }
     // The current block of Count frames is done.
-    void EndBlock(uint32_t Count);
+    void EndBlock(uint32_t Count) {
+        BlockStart += Count;
+        if (Now < BlockStart) Now = BlockStart;
+    }
 
     double SampleRate;
     int Division;

@@ -11,13 +11,7 @@
 
 #include "lv2/AtomReader.h"
 #include "lv2/HostNumber.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
+#include "module/SignalFill.h"
 
 namespace {
 
@@ -25,7 +19,6 @@ constexpr uint8_t NoteOnStatus = 0x90, NoteOffStatus = 0x80, ControlStatus = 0xB
 constexpr uint8_t AllSoundOff = 120, AllNotesOffController = 123;
 // As the MIDI export of the host tools, so both give the same bytes at the defaults.
 constexpr uint8_t OffVelocity = 64;
-constexpr float TriggerLevel = 0.01f;  // the player's: "trigger in" is high from here
 
 // The later ports' defaults, as the Turtle gives them, for a port the host left unconnected.
 constexpr float Defaults[gremmelPorts::PaceMode + 1] = {
@@ -52,41 +45,6 @@ TransportSync::Time ReadTime(const LV2_Atom_Object *o, const AtomReader &r) {
 // The player's calls take counts of int: a longer stretch goes in pieces.
 int Span(uint32_t n) { return n > uint32_t(INT_MAX) ? INT_MAX : static_cast<int>(n); }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-// Fill eight samples a store, where the processor has AVX.
-__attribute__((target("avx"))) void FillWide(float *Out, uint32_t n, float v) {
-    uint32_t i = 0;
-    const __m256 x = _mm256_set1_ps(v);
-    for (; i + 32 <= n; i += 32) {
-        _mm256_storeu_ps(Out + i, x);
-        _mm256_storeu_ps(Out + i + 8, x);
-        _mm256_storeu_ps(Out + i + 16, x);
-        _mm256_storeu_ps(Out + i + 24, x);
-    }
-    for (; i + 8 <= n; i += 8) _mm256_storeu_ps(Out + i, x);
-    for (; i < n; ++i) Out[i] = v;
-}
-#endif
-
-// An output holds one value over n samples: sixteen a round, which is store after store.
-void Fill(float *Out, uint32_t n, float v) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (__builtin_cpu_supports("avx")) return FillWide(Out, n, v);
-#endif
-    uint32_t i = 0;
-#if defined(__SSE2__)
-    const __m128 x = _mm_set1_ps(v);
-    for (; i + 16 <= n; i += 16) {
-        _mm_storeu_ps(Out + i, x);
-        _mm_storeu_ps(Out + i + 4, x);
-        _mm_storeu_ps(Out + i + 8, x);
-        _mm_storeu_ps(Out + i + 12, x);
-    }
-    for (; i + 4 <= n; i += 4) _mm_storeu_ps(Out + i, x);
-#endif
-    for (; i < n; ++i) Out[i] = v;
-}
-
 }  // namespace
 
 gremmelLV2::gremmelLV2(bool IsCv, double SampleRate, const LV2_URID_Map *Map, const LV2_Worker_Schedule *Sched,
@@ -109,8 +67,8 @@ gremmelLV2::gremmelLV2(bool IsCv, double SampleRate, const LV2_URID_Map *Map, co
 void gremmelLV2::Connect(uint32_t Port, void *Data) {
     if (Port >= (Cv ? gremmelPorts::CvCount : gremmelPorts::MidiCount)) return;
     Ports[Port] = Data;
-    for (int k = 0; k < Controls; ++k)
-        if (ControlPorts[k] == Port) Control[k] = Data ? static_cast<const float *>(Data) : &Unconnected;
+    for (int k = 0; k < Watched; ++k)
+        if (WatchedPort(k) == Port) Control[k] = Data ? static_cast<const float *>(Data) : &Unconnected;
 }
 
 void gremmelLV2::Deactivate() {
@@ -124,18 +82,18 @@ void gremmelLV2::MarkAll() {
     if (UiListening) PatternsDirty = 0xF;
 }
 
-void gremmelLV2::ReadControls() {
+bool gremmelLV2::ReadControls() {
     // Every control in one pass, without a branch: most blocks find them all as they were.
     uint32_t Moved = 0;
 #pragma GCC unroll 32
-    for (int k = 0; k < Controls; ++k) Moved |= Bits(*Control[k]) ^ Read[k];
+    for (int k = 0; k < Watched; ++k) Moved |= Bits(*Control[k]) ^ Read[k];
     if (Applied && !Moved) {
         // Unmoved values were taken when they were read: there is nothing to adopt.
         AdoptPorts = false;
-        return;
+        return false;
     }
-    float Value[Controls];
-    for (int k = 0; k < Controls; ++k) {
+    float Value[Watched];
+    for (int k = 0; k < Watched; ++k) {
         Value[k] = *Control[k];
         Read[k] = Bits(Value[k]);
     }
@@ -147,11 +105,10 @@ void gremmelLV2::ReadControls() {
         Seen[k] = v;
     }
     ReadSync(Value[Slot(gremmelPorts::Sync)], Value[Slot(gremmelPorts::Division)]);
+    ReadInstrument(Value + Controls);
     Applied = true;
     AdoptPorts = false;
-    // Not part of the state: read in every block.
-    const float *Heard = static_cast<const float *>(Ports[gremmelPorts::Extra(gremmelPorts::MidiInChannel, Cv)]);
-    if (Heard) Controller.Channel = HostNumber::Bounded<int>(*Heard, 0, 16, Controller.Channel);
+    return true;
 }
 
 void gremmelLV2::Act(uint32_t Port, float v, float Before) {
@@ -239,17 +196,22 @@ void gremmelLV2::Event(const LV2_Atom_Event *e, uint32_t Frame) {
     }
 }
 
-void gremmelLV2::Play(uint32_t From, uint32_t To, bool Listening) {
+uint32_t gremmelLV2::Play(uint32_t From, uint32_t To, bool Listening, bool UntilRise) {
+    return Cv ? PlayOn<true>(From, To, Listening, UntilRise) : PlayOn<false>(From, To, Listening, UntilRise);
+}
+
+template <bool HasSignals>
+uint32_t gremmelLV2::PlayOn(uint32_t From, uint32_t To, bool Listening, bool UntilRise) {
     // From event to event: the player goes over each stretch in which its inputs hold
     // still at once, the outputs are filled from one change to the next, and only a change
     // goes to the note detector. Nothing here is per sample but the search of "trigger in"
     // for the latch's next move and the fills; nothing allocates.
-    if (From >= To) return;
+    if (From >= To) return To;
     using namespace gremmelPorts;
-    const float *NoteInPort = Cv ? static_cast<const float *>(Ports[NoteIn]) : nullptr;
-    const float *TriggerInPort = Cv ? static_cast<const float *>(Ports[TriggerIn]) : nullptr;
-    float *NoteOutPort = Cv ? static_cast<float *>(Ports[NoteOut]) : nullptr;
-    float *TriggerOutPort = Cv ? static_cast<float *>(Ports[TriggerOut]) : nullptr;
+    const float *NoteInPort = HasSignals ? static_cast<const float *>(Ports[NoteIn]) : nullptr;
+    const float *TriggerInPort = HasSignals ? static_cast<const float *>(Ports[TriggerIn]) : nullptr;
+    float *NoteOutPort = HasSignals ? static_cast<float *>(Ports[NoteOut]) : nullptr;
+    float *TriggerOutPort = HasSignals ? static_cast<float *>(Ports[TriggerOut]) : nullptr;
     if (!Listening) {
         // Holding, a key pressed meanwhile only sets the incoming note.
         RestartPending = false;
@@ -259,7 +221,7 @@ void gremmelLV2::Play(uint32_t From, uint32_t To, bool Listening) {
             i += static_cast<uint32_t>(n);
         }
         ShowChange(From);
-        return;
+        return To;
     }
     // The outputs may have changed since the last call (a synced step, a change on the
     // last sample before it), and the detector may have been reset.
@@ -284,8 +246,8 @@ void gremmelLV2::Play(uint32_t From, uint32_t To, bool Listening) {
             const float Frequency = Live.OutFrequency, Trigger = Live.OutTrigger;
             const auto n =
                 static_cast<uint32_t>(Live.Advance(static_cast<int>(Edge - From), -1.0f, Live.Triggered ? 1.0f : 0.0f));
-            if (NoteOutPort) Fill(NoteOutPort + From, n, TavrinPlugin::EncodePitch(Frequency));
-            if (TriggerOutPort) Fill(TriggerOutPort + From, n, Trigger);
+            if (NoteOutPort) SignalFill::Fill(NoteOutPort + From, n, TavrinPlugin::EncodePitch(Frequency));
+            if (TriggerOutPort) SignalFill::Fill(TriggerOutPort + From, n, Trigger);
             From += n;
             if (From < To) ShowChange(From);
         }
@@ -294,12 +256,16 @@ void gremmelLV2::Play(uint32_t From, uint32_t To, bool Listening) {
         // written, since a host may hand an input and an output one buffer.
         const float NoteValue = Pending || !NoteInPort ? -1.0f : NoteInPort[From];
         const float TriggerValue = Hold ? 1.0f : TriggerInPort ? TriggerInPort[From] : 0.0f;
+        // On "trigger in" a low latch moves only by rising.
+        const bool Rise = !Hold && TriggerInPort && !Live.Triggered;
         if (NoteOutPort) NoteOutPort[From] = TavrinPlugin::EncodePitch(Live.OutFrequency);
         if (TriggerOutPort) TriggerOutPort[From] = Live.OutTrigger;
         Live.Advance(1, NoteValue, TriggerValue);
         ++From;
         if (From < To) ShowChange(From);
+        if (Rise && UntilRise) return From - 1;
     }
+    return To;
 }
 
 void gremmelLV2::Show(uint32_t At) {
@@ -316,7 +282,7 @@ void gremmelLV2::Report(const NoteChange &c) {
         OnChannel = Channel;
         Midi(c.Sample - BlockStart, NoteOnStatus | OnChannel, static_cast<uint8_t>(c.Note), Velocity);
         NotesSent = true;
-        FillPitch(static_cast<uint32_t>(c.Sample - BlockStart));
+        if (Cv) FillPitch(static_cast<uint32_t>(c.Sample - BlockStart));
         // 1 V per octave, 0 V at middle C (MIDI 60).
         Pitch = static_cast<float>(c.Note - 60) / 12.0f;
     } else {
@@ -333,15 +299,12 @@ void gremmelLV2::ReadSync(float SyncValue, float DivisionValue) {
     SyncOn = On;
 }
 
-float gremmelLV2::LaterValue(uint32_t Later, float Default) const {
-    const float *Port = static_cast<const float *>(Ports[gremmelPorts::Extra(Later, Cv)]);
-    return Port && std::isfinite(*Port) ? *Port : Default;
-}
-
-void gremmelLV2::ReadInstrument() {
+void gremmelLV2::ReadInstrument(const float *Value) {
     using namespace gremmelPorts;
-    auto Whole = [this](uint32_t k, int Lowest, int Highest) {
-        return HostNumber::Bounded<int>(LaterValue(k, Defaults[k]), Lowest, Highest, static_cast<int>(Defaults[k]));
+    // A later port unconnected or no number plays its default.
+    auto Number = [Value](uint32_t k) { return std::isfinite(Value[k]) ? Value[k] : Defaults[k]; };
+    auto Whole = [&](uint32_t k, int Lowest, int Highest) {
+        return HostNumber::Bounded<int>(Number(k), Lowest, Highest, static_cast<int>(Defaults[k]));
     };
     Keys.Set(Whole(ScaleType, 0, Scale::Kinds - 1), Whole(Root, 0, 11), Whole(Low, 0, 127), Whole(High, 0, 127));
     // Chromatic on C over every note is the module itself, its own note-in lookup included.
@@ -352,21 +315,9 @@ void gremmelLV2::ReadInstrument() {
     Channel = static_cast<uint8_t>(Whole(gremmelPorts::Channel, 1, 16) - 1);
     Velocity = static_cast<uint8_t>(Whole(gremmelPorts::Velocity, 1, 127));
     OwnTempo = !SyncOn && Whole(PaceMode, PaceTempo, PaceSpeed) == PaceTempo;
-    Own.SetPeriod(Pace::Samples(Pace::TempoSeconds(LaterValue(Tempo, Defaults[Tempo]), Transport.Division), Rate));
-}
-
-uint32_t gremmelLV2::NextRise(uint32_t From, uint32_t To) const {
-    const float *In = Cv ? static_cast<const float *>(Ports[gremmelPorts::TriggerIn]) : nullptr;
-    if (!In || Held.Any()) return To;
-    // As the player's latch: it falls below the level and rises from it (a NaN moves neither).
-    bool High = Live.Triggered;
-    for (uint32_t i = From; i < To; ++i) {
-        if (High && In[i] < TriggerLevel)
-            High = false;
-        else if (!High && In[i] >= TriggerLevel)
-            return i;
-    }
-    return To;
+    Own.SetPeriod(Pace::Samples(Pace::TempoSeconds(Number(Tempo), Transport.Division), Rate));
+    // Not part of the state; an unconnected port leaves the channel as it was.
+    Controller.Channel = HostNumber::Bounded<int>(Value[MidiInChannel], 0, 16, Controller.Channel);
 }
 
 void gremmelLV2::AdvanceOwn(uint32_t From, uint32_t To) {
@@ -379,14 +330,12 @@ void gremmelLV2::AdvanceOwn(uint32_t From, uint32_t To) {
             continue;
         }
         const uint32_t Grid = Own.NextStep(From, To);
-        const uint32_t Rise = NextRise(From, Grid);
+        const uint32_t Rise = Play(From, Grid, true, true);
         if (Rise < Grid) {
-            Play(From, Rise + 1);
             Own.Stepped(Rise);
             From = Rise + 1;
             continue;
         }
-        Play(From, Grid);
         if (Grid >= To) break;
         if (Own.Step()) Live.Position = -1;
         Live.Step();
@@ -394,14 +343,60 @@ void gremmelLV2::AdvanceOwn(uint32_t From, uint32_t To) {
     }
 }
 
-void gremmelLV2::Advance(uint32_t From, uint32_t To) {
+bool gremmelLV2::Quiet(uint32_t From, uint32_t To) {
+    // Only the player's clock moves when no key is down or about to restart it, the outputs
+    // are those the detector saw, no step of a grid falls here, the latch stays as it is and
+    // the engine's own next step lies beyond: the outputs are filled and nothing else is done.
+    if (From >= To || To - From > uint32_t(INT_MAX) || RestartPending || Held.Any() || !Shown ||
+        Bits(Live.OutFrequency) != Bits(ShownFrequency) || Bits(Live.OutTrigger) != Bits(ShownTrigger))
+        return false;
+    if (SyncOn ? !Transport.Playing() || Transport.NextStep(From, To) < To : OwnTempo && Own.NextStep(From, To) < To)
+        return false;
+    const auto n = static_cast<int>(To - From);
+    const float Latch = Live.Triggered ? 1.0f : 0.0f;
+    if (!Live.Quiet(n, Latch)) return false;
+    using namespace gremmelPorts;
+    const float Note = TavrinPlugin::EncodePitch(Live.OutFrequency), Trigger = Live.OutTrigger;
+    if (Cv) {
+        const auto *TriggerInPort = static_cast<const float *>(Ports[TriggerIn]);
+        const auto *NoteInPort = static_cast<const float *>(Ports[NoteIn]);
+        auto *NoteOutPort = static_cast<float *>(Ports[NoteOut]);
+        auto *TriggerOutPort = static_cast<float *>(Ports[TriggerOut]);
+        auto *PitchOutPort = static_cast<float *>(Ports[PitchOut]);
+        auto Apart = [&](const float *In) { return In != NoteOutPort && In != TriggerOutPort && In != PitchOutPort; };
+        if (TriggerInPort && NoteOutPort && TriggerOutPort && PitchOutPort && PitchFilled == From &&
+            Apart(TriggerInPort) && Apart(NoteInPort)) {
+            // The usual case: "trigger in" watched and the three outputs written in one pass.
+            // Stopped short, the stretch goes the long way, which writes the same values
+            // up to where this stopped.
+            if (SignalFill::FillWatching(TriggerInPort + From, Live.Triggered, gremmelEngine::TriggerLevel,
+                                         NoteOutPort + From, Note, TriggerOutPort + From, Trigger, PitchOutPort + From,
+                                         Pitch, To - From) < To - From)
+                return false;
+            PitchFilled = To;
+        } else {
+            // An unconnected "trigger in" reads 0.0, which lowers a high latch.
+            if (TriggerInPort ? Live.NextLatchChange(TriggerInPort + From, 0, n) < n : Live.Triggered) return false;
+            if (NoteOutPort) SignalFill::Fill(NoteOutPort + From, To - From, Note);
+            if (TriggerOutPort) SignalFill::Fill(TriggerOutPort + From, To - From, Trigger);
+        }
+    } else if (Live.Triggered) {
+        // No "trigger in": it reads 0.0, which lowers a high latch.
+        return false;
+    }
+    Live.AdvanceQuietly(n, Latch);
+    return true;
+}
+
+bool gremmelLV2::Advance(uint32_t From, uint32_t To) {
     Live.HostClock = SyncOn || OwnTempo;
+    if (Quiet(From, To)) return true;
     if (!SyncOn) {
         if (OwnTempo)
             AdvanceOwn(From, To);
         else
             Play(From, To);
-        return;
+        return false;
     }
     // Only the grid steps the player, one step before the grid's sample is played, so the
     // note it starts shows from that sample on. While the host stands still the player holds.
@@ -417,6 +412,7 @@ void gremmelLV2::Advance(uint32_t From, uint32_t To) {
         Live.Step();
         From = Grid;
     }
+    return false;
 }
 
 void gremmelLV2::Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2) {
@@ -445,7 +441,7 @@ void gremmelLV2::AllNotesOff() {
 
 void gremmelLV2::FillPitch(uint32_t To) {
     float *Out = static_cast<float *>(Ports[gremmelPorts::PitchOut]);
-    if (Cv && Out && To > PitchFilled) std::fill(Out + PitchFilled, Out + To, Pitch);
+    if (Out && To > PitchFilled) SignalFill::Fill(Out + PitchFilled, To - PitchFilled, Pitch);
     PitchFilled = std::max(PitchFilled, To);
 }
 
@@ -513,14 +509,16 @@ void gremmelLV2::Run(uint32_t SampleCount) {
         AllNotesOffPending = true;
     }
     if (AllNotesOffPending) AllNotesOff();
-    ReadControls();
-    ReadInstrument();
+    const bool Moved = ReadControls();
     Exchange.Start();
 
     // The block is played in segments between the events on "midi_in", each event acting
     // at its own frame.
     uint32_t At = 0;
-    if (const auto *In = static_cast<const LV2_Atom_Sequence *>(Ports[MidiIn])) {
+    const auto *In = static_cast<const LV2_Atom_Sequence *>(Ports[MidiIn]);
+    // (Most blocks bring no event: a sequence that is only its header is not walked.)
+    const bool Events = In && In->atom.size > sizeof(LV2_Atom_Sequence_Body);
+    if (Events) {
         for (const LV2_Atom_Event *e = AtomReader::FirstEvent(In); e; e = AtomReader::NextEvent(In, e)) {
             const uint32_t Frame = static_cast<uint32_t>(std::clamp<int64_t>(e->time.frames, At, SampleCount));
             Advance(At, Frame);
@@ -528,21 +526,30 @@ void gremmelLV2::Run(uint32_t SampleCount) {
             Event(e, Frame);
         }
     }
-    Advance(At, SampleCount);
+    // A quiet block changed nothing of the player's state but its clock.
+    const bool OnlyClock = Advance(At, SampleCount) && !Moved && !Events;
     Detector.Position = BlockStart + SampleCount;
     Transport.EndBlock(SampleCount);
     Own.EndBlock(SampleCount);
-    FillPitch(SampleCount);
-    PitchFilled = 0;
+    if (Cv) {
+        FillPitch(SampleCount);
+        PitchFilled = 0;
+    }
 
+    // (A pattern's length and the count are far below 2^63: converted as signed, which is
+    // one instruction.)
     if (float *g = static_cast<float *>(Ports[Generations])) *g = static_cast<float>(Live.Generations);
     if (float *l = static_cast<float *>(Ports[Length]))
-        *l = static_cast<float>(Live.Patterns[Live.Current].CurrentString.size());
-    if (float *r = static_cast<float *>(Ports[Extra(Refused, Cv)])) *r = static_cast<float>(Exchange.Refused());
+        *l = static_cast<float>(static_cast<int64_t>(Live.Patterns[Live.Current].CurrentString.size()));
+    if (float *r = static_cast<float *>(Ports[Extra(Refused, Cv)]))
+        *r = static_cast<float>(static_cast<int64_t>(Exchange.Refused()));
     if (Exchange.NewPatterns()) MarkAll();
     if (Exchange.NewRefusal()) StatusDirty = true;
     if ((StatusDirty || PatternsDirty) && NotifyWriter.Capacity) WriteNotify();
     NotifyWriter.End();
     MidiWriter.End();
-    Exchange.Publish();
+    if (OnlyClock)
+        Exchange.PublishClock();
+    else
+        Exchange.Publish();
 }

@@ -46,17 +46,23 @@ public:
     void Run(uint32_t SampleCount);
 
     // The control inputs run() reads, in one row, so that a block compares them all at once
-    // and acts only when one moved.
+    // and acts only when one moved: these, then the later ones from ScaleType to
+    // MidiInChannel, whose indices differ between the plug-ins.
     static constexpr uint32_t ControlPorts[] = {gremmelPorts::Pattern, gremmelPorts::Speed,   gremmelPorts::Mutation,
                                                 gremmelPorts::NoteCut, gremmelPorts::Push,    gremmelPorts::Clear,
                                                 gremmelPorts::Breed,   gremmelPorts::Undo,    gremmelPorts::Redo,
                                                 gremmelPorts::Sync,    gremmelPorts::Division};
     static constexpr int Controls = sizeof ControlPorts / sizeof *ControlPorts;
+    static constexpr int Watched = Controls + gremmelPorts::MidiInChannel + 1;
     // A port's place in ControlPorts; Controls for a port that is none.
     static constexpr int Slot(uint32_t Port) {
         int k = 0;
         while (k < Controls && ControlPorts[k] != Port) ++k;
         return k;
+    }
+    // The port in place k of the whole row.
+    uint32_t WatchedPort(int k) const {
+        return k < Controls ? ControlPorts[k] : gremmelPorts::Extra(static_cast<uint32_t>(k - Controls), Cv);
     }
 
     const bool Cv;
@@ -65,26 +71,32 @@ public:
     PatternExchange Exchange;
 
 private:
-    void ReadControls();
+    // True when a control moved (or the first block took them all).
+    bool ReadControls();
     void Act(uint32_t Port, float Value, float Before);
     void Event(const LV2_Atom_Event *e, uint32_t Frame);
     // A MIDI message of Size bytes on "midi_in": control, then notes.
     void TakeMidi(const uint8_t *m, uint32_t Size);
-    // Listening false: no input reaches the player (a synced player holding).
-    void Play(uint32_t From, uint32_t To, bool Listening = true);
+    // Listening false: no input reaches the player (a synced player holding). UntilRise:
+    // it stops after the first sample at which "trigger in" raises the latch and returns
+    // that sample; otherwise, or when none does, it plays to To and returns To.
+    uint32_t Play(uint32_t From, uint32_t To, bool Listening = true, bool UntilRise = false);
+    // Play for the CV plug-in's signals or the MIDI plug-in's none, each compiled apart.
+    template <bool HasSignals>
+    uint32_t PlayOn(uint32_t From, uint32_t To, bool Listening, bool UntilRise);
     // The sync and division ports, as read with the other controls.
     void ReadSync(float SyncValue, float DivisionValue);
-    // Scale, range, channel, velocity and the own tempo, once a block.
-    void ReadInstrument();
-    // Sync: the segment up to the next grid point, the step there.
-    void Advance(uint32_t From, uint32_t To);
+    // Scale, range, channel, velocity, the own tempo and the channel heard, from the row's
+    // values as read, when one of them moved.
+    void ReadInstrument(const float *Value);
+    // Plays [From, To) under the pace in force; true when it was Quiet.
+    bool Advance(uint32_t From, uint32_t To);
+    // [From, To) when only the player's clock moves there, played at once: false when the
+    // stretch is not such, and nothing was done.
+    bool Quiet(uint32_t From, uint32_t To);
     // The own tempo's grid steps the player; a key or a rising "trigger in" restarts it at
     // once and the grid goes on from there.
     void AdvanceOwn(uint32_t From, uint32_t To);
-    // The first sample in [From, To) where "trigger in" rises for the player's latch, or To.
-    uint32_t NextRise(uint32_t From, uint32_t To) const;
-    // A later port's value (gremmelPorts::Later), or Default when unconnected or no number.
-    float LaterValue(uint32_t Later, float Default) const;
     // The outputs as they stand from sample At of this block on, to the note detector,
     // which sends the notes it finds as MIDI.
     void Show(uint32_t At);
@@ -126,16 +138,16 @@ private:
 
     // Ports, indexed as in gremmelPorts.
     void *Ports[gremmelPorts::MostPorts] = {};
-    // The control inputs' buffers by their place in ControlPorts; an unconnected one reads
-    // NaN, which changes nothing.
+    // The control inputs' buffers by their place in the row; an unconnected one reads NaN,
+    // which changes nothing (a later port takes its default).
     static constexpr float Unconnected = std::numeric_limits<float>::quiet_NaN();
-    const float *Control[Controls];
-    uint32_t Read[Controls] = {};  // the values last read, as bits
-    float Seen[Controls] = {};     // the values last acted on (or taken), for acting on changes only
-    bool Applied = false;          // the first run() applied every control value
-    bool AdoptPorts = false;       // the next run() takes the control values without acting
-    bool RestartPending = false;   // a MIDI note-on restarts the pattern at the next sample
-    bool NotesSent = false;        // a note-on went out since the last all-notes-off
+    const float *Control[Watched];
+    uint32_t Read[Watched] = {};  // the values last read, as bits
+    float Seen[Controls] = {};    // the values last acted on (or taken), for acting on changes only
+    bool Applied = false;         // the first run() applied every control value
+    bool AdoptPorts = false;      // the next run() takes the control values without acting
+    bool RestartPending = false;  // a MIDI note-on restarts the pattern at the next sample
+    bool NotesSent = false;       // a note-on went out since the last all-notes-off
     bool AllNotesOffPending = false;
     long long BlockStart = 0;  // the detector's position at the first sample of this block
     // The outputs the detector saw last; Shown false: it saw none since it was reset.

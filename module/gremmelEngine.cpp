@@ -21,10 +21,11 @@
 #include "lsys/ClassicFormat.h"
 #include "module/ClockWalk.h"
 #include "module/NoteTable.h"
+#include "module/SignalFill.h"
 
 namespace {
 
-constexpr float TriggerLevel = 0.01f;
+constexpr float TriggerLevel = gremmelEngine::TriggerLevel;
 
 // The table interval (NoteTable[j], NoteTable[j + 1]] that holds f, or Keep when none
 // does. f stays in double: rounding it to float first would move it across a bound.
@@ -137,14 +138,7 @@ int FindEdge(const float *t, int From, int To, bool High) {
 }
 
 // The outputs hold one value over a stretch.
-void Fill(float *Out, int From, int To, float v) {
-    int i = From;
-#if defined(__SSE2__)
-    const __m128 x = _mm_set1_ps(v);
-    for (; i + 4 <= To; i += 4) _mm_storeu_ps(Out + i, x);
-#endif
-    for (; i < To; ++i) Out[i] = v;
-}
+void Fill(float *Out, int From, int To, float v) { SignalFill::Fill(Out + From, static_cast<uint32_t>(To - From), v); }
 
 uint32_t Bits(float f) {
     uint32_t b;
@@ -411,11 +405,20 @@ void gremmelEngine::Run(const float *NoteInData, const float *TriggerInData, flo
     p.WriteBack(*this);
 }
 
-int gremmelEngine::Advance(int Count, float NoteIn, float TriggerIn) {
+void gremmelEngine::WalkQuietly(int n) {
+    if (ClockWalk::Applies(Clock, SamplePeriod, 0.0f)) {
+        ClockWalk::Walk(Clock, SamplePeriod, n, std::numeric_limits<float>::infinity());
+        FromZero.Stride.Learn(Clock, SamplePeriod);
+    } else {
+        for (int i = 0; i < n; ++i) Clock = Clock + SamplePeriod;
+    }
+}
+
+int gremmelEngine::AdvanceOver(int Count, float NoteIn, float TriggerIn) {
     if (Count <= 0) return 0;
-    // Most calls only move the clock: no rising edge, and the remembered stretch puts the
-    // next step beyond them. The walk gives what the long way gives (which takes a clock
-    // still among the early ones from those).
+    // A clock that only moves, where the quiet way could not tell: walked, and its binade
+    // learnt for the calls after. The walk gives what the long way gives (which takes a
+    // clock still among the early ones from those).
     StepStretch &s = FromZero;
     const float Own = Playhead::OwnStep(*this);
     const bool Unreached = Own == std::numeric_limits<float>::infinity() ||
@@ -423,6 +426,7 @@ int gremmelEngine::Advance(int Count, float NoteIn, float TriggerIn) {
     if (!(TriggerIn >= TriggerLevel && !Triggered) && s.Since >= s.Early - 1 && Clock == s.At &&
         s.Period == SamplePeriod && Unreached) {
         ClockWalk::Walk(Clock, SamplePeriod, Count, Own);
+        s.Stride.Learn(Clock, SamplePeriod);
         s.Since = s.Since > INT_MAX - Count ? -1 : s.Since + Count;
         s.At = Clock;
         if (TriggerIn < TriggerLevel) Triggered = false;
@@ -485,9 +489,10 @@ int gremmelEngine::NextLatchChange(const float *TriggerIn, int From, int To) con
 
 void gremmelEngine::Step() {
     const std::string &Pattern = Patterns[Current].CurrentString;
+    // The clock starts again from 0: no addition made since.
     Clock = 0.0f;
-    // Run no longer knows how far the clock is into its stretch.
-    FromZero.Since = -1;
+    FromZero.Since = 0;
+    FromZero.At = 0.0f;
     PlaySymbol(Notes.Frequencies, Pattern.data(), LengthOf(Pattern), NoteCut, InNote, Position, NotePointer,
                OutFrequency, OutTrigger);
 }

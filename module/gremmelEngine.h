@@ -6,10 +6,12 @@
 // what to show again; here they do nothing.
 #pragma once
 
+#include <climits>
 #include <iosfwd>
 
 #include "framework/TavrinPlugin.h"
 #include "lsys/LSys.h"
+#include "module/ClockWalk.h"
 #include "module/NoteTable.h"
 #include "module/PatternHistory.h"
 #include "module/PlayerState.h"
@@ -43,7 +45,37 @@ public:
     // sample (-1.0, 0 Hz, reads as an unconnected input), TriggerIn a "trigger in" one.
     // Under HostClock, as in Run, only a rising trigger steps. Allocates nothing; costs a
     // few operations per step, not per sample.
-    int Advance(int n, float NoteIn = -1.0f, float TriggerIn = 0.0f);
+    int Advance(int n, float NoteIn = -1.0f, float TriggerIn = 0.0f) {
+        if (!Quiet(n, TriggerIn)) return AdvanceOver(n, NoteIn, TriggerIn);
+        AdvanceQuietly(n, TriggerIn);
+        return n;
+    }
+    // Whether Advance over n samples of a held TriggerIn only moves the clock, the way most
+    // calls do: no rising edge, the clock where the last call left it, counted from 0, and
+    // the next step beyond these samples (or only a host's). Then Advance is these few
+    // operations, in the caller; everything else goes the long way.
+    bool Quiet(int n, float TriggerIn) const {
+        const StepStretch &s = FromZero;
+        return n > 0 && !(TriggerIn >= TriggerLevel && !Triggered) && Clock == s.At && s.Period == SamplePeriod &&
+               s.Since >= 0 && s.Since <= INT_MAX - n &&
+               (HostClock || (s.Adds > 0 && s.Step == StepTime && s.Since < s.Adds && s.Adds - s.Since > n));
+    }
+    // Advance where Quiet: the clock moves, nothing else. The early clocks are looked up,
+    // a clock inside the binade learnt last moves by its stride, and any other is walked.
+    void AdvanceQuietly(int n, float TriggerIn) {
+        StepStretch &s = FromZero;
+        if (s.Since + n < s.Early)
+            Clock = s.Clocks[s.Since + n];
+        else if (s.Stride.Fits(Clock, n))
+            s.Stride.Add(Clock, n);
+        else
+            WalkQuietly(n);
+        s.Since += n;
+        s.At = Clock;
+        if (TriggerIn < TriggerLevel) Triggered = false;
+    }
+    // "trigger in" is high from here on.
+    static constexpr float TriggerLevel = 0.01f;
     // The first sample in [From, To) of TriggerIn at which the trigger latch, as Triggered
     // holds it now, would move; To when none does. A null TriggerIn reads 0.0, as
     // unconnected. Between such samples the trigger input acts like a held 1.0 (latch
@@ -106,8 +138,9 @@ public:
         float Step = 0.0f;
         int Adds = 0;  // additions from 0 until the clock reaches Step; 0: not known yet
         float Reached = 0.0f;
-        int Since = -1;   // additions from 0 to the end of the last call, -1: unknown
-        float At = 0.0f;  // the clock there
+        int Since = -1;            // additions from 0 to the end of the last call, -1: unknown
+        float At = 0.0f;           // the clock there
+        ClockWalk::Stride Stride;  // the binade the clock was last in, for Advance's quiet calls
     };
     StepStretch FromZero;
 
@@ -118,8 +151,10 @@ protected:
     virtual void ShowValues() {}
 
 private:
-    // Advance's way through the steps, apart so that the common call, which only moves the
-    // clock, stays small.
+    // Advance's ways past what its quiet calls can tell, and through the steps, apart so
+    // that the common call, which only moves the clock, stays small.
+    [[gnu::noinline]] int AdvanceOver(int n, float NoteIn, float TriggerIn);
+    [[gnu::noinline]] void WalkQuietly(int n);
     [[gnu::noinline]] int AdvanceStepping(int n, float NoteIn, float TriggerIn);
     // Records Before when it was Taken whole; either way the redo side is gone.
     void Keep(PatternHistory::State &&Before, bool Taken) noexcept;

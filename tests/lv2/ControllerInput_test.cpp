@@ -194,6 +194,22 @@ TEST(LV2ControllerInput, TheChosenChannelIsHeardForControlAndNotes) {
     EXPECT_EQ(Notes, std::vector<int>(Notes.size(), 53));
 }
 
+// The channel is read with the other controls: moved alone, while the player runs, it is
+// heard from the next block on, and the channel left is not.
+TEST(LV2ControllerInput, AChannelChosenWhilePlayingIsHeardFromTheNextBlock) {
+    LilvHost h(GREMMEL_URI_MIDI, Rate);
+    h.PlayAsModule();
+    ASSERT_EQ(h.RestoreText(FourNotes()), LV2_STATE_SUCCESS);
+    Play(h, 2);
+    h.Set("midi_in_channel", 10.0f);
+    h.AddMidi(0, {0xC0, 3});
+    Play(h, 1);
+    EXPECT_EQ(h.Get("length"), 3.0f);
+    h.AddMidi(0, {0xC9, 2});
+    Play(h, 1);
+    EXPECT_EQ(h.Get("length"), 7.0f);
+}
+
 // 1 V per octave from middle C, held while no note sounds, for notes across the range (the
 // module's chromatic table, so the note pointer is the MIDI note).
 TEST(LV2ControllerInput, PitchOutIsTheNotePlayedInVoltsPerOctave) {
@@ -246,12 +262,15 @@ TEST(LV2ControllerInput, PitchOutFollowsTheNotesOfTheScale) {
         const float *Pitch = h.Signal("pitch_out");
         std::size_t e = 0;
         for (int i = 0; i < 256; ++i) {
-            for (; e < h.MidiOut.size() && h.MidiOut[e].Frame == i; ++e)
+            for (; e < h.MidiOut.size() && h.MidiOut[e].Frame == i; ++e) {
                 if ((h.MidiOut[e].Bytes[0] & 0xF0) == 0x90) {
                     Expected = float(h.MidiOut[e].Bytes[1] - 60) / 12.0f;
                     ++Notes;
                 }
-            if (Notes > 0) ASSERT_EQ(Pitch[i], Expected) << "block " << b << ", sample " << i;
+            }
+            if (Notes > 0) {
+                ASSERT_EQ(Pitch[i], Expected) << "block " << b << ", sample " << i;
+            }
         }
     }
     EXPECT_GT(Notes, 100);
