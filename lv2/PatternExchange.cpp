@@ -263,16 +263,17 @@ PatternExchange::Reply PatternExchange::Execute(const Job &j) {
     Shadow.Current = j.Current;
     Shadow.Mutation = j.Mutation;
     Shadow.Generations = j.Generations;
+    bool Grown = true;
     try {
         switch (j.Which) {
         case Command::Push:
             Shadow.Push();
             break;
         case Command::Clear:
-            Shadow.Clear(ShadowRandom);
+            Grown = Shadow.Clear(ShadowRandom);
             break;
         case Command::Breed:
-            Shadow.Breed(ShadowRandom);
+            Grown = Shadow.Breed(ShadowRandom);
             break;
         case Command::Undo:
             if (!Shadow.Undo()) return Unchanged;
@@ -284,6 +285,12 @@ PatternExchange::Reply PatternExchange::Execute(const Job &j) {
     } catch (const std::bad_alloc &) {
         // The commands change nothing when they run out of memory.
         return OutOfMemory;
+    }
+    if (!Grown) {
+        // Refused by the bound: the copies of Live go now, as a swap's old patterns would.
+        for (LSys &p : Shadow.Patterns) p = LSys();
+        return Reply{Reply::Unchanged, j.Which == Command::Breed ? Refusal::BreedTooLong : Refusal::ClearTooLong,
+                     j.Ticket};
     }
     return Reply{Reply::Changed, Refusal::None, j.Ticket};
 }

@@ -18,10 +18,10 @@
 //    Reply{Released, ticket}                      |   again, the next restore() frees it
 //  work_response(): Idle                          |
 //
-// Refusals (a Push past the limit, a command out of memory, a state that does not read) are
-// counted and kept as the last reason on the audio side, for the `refused` port and the UI;
-// a command refused in the worker comes back in its reply, a state refused in restore()
-// through atomics run() reads at the next boundary. The host's log hears of each from
+// Refusals (a Push, Breed or Clear past the limit, a command out of memory, a state that does
+// not read) are counted and kept as the last reason on the audio side, for the `refused` port
+// and the UI; a command refused in the worker comes back in its reply, a state refused in
+// restore() through atomics run() reads at the next boundary. The host's log hears of each from
 // work() or restore(), never from run(): without a host worker, whose jobs run inside
 // run(), a refused command is only counted. The next command clears the reason.
 //

@@ -6,10 +6,15 @@ struct Words {
     const char *Text, *Detail;
 };
 
-const Words Table[Refusal::Reasons] = {
+const Words Table[] = {
     {"", ""},
     {"Push refused: over 64 Mi symbols",
      "one more step would make a pattern longer than 67108864 symbols; the patterns are as they were"},
+    {"Breed refused: over 64 Mi symbols",
+     "an offspring grown as many steps as its parent would be longer than 67108864 symbols; the patterns are as "
+     "they were"},
+    {"Clear refused: over 64 Mi symbols",
+     "a new pattern grown one step would be longer than 67108864 symbols; the patterns are as they were"},
     {"Command refused: out of memory", "the patterns are as they were"},
     {"State refused: not a patch text", "the patch property is no string; the plug-in is as it was"},
     {"State refused: damaged patch", "the patch text does not read as one; the plug-in is as it was"},
@@ -22,6 +27,8 @@ const Words Table[Refusal::Reasons] = {
     {"State refused: damaged generator", "the random generator's state is not one the plug-in writes; the plug-in is "
                                          "as it was"},
 };
+// A reason without its words would read as null in the log and the UI.
+static_assert(sizeof Table / sizeof Table[0] == Refusal::Reasons, "one row of words per reason");
 
 }  // namespace
 

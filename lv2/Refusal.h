@@ -11,6 +11,8 @@ public:
     enum Reason : uint8_t {
         None,
         PushTooLong,       // one more step would pass the 64 Mi-symbol limit
+        BreedTooLong,      // an offspring grown to the generations would pass it
+        ClearTooLong,      // a new pattern's first step would pass it
         OutOfMemory,       // a command ran out of memory
         StateNotText,      // the state's patch is no string
         StateDamaged,      // its text does not read as a patch

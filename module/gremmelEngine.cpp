@@ -504,7 +504,7 @@ void gremmelEngine::Hold(float *NoteOut, float *TriggerOut, int n) {
     Triggered = true;
 }
 
-void gremmelEngine::Breed(RandomSource &Random) {
+bool gremmelEngine::Breed(RandomSource &Random) {
     // The offspring are grown apart and take their places together, so running out of
     // memory part-way leaves every pattern as it was.
     LSys Offspring[4];
@@ -512,7 +512,7 @@ void gremmelEngine::Breed(RandomSource &Random) {
         if (i == Current) continue;
         Offspring[i] = Patterns[Current].Mutate(Mutation, Random);
         // An offspring that would outgrow the bound refuses the whole Breed, before it grows.
-        if (Offspring[i].GrownLength(Generations, LSys::LongestString) > LSys::LongestString) return;
+        if (Offspring[i].GrownLength(Generations, LSys::LongestString) > LSys::LongestString) return false;
         for (int g = 0; g < Generations; ++g) {
             std::string Next = Offspring[i].Rewritten();
             // A step that changes nothing changes nothing ever after: stop there, so a
@@ -538,15 +538,16 @@ void gremmelEngine::Breed(RandomSource &Random) {
     }
     Keep(std::move(Before), Taken);
     for (int i = 0; i < 4; ++i) ShowPattern(i);
+    return true;
 }
 
-void gremmelEngine::Clear(RandomSource &Random) {
+bool gremmelEngine::Clear(RandomSource &Random) {
     // Drawn apart in the same order as in place, and placed together, so running out of
     // memory part-way leaves every pattern as it was. The old ones become the state before.
     PatternHistory::State Before;
     for (LSys &p : Before.Patterns) {
         p.RandomiseRules(Random);
-        if (p.GrownLength(1, LSys::LongestString) > LSys::LongestString) return;
+        if (p.GrownLength(1, LSys::LongestString) > LSys::LongestString) return false;
         p.Process();
     }
     for (int i = 0; i < 4; ++i) std::swap(Patterns[i], Before.Patterns[i]);
@@ -554,6 +555,7 @@ void gremmelEngine::Clear(RandomSource &Random) {
     Generations = 1;
     Keep(std::move(Before), true);
     for (int i = 0; i < 4; ++i) ShowPattern(i);
+    return true;
 }
 
 void gremmelEngine::Push() {

@@ -101,9 +101,10 @@ public:
     int GetCurrent() { return Current; }
 
     // The pattern commands. Each keeps the state it replaces in History. Breed and Clear
-    // draw from rand(), or from the owner's Random.
-    void Breed(RandomSource &Random = RandomSource::Standard());
-    void Clear(RandomSource &Random = RandomSource::Standard());
+    // draw from rand(), or from the owner's Random, and are false when a pattern they would
+    // make is longer than LSys::LongestString: then nothing has changed, History neither.
+    bool Breed(RandomSource &Random = RandomSource::Standard());
+    bool Clear(RandomSource &Random = RandomSource::Standard());
     void Push();
     // Back to the patterns and Generations before the last command, and forward again;
     // the player, Current, Mutation, speed and NoteCut stay as they are. False when there

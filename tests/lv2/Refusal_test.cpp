@@ -1,4 +1,4 @@
-// What the plug-in says when it refuses: a Push past 64 Mi symbols, a command out of memory
+// What the plug-in says when it refuses: a Push or Breed past 64 Mi symbols, a command out of memory
 // and each kind of bad state reach the host's log once each, with the reason, are counted
 // on the `refused` port and reported to the UI until the next command; without a log or a
 // worker nothing breaks, and run() allocates, frees, locks and sleeps nothing meanwhile.
@@ -76,39 +76,69 @@ std::string TooLongToPush() {
            "1\n0 2 00\n\n" + Small + Small;
 }
 
+// A Breed whose offspring would pass 2^26 symbols: the selected pattern's rule 0 -> "00",
+// bred without mutation and grown 27 steps, while every pattern itself is short.
+std::string TooLongToBreed() {
+    const std::string Doubling = "1 1 01\n0 2 00\n\n", Other = "1 3 O+o1\n0 2 00\n\n";
+    return "2  0.5 0 0 0 0 27 0 0 0 64 64\n" + Doubling + Other + Other + Other;
+}
+
+// The four patterns of the plug-in's saved state, without the player's line before them.
+std::string PatternsOf(LilvHost &h) {
+    std::string Text;
+    EXPECT_EQ(h.Save(Text), LV2_STATE_SUCCESS);
+    return Text.substr(Text.find('\n') + 1);
+}
+
 }  // namespace
 
-TEST(LV2Refusal, APushPastTheLimitIsLoggedCountedAndShownUntilTheNextCommand) {
-    Watched w(GREMMEL_URI_MIDI, Rate);
-    LilvHost &h = w.h;
-    ASSERT_EQ(h.RestoreText(TooLongToPush()), LV2_STATE_SUCCESS);
-    h.AddObject(0, LilvHost::Map(gremmelURIs::Request));
-    Reported r = w.Settled();
-    EXPECT_EQ(r.Count, 0);
-    EXPECT_EQ(r.Why, Refusal::None);
+TEST(LV2Refusal, ACommandPastTheLimitIsLoggedCountedAndShownUntilTheNextCommand) {
+    struct Case {
+        const char *Symbol;
+        std::string Text;
+        Refusal::Reason Why;
+        const char *Logged;
+        float Generations;
+    };
+    const Case Cases[] = {
+        {"push", TooLongToPush(), Refusal::PushTooLong, "Push refused", 3.0f},
+        {"breed", TooLongToBreed(), Refusal::BreedTooLong, "Breed refused", 27.0f},
+    };
+    for (const Case &c : Cases) {
+        SCOPED_TRACE(c.Symbol);
+        Watched w(GREMMEL_URI_MIDI, Rate);
+        LilvHost &h = w.h;
+        ASSERT_EQ(h.RestoreText(c.Text), LV2_STATE_SUCCESS);
+        h.AddObject(0, LilvHost::Map(gremmelURIs::Request));
+        Reported r = w.Settled();
+        EXPECT_EQ(r.Count, 0);
+        EXPECT_EQ(r.Why, Refusal::None);
+        const std::string Before = PatternsOf(h);
 
-    w.Press("push");
-    r = w.Settled();
-    EXPECT_EQ(h.Get("refused"), 1.0f);
-    EXPECT_EQ(r.Count, 1);
-    EXPECT_EQ(r.Why, Refusal::PushTooLong);
-    const std::vector<LilvHost::LogEntry> Log = h.Logged();
-    ASSERT_EQ(Log.size(), 1u);
-    EXPECT_EQ(Log[0].Type, LilvHost::Map(LV2_LOG__Warning));
-    EXPECT_TRUE(Contains(Log[0].Text, "Push refused")) << Log[0].Text;
-    EXPECT_TRUE(Contains(Log[0].Text, "67108864")) << Log[0].Text;
-    EXPECT_EQ(h.Get("generations"), 3.0f) << "nothing changed";
+        w.Press(c.Symbol);
+        r = w.Settled();
+        EXPECT_EQ(h.Get("refused"), 1.0f);
+        EXPECT_EQ(r.Count, 1);
+        EXPECT_EQ(r.Why, c.Why);
+        const std::vector<LilvHost::LogEntry> Log = h.Logged();
+        ASSERT_EQ(Log.size(), 1u);
+        EXPECT_EQ(Log[0].Type, LilvHost::Map(LV2_LOG__Warning));
+        EXPECT_TRUE(Contains(Log[0].Text, c.Logged)) << Log[0].Text;
+        EXPECT_TRUE(Contains(Log[0].Text, "67108864")) << Log[0].Text;
+        EXPECT_EQ(h.Get("generations"), c.Generations) << "nothing changed";
+        EXPECT_EQ(PatternsOf(h), Before) << "nothing changed";
 
-    // The next command clears the line; refused again, it counts again.
-    w.Press("undo");
-    r = w.Settled();
-    EXPECT_EQ(r.Count, 1);
-    EXPECT_EQ(r.Why, Refusal::None);
-    w.Press("push");
-    r = w.Settled();
-    EXPECT_EQ(h.Get("refused"), 2.0f);
-    EXPECT_EQ(r.Why, Refusal::PushTooLong);
-    EXPECT_EQ(h.Logged().size(), 2u);
+        // The next command clears the line; refused again, it counts again.
+        w.Press("undo");
+        r = w.Settled();
+        EXPECT_EQ(r.Count, 1);
+        EXPECT_EQ(r.Why, Refusal::None);
+        w.Press(c.Symbol);
+        r = w.Settled();
+        EXPECT_EQ(h.Get("refused"), 2.0f);
+        EXPECT_EQ(r.Why, c.Why);
+        EXPECT_EQ(h.Logged().size(), 2u);
+    }
 }
 
 TEST(LV2Refusal, EachBadStateIsLoggedOnceWithItsReason) {

@@ -112,9 +112,12 @@ TEST_F(UIWindowTest, TheRefusalLineShowsTheLastRefusalUntilItIsCleared) {
     Host.SendStatus(ui, 0, 3, 0.0f, 2, false, 1, Refusal::PushTooLong);
     ASSERT_TRUE(Host.IdleUntil([&] { return Written() > 40; }));
     const std::vector<xtest::Rgb> Push = Grab(ui, RefusalLine).Pixels;
-    Host.SendStatus(ui, 0, 3, 0.0f, 2, false, 2, Refusal::StateCut);
+    Host.SendStatus(ui, 0, 3, 0.0f, 2, false, 2, Refusal::BreedTooLong);
     ASSERT_TRUE(Host.IdleUntil([&] { return Grab(ui, RefusalLine).Pixels != Push && Written() > 40; }));
-    Host.SendStatus(ui, 0, 3, 0.0f, 2, false, 2, 0);
+    const std::vector<xtest::Rgb> Breed = Grab(ui, RefusalLine).Pixels;
+    Host.SendStatus(ui, 0, 3, 0.0f, 2, false, 3, Refusal::StateCut);
+    ASSERT_TRUE(Host.IdleUntil([&] { return Grab(ui, RefusalLine).Pixels != Breed && Written() > 40; }));
+    Host.SendStatus(ui, 0, 3, 0.0f, 2, false, 3, 0);
     EXPECT_TRUE(Host.IdleUntil([&] { return Written() == 0; }));
     for (int d = 0; d < 4; ++d) EXPECT_GT(Greenness(ui, d), 0.9) << "display " << d;
 }

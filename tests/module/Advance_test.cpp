@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -22,17 +21,6 @@
 #include "support/TestHost.h"
 
 namespace {
-
-uint32_t Bits(float f) {
-    uint32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
-}
-
-LoopPlayer From(const gremmelEngine &e) {
-    return {e.SamplePeriod, e.StepTime,    e.Clock,  e.OutFrequency, e.OutTrigger,
-            e.Position,     e.NotePointer, e.InNote, e.Triggered,    e.NoteCut};
-}
 
 void ExpectSame(const gremmelEngine &e, const LoopPlayer &p) {
     ASSERT_EQ(Bits(e.Clock), Bits(p.Time));
@@ -59,97 +47,92 @@ int LoopToChange(LoopPlayer &p, const std::string &Pattern, const float *NoteIn,
 
 TEST(Advance, StopsOnTheSampleLoopsChangesBitForBit) {
     const float Inf = std::numeric_limits<float>::infinity(), NaN = std::numeric_limits<float>::quiet_NaN();
-    const int Rates[] = {44100, 48000, 96000, 32768, 8000};
-    // 0.0003 s and 0.00035 s at 48 kHz fall just under and over 16 samples a step.
-    const float Steps[] = {0.0f, 1e-5f, 1e-4f, 0.0003f, 0.00035f, 0.002f, 0.0123f, 0.5f, 3.0f, -1.0f, Inf, NaN, 1e-38f};
-    const float Clocks[] = {0.0f, -0.0f, 0.3f, 1e6f, 1e-40f, 7.0f, NaN, -1.0f, 0.001f};
     const float Triggers[] = {0.0f, 1.0f, 0.01f, 0.0099f, NaN, 0.5f};
     std::mt19937 Random(2024);
     long Changes = 0, Samples = 0;
-    for (int Rate : Rates)
-        for (float Step : Steps)
-            for (float Clock : Clocks) {
-                SCOPED_TRACE(testing::Message() << Rate << " Hz, step " << Step << ", clock " << Clock);
-                const HostInfo Host = TestHost(1, Rate);
-                gremmelEngine e;
-                e.Initialise(&Host);
-                DrawPlayer(e, Random, "0.+-!Oo..OoO", 30, 40, Step, Clock);
-                const std::string Pattern = e.Patterns[0].CurrentString;
-                if (Random() % 2 && std::isfinite(Clock) && std::isfinite(Step)) {
-                    // The player as a patch text leaves it: clock and step time in decimal.
-                    std::stringstream Text;
-                    e.StreamOut(Text);
-                    ASSERT_TRUE(e.Load(Text));
-                }
-                LoopPlayer p = From(e);
-                for (int Call = 0; Call < 60; ++Call) {
-                    SCOPED_TRACE(testing::Message() << "call " << Call);
-                    if (Random() % 6 == 0) {
-                        const float Moved[] = {0.0f, 1e-4f, 0.0003f, 0.002f, 0.01f, 0.05f};
-                        e.StepTime = p.Step = Moved[Random() % 6];
-                    }
-                    if (Random() % 20 == 0) {
-                        // The host initialises the module again, at another rate or back at its own.
-                        const HostInfo Again = TestHost(1, Random() % 2 ? Rate : 44100);
-                        e.Initialise(&Again);
-                        p.Period = e.SamplePeriod;
-                    }
-                    if (Random() % 15 == 0) e.HostClock = !e.HostClock;
-                    if (e.HostClock && Random() % 10 == 0) {
-                        // A step of the host's clock: the loop's step on a step time nothing is
-                        // below, with the latch left as it was.
-                        e.Step();
-                        const bool High = p.High;
-                        p.Step = -Inf;
-                        PlaySampleLoop(p, Pattern, nullptr, nullptr, nullptr, nullptr, 1);
-                        p.High = High;
-                        p.Step = e.StepTime;
-                        ASSERT_NO_FATAL_FAILURE(ExpectSame(e, p));
-                    }
-                    // Under a host clock the own clock never steps; one left at infinity or NaN
-                    // starts from 0.
-                    if (e.HostClock) {
-                        p.Step = Inf;
-                        if (!(p.Time < Inf)) p.Time = 0.0f;
-                    }
-                    const unsigned Kind = Random() % 8;
-                    const int n = Kind == 0 ? 1 : Kind == 1 ? int(Random() % 40000) : int(Random() % 600);
-                    if (Kind == 7) {
-                        // A block through Run, inputs connected or not, between the calls.
-                        const bool Inputs = Random() % 2;
-                        std::vector<float> NoteIn(n), TriggerIn(n), Note(n), Trigger(n), LoopNote(n), LoopTrigger(n);
-                        float Level = 0.0f;
-                        for (int i = 0; i < n; ++i) {
-                            if (Random() % 50 == 0) Level = Level > 0.0f ? 0.0f : 0.8f;
-                            TriggerIn[i] = Level;
-                            NoteIn[i] = TavrinPlugin::EncodePitch(float(Random() % 13000));
-                        }
-                        e.Run(Inputs ? NoteIn.data() : nullptr, Inputs ? TriggerIn.data() : nullptr, Note.data(),
-                              Trigger.data(), n);
-                        PlaySampleLoop(p, Pattern, Inputs ? NoteIn.data() : nullptr,
-                                       Inputs ? TriggerIn.data() : nullptr, LoopNote.data(), LoopTrigger.data(), n);
-                        for (int i = 0; i < n; ++i) {
-                            ASSERT_EQ(Bits(Note[i]), Bits(LoopNote[i])) << "sample " << i;
-                            ASSERT_EQ(Bits(Trigger[i]), Bits(LoopTrigger[i])) << "sample " << i;
-                        }
-                        ASSERT_NO_FATAL_FAILURE(ExpectSame(e, p));
-                        p.Step = e.StepTime;
-                        continue;
-                    }
-                    const float TriggerIn = Triggers[Random() % 6];
-                    const float NoteIn = Random() % 3 ? -1.0f : TavrinPlugin::EncodePitch(float(Random() % 13000));
-                    // What Advance takes for unconnected inputs is what the loop reads from none.
-                    const bool Unconnected = NoteIn == -1.0f && TriggerIn == 0.0f && Random() % 2;
-                    const uint32_t Before = Bits(p.Frequency) ^ Bits(p.Trigger);
-                    const int Expected = LoopToChange(p, Pattern, Unconnected ? nullptr : &NoteIn,
-                                                      Unconnected ? nullptr : &TriggerIn, n);
-                    ASSERT_EQ(e.Advance(n, NoteIn, TriggerIn), Expected) << n << " samples, trigger " << TriggerIn;
-                    ASSERT_NO_FATAL_FAILURE(ExpectSame(e, p));
-                    p.Step = e.StepTime;
-                    Changes += (Bits(p.Frequency) ^ Bits(p.Trigger)) != Before;
-                    Samples += Expected;
-                }
+    // 0.0003 s and 0.00035 s at 48 kHz fall just under and over 16 samples a step.
+    for (const SweepCase &c :
+         Sweep({44100, 48000, 96000, 32768, 8000},
+               {0.0f, 1e-5f, 1e-4f, 0.0003f, 0.00035f, 0.002f, 0.0123f, 0.5f, 3.0f, -1.0f, Inf, NaN, 1e-38f})) {
+        SCOPED_TRACE(c);
+        DrawnPlayer d(c, Random, "0.+-!Oo..OoO", 30, 40);
+        gremmelEngine &e = d.Engine;
+        const std::string &Pattern = d.Pattern;
+        if (Random() % 2 && std::isfinite(c.Clock) && std::isfinite(c.Step)) {
+            // The player as a patch text leaves it: clock and step time in decimal.
+            std::stringstream Text;
+            e.StreamOut(Text);
+            ASSERT_TRUE(e.Load(Text));
+        }
+        LoopPlayer p = LoopOf(e);
+        for (int Call = 0; Call < 60; ++Call) {
+            SCOPED_TRACE(testing::Message() << "call " << Call);
+            if (Random() % 6 == 0) {
+                const float Moved[] = {0.0f, 1e-4f, 0.0003f, 0.002f, 0.01f, 0.05f};
+                e.StepTime = p.Step = Moved[Random() % 6];
             }
+            if (Random() % 20 == 0) {
+                // The host initialises the module again, at another rate or back at its own.
+                const HostInfo Again = TestHost(1, Random() % 2 ? c.Rate : 44100);
+                e.Initialise(&Again);
+                p.Period = e.SamplePeriod;
+            }
+            if (Random() % 15 == 0) e.HostClock = !e.HostClock;
+            if (e.HostClock && Random() % 10 == 0) {
+                // A step of the host's clock: the loop's step on a step time nothing is
+                // below, with the latch left as it was.
+                e.Step();
+                const bool High = p.High;
+                p.Step = -Inf;
+                PlaySampleLoop(p, Pattern, nullptr, nullptr, nullptr, nullptr, 1);
+                p.High = High;
+                p.Step = e.StepTime;
+                ASSERT_NO_FATAL_FAILURE(ExpectSame(e, p));
+            }
+            // Under a host clock the own clock never steps; one left at infinity or NaN
+            // starts from 0.
+            if (e.HostClock) {
+                p.Step = Inf;
+                if (!(p.Time < Inf)) p.Time = 0.0f;
+            }
+            const unsigned Kind = Random() % 8;
+            const int n = Kind == 0 ? 1 : Kind == 1 ? int(Random() % 40000) : int(Random() % 600);
+            if (Kind == 7) {
+                // A block through Run, inputs connected or not, between the calls.
+                const bool Inputs = Random() % 2;
+                std::vector<float> NoteIn(n), TriggerIn(n), Note(n), Trigger(n), LoopNote(n), LoopTrigger(n);
+                float Level = 0.0f;
+                for (int i = 0; i < n; ++i) {
+                    if (Random() % 50 == 0) Level = Level > 0.0f ? 0.0f : 0.8f;
+                    TriggerIn[i] = Level;
+                    NoteIn[i] = TavrinPlugin::EncodePitch(float(Random() % 13000));
+                }
+                e.Run(Inputs ? NoteIn.data() : nullptr, Inputs ? TriggerIn.data() : nullptr, Note.data(),
+                      Trigger.data(), n);
+                PlaySampleLoop(p, Pattern, Inputs ? NoteIn.data() : nullptr, Inputs ? TriggerIn.data() : nullptr,
+                               LoopNote.data(), LoopTrigger.data(), n);
+                for (int i = 0; i < n; ++i) {
+                    ASSERT_EQ(Bits(Note[i]), Bits(LoopNote[i])) << "sample " << i;
+                    ASSERT_EQ(Bits(Trigger[i]), Bits(LoopTrigger[i])) << "sample " << i;
+                }
+                ASSERT_NO_FATAL_FAILURE(ExpectSame(e, p));
+                p.Step = e.StepTime;
+                continue;
+            }
+            const float TriggerIn = Triggers[Random() % 6];
+            const float NoteIn = Random() % 3 ? -1.0f : TavrinPlugin::EncodePitch(float(Random() % 13000));
+            // What Advance takes for unconnected inputs is what the loop reads from none.
+            const bool Unconnected = NoteIn == -1.0f && TriggerIn == 0.0f && Random() % 2;
+            const uint32_t Before = Bits(p.Frequency) ^ Bits(p.Trigger);
+            const int Expected =
+                LoopToChange(p, Pattern, Unconnected ? nullptr : &NoteIn, Unconnected ? nullptr : &TriggerIn, n);
+            ASSERT_EQ(e.Advance(n, NoteIn, TriggerIn), Expected) << n << " samples, trigger " << TriggerIn;
+            ASSERT_NO_FATAL_FAILURE(ExpectSame(e, p));
+            p.Step = e.StepTime;
+            Changes += (Bits(p.Frequency) ^ Bits(p.Trigger)) != Before;
+            Samples += Expected;
+        }
+    }
     // The walk is exercised, not only single samples.
     EXPECT_GT(Changes, 5000);
     EXPECT_GT(Samples, 20000000);
@@ -169,7 +152,7 @@ TEST(Advance, FromLatchChangeToLatchChangeItPlaysBlocksAsTheSampleLoop) {
         for (int k = 0; k < 25; ++k) Pattern += ".+-!Oo.O"[Random() % 8];
         e.Patterns[0].CurrentString = Pattern;
         e.StepTime = Step;
-        LoopPlayer p = From(e);
+        LoopPlayer p = LoopOf(e);
         for (int Block = 0; Block < 200; ++Block) {
             const int n = int(Random() % 512);
             const bool Connected = Random() % 5 != 0;
@@ -238,7 +221,7 @@ TEST(Advance, RunWithoutTriggerInLowersTheLatch) {
     gremmelEngine e;
     e.Initialise(&Host);
     e.Patterns[0].CurrentString = "O.....";
-    LoopPlayer p = From(e);
+    LoopPlayer p = LoopOf(e);
     const std::vector<float> High(64, 1.0f);
     for (const float *Trigger : {High.data(), static_cast<const float *>(nullptr), High.data()}) {
         e.Run(nullptr, Trigger, nullptr, nullptr, 64);

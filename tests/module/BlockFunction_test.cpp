@@ -7,7 +7,6 @@
 
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -17,71 +16,54 @@
 #include "module/NoteTable.h"
 #include "module/gremmelEngine.h"
 #include "support/SampleLoop.h"
-#include "support/TestHost.h"
-
-namespace {
-
-uint32_t Bits(float f) {
-    uint32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
-}
-
-}  // namespace
 
 TEST(BlockFunction, MatchesTheSampleBySampleLoopBitForBit) {
     const float Inf = std::numeric_limits<float>::infinity(), NaN = std::numeric_limits<float>::quiet_NaN();
-    const int Rates[] = {44100, 48000, 96000, 32768, 22050, 192000, 8000};
-    const float Steps[] = {0.0f, 1e-5f, 1e-4f, 0.002f, 0.0123f, 0.05f, 0.5f, 0.49f, 3.0f, -1.0f, Inf, NaN, 1e-38f};
-    const float Clocks[] = {0.0f, -0.0f, 0.3f, 1e6f, 1e-40f, 7.0f, NaN, -1.0f, 0.001f};
     std::mt19937 Random(12345);
     long Compared = 0;
-    for (int Rate : Rates)
-        for (float Step : Steps)
-            for (float Clock : Clocks) {
-                SCOPED_TRACE(testing::Message() << Rate << " Hz, step " << Step << ", clock " << Clock);
-                const HostInfo Host = TestHost(1, Rate);
-                gremmelEngine e;
-                e.Initialise(&Host);
-                DrawPlayer(e, Random, "0.+-!Oo.", 40, 50, Step, Clock);
-                const std::string Pattern = e.Patterns[0].CurrentString;
-                LoopPlayer p{e.SamplePeriod, Step,          Clock,    e.OutFrequency, e.OutTrigger,
-                             e.Position,     e.NotePointer, e.InNote, e.Triggered,    e.NoteCut};
-                const bool Inputs = Random() % 4 != 0;
-                for (int Block = 0; Block < 40; ++Block) {
-                    // Now and then another step time between blocks, as the speed control moves.
-                    if (Random() % 6 == 0) {
-                        const float Moved[] = {0.0f, 1e-4f, 0.002f, 0.01f, 0.05f};
-                        e.StepTime = p.Step = Moved[Random() % 5];
-                    }
-                    const int n = int(Random() % 600);
-                    std::vector<float> NoteIn(n), TriggerIn(n), Note(n), Trigger(n), RefNote(n), RefTrigger(n);
-                    // Pulses of random length, now and then a NaN or a level just at the threshold.
-                    float Level = 0.0f;
-                    for (int i = 0; i < n; ++i) {
-                        if (Random() % 97 == 0) Level = (Random() % 2) ? 0.8f : 0.0f;
-                        const unsigned r = Random() % 400;
-                        TriggerIn[i] = r == 0 ? NaN : r == 1 ? 0.01f : r == 2 ? 0.0099f : Level;
-                        NoteIn[i] = TavrinPlugin::EncodePitch(float(Random() % 13000));
-                    }
-                    e.Run(Inputs ? NoteIn.data() : nullptr, Inputs ? TriggerIn.data() : nullptr, Note.data(),
-                          Trigger.data(), n);
-                    PlaySampleLoop(p, Pattern, Inputs ? NoteIn.data() : nullptr, Inputs ? TriggerIn.data() : nullptr,
-                                   RefNote.data(), RefTrigger.data(), n);
-                    for (int i = 0; i < n; ++i) {
-                        ASSERT_EQ(Bits(Note[i]), Bits(RefNote[i])) << "block " << Block << " sample " << i;
-                        ASSERT_EQ(Bits(Trigger[i]), Bits(RefTrigger[i])) << "block " << Block << " sample " << i;
-                    }
-                    ASSERT_EQ(Bits(e.Clock), Bits(p.Time)) << "block " << Block;
-                    ASSERT_EQ(e.Position, p.Pos);
-                    ASSERT_EQ(e.NotePointer, p.Pointer);
-                    ASSERT_EQ(e.InNote, p.Note);
-                    ASSERT_EQ(e.Triggered, p.High);
-                    ASSERT_EQ(Bits(e.OutFrequency), Bits(p.Frequency));
-                    ASSERT_EQ(Bits(e.OutTrigger), Bits(p.Trigger));
-                    Compared += n;
-                }
+    for (const SweepCase &c :
+         Sweep({44100, 48000, 96000, 32768, 22050, 192000, 8000},
+               {0.0f, 1e-5f, 1e-4f, 0.002f, 0.0123f, 0.05f, 0.5f, 0.49f, 3.0f, -1.0f, Inf, NaN, 1e-38f})) {
+        SCOPED_TRACE(c);
+        DrawnPlayer d(c, Random, "0.+-!Oo.", 40, 50);
+        gremmelEngine &e = d.Engine;
+        const std::string &Pattern = d.Pattern;
+        LoopPlayer p = LoopOf(e);
+        const bool Inputs = Random() % 4 != 0;
+        for (int Block = 0; Block < 40; ++Block) {
+            // Now and then another step time between blocks, as the speed control moves.
+            if (Random() % 6 == 0) {
+                const float Moved[] = {0.0f, 1e-4f, 0.002f, 0.01f, 0.05f};
+                e.StepTime = p.Step = Moved[Random() % 5];
             }
+            const int n = int(Random() % 600);
+            std::vector<float> NoteIn(n), TriggerIn(n), Note(n), Trigger(n), RefNote(n), RefTrigger(n);
+            // Pulses of random length, now and then a NaN or a level just at the threshold.
+            float Level = 0.0f;
+            for (int i = 0; i < n; ++i) {
+                if (Random() % 97 == 0) Level = (Random() % 2) ? 0.8f : 0.0f;
+                const unsigned r = Random() % 400;
+                TriggerIn[i] = r == 0 ? NaN : r == 1 ? 0.01f : r == 2 ? 0.0099f : Level;
+                NoteIn[i] = TavrinPlugin::EncodePitch(float(Random() % 13000));
+            }
+            e.Run(Inputs ? NoteIn.data() : nullptr, Inputs ? TriggerIn.data() : nullptr, Note.data(), Trigger.data(),
+                  n);
+            PlaySampleLoop(p, Pattern, Inputs ? NoteIn.data() : nullptr, Inputs ? TriggerIn.data() : nullptr,
+                           RefNote.data(), RefTrigger.data(), n);
+            for (int i = 0; i < n; ++i) {
+                ASSERT_EQ(Bits(Note[i]), Bits(RefNote[i])) << "block " << Block << " sample " << i;
+                ASSERT_EQ(Bits(Trigger[i]), Bits(RefTrigger[i])) << "block " << Block << " sample " << i;
+            }
+            ASSERT_EQ(Bits(e.Clock), Bits(p.Time)) << "block " << Block;
+            ASSERT_EQ(e.Position, p.Pos);
+            ASSERT_EQ(e.NotePointer, p.Pointer);
+            ASSERT_EQ(e.InNote, p.Note);
+            ASSERT_EQ(e.Triggered, p.High);
+            ASSERT_EQ(Bits(e.OutFrequency), Bits(p.Frequency));
+            ASSERT_EQ(Bits(e.OutTrigger), Bits(p.Trigger));
+            Compared += n;
+        }
+    }
     EXPECT_GT(Compared, 5000000);
 }
 

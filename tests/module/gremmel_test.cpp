@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "module/gremmel.h"
+#include "support/LSysRules.h"
 #include "support/ModuleRig.h"
 
 namespace {
@@ -106,7 +107,7 @@ TEST(Commands, ClearDrawsNewPatternsGrownOnce) {
     m.Push();
     m.Push();
     const LSys Before = m.Patterns[0];
-    m.Clear();
+    EXPECT_TRUE(m.Clear());
     EXPECT_EQ(m.Generations, 1);
     for (const LSys &p : m.Patterns) {
         EXPECT_EQ(p.CurrentString, GrownFromStart(p, 1));
@@ -139,7 +140,7 @@ TEST(Commands, BreedWithoutMutationCopiesTheSelectedPattern) {
     m.Push();
     m.Current = 2;
     const LSys Parent = m.Patterns[2];
-    m.Breed();
+    EXPECT_TRUE(m.Breed());
     for (const LSys &p : m.Patterns) EXPECT_TRUE(Same(p, Parent));
     EXPECT_EQ(m.Generations, 3);
     EXPECT_EQ(m.Current, 2);
@@ -185,4 +186,35 @@ TEST(Commands, BreedStopsGrowingOnceAStepChangesNothing) {
     m.Breed();
     for (const LSys &p : m.Patterns) EXPECT_EQ(p.CurrentString, "+O.o");
     EXPECT_EQ(m.Generations, 2000000000);
+}
+
+TEST(Commands, BreedPastTheBoundIsRefusedAndChangesNothing) {
+    // Rule 0 -> "00" bred without mutation: at 27 generations (as a patch may hold) the
+    // offspring would be 2^27 symbols, past the bound, though the patterns are short.
+    gremmel m;
+    m.Mutation = 0;
+    m.Current = 1;
+    for (int i = 0; i < 4; ++i) m.Patterns[i] = Make({{'0', "00"}, {'1', std::string(i + 1, 'O')}}, "01");
+    // A history with both sides, so a refusal that dropped the redo side would show.
+    m.Push();
+    m.Push();
+    ASSERT_TRUE(m.Undo());
+    m.Generations = 27;
+    const std::vector<LSys> Before(std::begin(m.Patterns), std::end(m.Patterns));
+    const std::size_t Undos = m.History.UndoSide.size(), Redos = m.History.RedoSide.size(), Bytes = m.History.Bytes;
+
+    EXPECT_FALSE(m.Breed());
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(Same(m.Patterns[i], Before[i])) << i;
+    EXPECT_EQ(m.Generations, 27);
+    EXPECT_EQ(m.History.UndoSide.size(), Undos);
+    EXPECT_EQ(m.History.RedoSide.size(), Redos);
+    EXPECT_EQ(m.History.Bytes, Bytes);
+
+    // Within the bound the same Breed goes through.
+    m.Generations = 2;
+    EXPECT_TRUE(m.Breed());
+    for (int i : {0, 2, 3}) {
+        EXPECT_TRUE(SameRules(m.Patterns[i], Before[1])) << i;
+        EXPECT_EQ(m.Patterns[i].CurrentString, "0000") << i;
+    }
 }

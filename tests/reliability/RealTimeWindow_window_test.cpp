@@ -23,7 +23,10 @@ TEST(RealTimeWindow, SampleLoopStaysCleanWithTheWindowShown) {
     const int blocks = 2000;
     for (int n = 0; n < blocks; ++n) {
         // A command now and then, so that passes also redraw the displays.
-        if (n % 100 == 50) (n % 300 == 50) ? m.Clear() : m.Push();
+        if (n % 300 == 50)
+            m.Clear();
+        else if (n % 100 == 50)
+            m.Push();
         CallCounter::InExecute = true;
         m.Execute();
         CallCounter::InExecute = false;

@@ -1,19 +1,40 @@
 // The player as the plain sample-by-sample loop runs it, written out as the reference the
-// engine's block function and its event-to-event Advance are held to, bit for bit.
+// engine's block function and its event-to-event Advance are held to, bit for bit, and the
+// drawn players both tests sweep.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+#include <ostream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "framework/TavrinPlugin.h"
 #include "module/NoteTable.h"
 #include "module/gremmelEngine.h"
+#include "support/TestHost.h"
 
 struct LoopPlayer {
     float Period, Step, Time, Frequency, Trigger;
     int Pos, Pointer, Note;
     bool High, Cut;
 };
+
+// A float's bits, so that NaNs and signed zeros compare as they are.
+inline uint32_t Bits(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+// The loop's player as the engine holds it now.
+inline LoopPlayer LoopOf(const gremmelEngine &e) {
+    return {e.SamplePeriod, e.StepTime,    e.Clock,  e.OutFrequency, e.OutTrigger,
+            e.Position,     e.NotePointer, e.InNote, e.Triggered,    e.NoteCut};
+}
 
 inline int FindNoteByScan(double f, int Keep) {
     for (int j = 0; j + 1 < NoteTableSize; ++j)
@@ -89,3 +110,41 @@ inline void DrawPlayer(gremmelEngine &e, std::mt19937 &Random, const std::string
     e.NoteCut = Random() % 2;
     e.Position = int(Random() % Positions) - 5;
 }
+
+// One case of the sweep: the host's sample rate, and the step time and clock a player is drawn with.
+struct SweepCase {
+    int Rate;
+    float Step, Clock;
+};
+
+inline std::ostream &operator<<(std::ostream &o, const SweepCase &c) {
+    return o << c.Rate << " Hz, step " << c.Step << ", clock " << c.Clock;
+}
+
+// Every rate with every step time, each with clocks from ordinary to absurd, rates outermost.
+inline std::vector<SweepCase> Sweep(std::initializer_list<int> Rates, std::initializer_list<float> Steps) {
+    const float NaN = std::numeric_limits<float>::quiet_NaN();
+    const float Clocks[] = {0.0f, -0.0f, 0.3f, 1e6f, 1e-40f, 7.0f, NaN, -1.0f, 0.001f};
+    std::vector<SweepCase> Cases;
+    for (int Rate : Rates)
+        for (float Step : Steps)
+            for (float Clock : Clocks) Cases.push_back({Rate, Step, Clock});
+    return Cases;
+}
+
+// A module initialised at the case's rate and drawn by DrawPlayer, with the pattern drawn.
+// Owns the host record the module points to, so it stays where it was made.
+struct DrawnPlayer {
+    DrawnPlayer(const SweepCase &c, std::mt19937 &Random, const std::string &Alphabet, int MaxLength, int Positions)
+        : Host(TestHost(1, c.Rate)) {
+        Engine.Initialise(&Host);
+        DrawPlayer(Engine, Random, Alphabet, MaxLength, Positions, c.Step, c.Clock);
+        Pattern = Engine.Patterns[0].CurrentString;
+    }
+    DrawnPlayer(const DrawnPlayer &) = delete;
+    DrawnPlayer &operator=(const DrawnPlayer &) = delete;
+
+    const HostInfo Host;
+    gremmelEngine Engine;
+    std::string Pattern;
+};
