@@ -1,10 +1,5 @@
 #include "lv2/SequenceWriter.h"
 
-void SequenceWriter::TooSmall() noexcept {
-    if (Port && Capacity >= sizeof(LV2_Atom)) Port->atom = LV2_Atom{0, Forge.Sequence};
-    Capacity = 0;
-}
-
 void SequenceWriter::Start() noexcept {
     Started = true;
     lv2_atom_forge_set_buffer(&Forge, reinterpret_cast<uint8_t *>(Port), Capacity);

@@ -48,6 +48,9 @@ public:
     bool Started = false;
 
 private:
-    void TooSmall() noexcept;
+    void TooSmall() noexcept {
+        if (Port && Capacity >= sizeof(LV2_Atom)) Port->atom = LV2_Atom{0, Forge.Sequence};
+        Capacity = 0;
+    }
     void Start() noexcept;
 };

@@ -89,16 +89,7 @@ void gremmelLV2::MarkAll() {
     if (UiListening) PatternsDirty = 0xF;
 }
 
-bool gremmelLV2::ReadControls() {
-    // Every control in one pass, without a branch: most blocks find them all as they were.
-    uint32_t Moved = 0;
-#pragma GCC unroll 32
-    for (int k = 0; k < Watched; ++k) Moved |= Bits(*Control[k]) ^ Read[k];
-    if (Applied && !Moved) {
-        // Unmoved values were taken when they were read: there is nothing to adopt.
-        AdoptPorts = false;
-        return false;
-    }
+void gremmelLV2::TakeControls() {
     float Value[Watched];
     for (int k = 0; k < Watched; ++k) {
         Value[k] = *Control[k];
@@ -115,7 +106,6 @@ bool gremmelLV2::ReadControls() {
     ReadInstrument(Value + Controls);
     Applied = true;
     AdoptPorts = false;
-    return true;
 }
 
 void gremmelLV2::Act(uint32_t Port, float v, float Before) {
@@ -397,10 +387,7 @@ bool gremmelLV2::Quiet(uint32_t From, uint32_t To) {
     return true;
 }
 
-void gremmelLV2::Advance(uint32_t From, uint32_t To) {
-    Live.HostClock = SyncOn || OwnTempo;
-    // Most stretches have no step of a grid in them: played at once.
-    if (Quiet(From, To)) return;
+void gremmelLV2::AdvanceSteps(uint32_t From, uint32_t To) {
     if (!SyncOn) {
         if (OwnTempo)
             AdvanceOwn(From, To);

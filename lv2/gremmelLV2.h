@@ -71,8 +71,22 @@ public:
     PatternExchange Exchange;
 
 private:
-    // True when a control moved (or the first block took them all).
-    bool ReadControls();
+    // True when a control moved (or the first block took them all). Every control in one
+    // pass, without a branch: most blocks find them all as they were.
+    bool ReadControls() {
+        uint32_t Moved = 0;
+#pragma GCC unroll 32
+        for (int k = 0; k < Watched; ++k) Moved |= Bits(*Control[k]) ^ Read[k];
+        if (Applied && !Moved) {
+            // Unmoved values were taken when they were read: there is nothing to adopt.
+            AdoptPorts = false;
+            return false;
+        }
+        TakeControls();
+        return true;
+    }
+    // The row's values read, each control that moved acted on.
+    void TakeControls();
     void Act(uint32_t Port, float Value, float Before);
     void Event(const LV2_Atom_Event *e, uint32_t Frame);
     // A MIDI message of Size bytes on "midi_in": control, then notes.
@@ -90,7 +104,13 @@ private:
     // values as read, when one of them moved.
     void ReadInstrument(const float *Value);
     // Plays [From, To) under the pace in force: the host's grid, the own tempo's, or Speed.
-    void Advance(uint32_t From, uint32_t To);
+    // Most stretches have no step of a grid in them and go Quiet, at once.
+    void Advance(uint32_t From, uint32_t To) {
+        Live.HostClock = SyncOn || OwnTempo;
+        if (!Quiet(From, To)) AdvanceSteps(From, To);
+    }
+    // Advance the long way, from step to step.
+    void AdvanceSteps(uint32_t From, uint32_t To);
     // [From, To) when only the player's clock moves there, played at once: false when the
     // stretch is not such, and nothing was done.
     bool Quiet(uint32_t From, uint32_t To);

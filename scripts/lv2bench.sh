@@ -57,20 +57,30 @@ for i in "${!uris[@]}"; do
 done
 [ ${#present[@]} -gt 2 ] || echo "(x42-plugins not installed: gremmel alone)"
 
-declare -A best
+# Each round runs every plug-in once, one after the other, so a round's ratios compare runs
+# made under about the same load; the ratio reported is the median of the rounds'.
+declare -A best rounds
 for block in 64 256; do
   for ((r = 0; r < REPEATS; r++)); do
+    declare -A this=()
     for i in "${present[@]}"; do
       # lv2bench prints "<seconds> <uri>": the time of all run() calls.
       line=$(taskset -c "$CORE" lv2bench -b "$block" -n "$FRAMES" "${uris[$i]}")
       seconds=${line%% *}
+      this[$i]=$seconds
       key="$i/$block"
       if [ -z "${best[$key]:-}" ] || awk -v a="$seconds" -v b="${best[$key]}" 'BEGIN { exit !(a < b) }'; then
         best[$key]=$seconds
       fi
     done
+    if [ -n "${this[2]:-}" ]; then
+      for i in 0 1; do
+        rounds[$i/$block]+="$(awk -v a="${this[$i]}" -v b="${this[2]}" 'BEGIN { print a / b }') "
+      done
+    fi
   done
 done
+median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{ v[NR] = $1 } END { printf "%.2f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 ns() { awk -v s="${best[$1]}" -v n="$FRAMES" 'BEGIN { printf "%.2f", s * 1e9 / n }'; }
 echo "lv2bench, $FRAMES samples, core $CORE, best of $REPEATS: ns per sample"
@@ -79,11 +89,11 @@ for i in "${present[@]}"; do
   printf '%-16s %10s %10s\n' "${names[$i]}" "$(ns "$i/64")" "$(ns "$i/256")"
 done
 if [ -n "${best[2/64]:-}" ]; then
-  echo "ratio to x42 stepseq"
+  echo "ratio to x42 stepseq (median of the rounds)"
   for i in 0 1; do
     printf '%-16s' "${names[$i]}"
     for block in 64 256; do
-      awk -v a="${best[$i/$block]}" -v b="${best[2/$block]}" 'BEGIN { printf " %10.2f", a / b }'
+      printf ' %10s' "$(median "${rounds[$i/$block]}")"
     done
     echo
   done
