@@ -9,10 +9,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "support/TextPattern.h"
 
 namespace fs = std::filesystem;
 
@@ -51,12 +52,12 @@ public:
     void Visit(const fs::path &File, const std::string &Chain) {
         const fs::path Canonical = fs::weakly_canonical(File);
         if (!Seen.insert(Canonical.string()).second) return;
-        static const std::regex Include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
+        static const TextPattern Include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
         std::ifstream In(File);
         std::string Line;
         for (int No = 1; std::getline(In, Line); ++No) {
-            std::smatch M;
-            if (!std::regex_search(Line, M, Include)) continue;
+            const std::vector<std::string> M = Include.Search(Line);
+            if (M.empty()) continue;
             const std::string Name = M[2];
             const std::string Here = Chain + File.lexically_relative(Root).string() + ":" + std::to_string(No);
             if (Name.size() >= 3 && (Name[0] == 'F' || Name[0] == 'f') && (Name[1] == 'L' || Name[1] == 'l') &&
@@ -110,13 +111,13 @@ TEST_P(ToolkitFreeArchive, HasNoToolkitSymbol) {
     FILE *Pipe = popen(("nm -C '" + Archive + "' 2>&1").c_str(), "r");
     ASSERT_NE(Pipe, nullptr);
     // Toolkit names: classes Fl_*, the Fl:: statics and the fl_* drawing functions.
-    static const std::regex Toolkit(R"((^|[^A-Za-z0-9_])(Fl_|Fl::|fl_[a-z]))");
+    static const TextPattern Toolkit(R"((^|[^A-Za-z0-9_])(Fl_|Fl::|fl_[a-z]))");
     bool SawOwnSymbol = false;
     char Buf[4096];
     while (fgets(Buf, sizeof Buf, Pipe)) {
         const std::string Line = Buf;
         if (Line.find(OwnSymbol) != std::string::npos) SawOwnSymbol = true;
-        EXPECT_FALSE(std::regex_search(Line, Toolkit)) << Line;
+        EXPECT_FALSE(Toolkit.Finds(Line)) << Line;
     }
     EXPECT_EQ(pclose(Pipe), 0) << "nm failed";
     EXPECT_TRUE(SawOwnSymbol) << "the symbol listing does not show the archive's own code";

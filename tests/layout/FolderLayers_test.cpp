@@ -10,10 +10,11 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "support/TextPattern.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +27,7 @@ const std::vector<std::string> Folders = {"framework", "audio",  "lsys",  "modul
 using Graph = std::map<std::string, std::map<std::string, std::string>>;
 
 Graph ReadGraph(const fs::path &Root, const std::vector<std::string> &Names) {
-    static const std::regex Include(R"(^\s*#\s*include\s*"([A-Za-z0-9_]+)/[^"]+")");
+    static const TextPattern Include(R"(^\s*#\s*include\s*"([A-Za-z0-9_]+)/[^"]+")");
     const std::set<std::string> Known(Names.begin(), Names.end());
     Graph G;
     for (const std::string &From : Names) {
@@ -38,10 +39,10 @@ Graph ReadGraph(const fs::path &Root, const std::vector<std::string> &Names) {
             std::ifstream In(E.path());
             std::string Line;
             for (int No = 1; std::getline(In, Line); ++No) {
-                std::smatch M;
-                if (!std::regex_search(Line, M, Include) || M[1] == From || !Known.count(M[1])) continue;
+                const std::vector<std::string> M = Include.Search(Line);
+                if (M.empty() || M[1] == From || !Known.count(M[1])) continue;
                 G[From].emplace(M[1], E.path().lexically_relative(Root).string() + ":" + std::to_string(No) +
-                                          " includes " + M[1].str() + "/...");
+                                          " includes " + M[1] + "/...");
             }
         }
     }

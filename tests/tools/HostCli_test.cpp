@@ -5,12 +5,12 @@
 
 #include <cmath>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "support/HostFixtures.h"
 #include "support/HostProcess.h"
 #include "support/SoundFile.h"
+#include "support/TextPattern.h"
 
 namespace {
 
@@ -123,8 +123,8 @@ TEST(HostCli, PlayPrintsEachNoteStartAndEndAsOneStableLine) {
     std::string Path = WritePatch("oplus.patch", HostFixtures::Patch({HostFixtures::GremmelText("O+o")}));
     HostProcess p = HostProcess::Run(HostProcess::Host(), {"play", "--patch", Path, "--seconds", "0.4"});
     ASSERT_EQ(p.Status, 0) << p.Err;
-    std::regex Line(R"(\d+\.\d{6} \d+ (on|off) \d+\.\d{3} ([A-G]#?-?\d+|-))");
-    for (const std::string &l : HostProcess::Lines(p.Out)) EXPECT_TRUE(std::regex_match(l, Line)) << l;
+    const TextPattern Line(R"(\d+\.\d{6} \d+ (on|off) \d+\.\d{3} ([A-G]#?-?\d+|-))");
+    for (const std::string &l : HostProcess::Lines(p.Out)) EXPECT_TRUE(Line.Matches(l)) << l;
     std::vector<Event> e = Events(p.Out);
     ASSERT_EQ(e.size(), 4u) << p.Out;
     const struct {
