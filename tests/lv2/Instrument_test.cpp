@@ -49,8 +49,9 @@ std::vector<std::pair<int64_t, int>> Play(LilvHost &h, int64_t Frames, bool Cv) 
             if (!IsNoteOn(m)) continue;
             Notes.push_back({Start + m.Frame, m.Bytes[1]});
             // The CV note out carries the very note MIDI out names, in the pitch convention.
-            if (Cv && m.Frame < Block)
+            if (Cv && m.Frame < Block) {
                 EXPECT_EQ(h.Signal("note_out")[m.Frame], TavrinPlugin::EncodePitch(NoteTable[m.Bytes[1]]));
+            }
         }
     }
     return Notes;
