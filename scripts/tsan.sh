@@ -10,7 +10,10 @@ build=${1:-build-tsan}
 jobs=${JOBS:-$(nproc)}
 tests=(lv2_SaveBesideRun_test lv2_Exchange_test lv2_Plugin_test)
 flags=-fsanitize=thread
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGREMMEL_BENCH=OFF -DCMAKE_C_FLAGS="$flags" \
+# -Og, as the other sanitizer build: the same races found, in less build time.
+level="-Og -g -DNDEBUG"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="$level" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$level" -DGREMMEL_BENCH=OFF -DCMAKE_C_FLAGS="$flags" \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
   -DCMAKE_MODULE_LINKER_FLAGS="$flags" >/dev/null
 cmake --build "$build" -j"$jobs" --target "${tests[@]}"
