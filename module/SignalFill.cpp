@@ -70,13 +70,20 @@ void SignalFill::Fill(float *Out, uint32_t n, float v) {
     for (; i < n; ++i) Out[i] = v;
 }
 
-uint32_t SignalFill::FillWatching(const float *In, bool High, float Level, float *A, float a, float *B, float b,
-                                  float *C, float c, uint32_t n) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (__builtin_cpu_supports("avx"))
-        return High ? FillWatchingWide<_CMP_LT_OQ>(In, Level, A, a, B, b, C, c, n)
-                    : FillWatchingWide<_CMP_GE_OQ>(In, Level, A, a, B, b, C, c, n);
+uint32_t SignalFill::WatchingWideHigh(const float *In, float Level, float *A, float a, float *B, float b, float *C,
+                                      float c, uint32_t n) {
+    return FillWatchingWide<_CMP_LT_OQ>(In, Level, A, a, B, b, C, c, n);
+}
+
+uint32_t SignalFill::WatchingWideLow(const float *In, float Level, float *A, float a, float *B, float b, float *C,
+                                     float c, uint32_t n) {
+    return FillWatchingWide<_CMP_GE_OQ>(In, Level, A, a, B, b, C, c, n);
+}
 #endif
+
+uint32_t SignalFill::Watching(const float *In, bool High, float Level, float *A, float a, float *B, float b, float *C,
+                              float c, uint32_t n) {
     for (uint32_t k = 0; k < n; ++k)
         if (High ? In[k] < Level : In[k] >= Level) return 0;
     Fill(A, n, a);
