@@ -1,27 +1,34 @@
 #include "module/SignalFill.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cstring>
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
 
 namespace {
 
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx"))) void FillWide(float *Out, uint32_t n, float v) {
+typedef float Four __attribute__((vector_size(16)));
+typedef float Eight __attribute__((vector_size(32)));
+
+// Four stores a round of one Vector each, then single stores: the same code for SSE2's
+// four lanes and AVX's eight.
+template <class Vector>
+inline void FillIn(float *Out, uint32_t n, float v) {
+    constexpr uint32_t Lanes = sizeof(Vector) / sizeof(float);
+    // Each lane set on its own: an addition to a zero vector would turn -0.0 into +0.0.
+    Vector x;
+    for (uint32_t k = 0; k < Lanes; ++k) x[k] = v;
     uint32_t i = 0;
-    const __m256 x = _mm256_set1_ps(v);
-    for (; i + 32 <= n; i += 32) {
-        _mm256_storeu_ps(Out + i, x);
-        _mm256_storeu_ps(Out + i + 8, x);
-        _mm256_storeu_ps(Out + i + 16, x);
-        _mm256_storeu_ps(Out + i + 24, x);
-    }
-    for (; i + 8 <= n; i += 8) _mm256_storeu_ps(Out + i, x);
+    for (; i + 4 * Lanes <= n; i += 4 * Lanes)
+#pragma GCC unroll 4
+        for (uint32_t r = 0; r < 4; ++r) std::memcpy(Out + i + r * Lanes, &x, sizeof x);
+    for (; i + Lanes <= n; i += Lanes) std::memcpy(Out + i, &x, sizeof x);
     for (; i < n; ++i) Out[i] = v;
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx"))) void FillWide(float *Out, uint32_t n, float v) { FillIn<Eight>(Out, n, v); }
 
 template <int Moves>
 __attribute__((target("avx"))) uint32_t FillWatchingWide(const float *In, float Level, float *A, float a, float *B,
@@ -56,18 +63,7 @@ void SignalFill::Fill(float *Out, uint32_t n, float v) {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (__builtin_cpu_supports("avx")) return FillWide(Out, n, v);
 #endif
-    uint32_t i = 0;
-#if defined(__SSE2__)
-    const __m128 x = _mm_set1_ps(v);
-    for (; i + 16 <= n; i += 16) {
-        _mm_storeu_ps(Out + i, x);
-        _mm_storeu_ps(Out + i + 4, x);
-        _mm_storeu_ps(Out + i + 8, x);
-        _mm_storeu_ps(Out + i + 12, x);
-    }
-    for (; i + 4 <= n; i += 4) _mm_storeu_ps(Out + i, x);
-#endif
-    for (; i < n; ++i) Out[i] = v;
+    FillIn<Four>(Out, n, v);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)

@@ -22,15 +22,7 @@
 
 namespace {
 
-void ExpectSame(const gremmelEngine &e, const LoopPlayer &p) {
-    ASSERT_EQ(Bits(e.Clock), Bits(p.Time));
-    ASSERT_EQ(e.Position, p.Pos);
-    ASSERT_EQ(e.NotePointer, p.Pointer);
-    ASSERT_EQ(e.InNote, p.Note);
-    ASSERT_EQ(e.Triggered, p.High);
-    ASSERT_EQ(Bits(e.OutFrequency), Bits(p.Frequency));
-    ASSERT_EQ(Bits(e.OutTrigger), Bits(p.Trigger));
-}
+void ExpectSame(const gremmelEngine &e, const LoopPlayer &p) { ASSERT_EQ(PlayerDifference(e, p), ""); }
 
 // The loop over at most n samples of held inputs, stopping after the first sample that
 // changes an output; the samples it went over.

@@ -54,13 +54,7 @@ TEST(BlockFunction, MatchesTheSampleBySampleLoopBitForBit) {
                 ASSERT_EQ(Bits(Note[i]), Bits(RefNote[i])) << "block " << Block << " sample " << i;
                 ASSERT_EQ(Bits(Trigger[i]), Bits(RefTrigger[i])) << "block " << Block << " sample " << i;
             }
-            ASSERT_EQ(Bits(e.Clock), Bits(p.Time)) << "block " << Block;
-            ASSERT_EQ(e.Position, p.Pos);
-            ASSERT_EQ(e.NotePointer, p.Pointer);
-            ASSERT_EQ(e.InNote, p.Note);
-            ASSERT_EQ(e.Triggered, p.High);
-            ASSERT_EQ(Bits(e.OutFrequency), Bits(p.Frequency));
-            ASSERT_EQ(Bits(e.OutTrigger), Bits(p.Trigger));
+            ASSERT_EQ(PlayerDifference(e, p), "") << "block " << Block;
             Compared += n;
         }
     }

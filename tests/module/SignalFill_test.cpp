@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -15,14 +16,20 @@ constexpr float Sentinel = -7.0f;
 
 }  // namespace
 
+// Every value goes out as it is, bit for bit: -0.0 and a NaN's payload too.
 TEST(SignalFill, FillsExactlyTheSamplesItIsGiven) {
-    for (uint32_t n : {0u, 1u, 3u, 4u, 7u, 8u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 256u, 1001u}) {
-        std::vector<float> Out(n + 2, Sentinel);
-        SignalFill::Fill(Out.data() + 1, n, 0.25f);
-        EXPECT_EQ(Out.front(), Sentinel) << n;
-        EXPECT_EQ(Out.back(), Sentinel) << n;
-        for (uint32_t i = 1; i <= n; ++i) ASSERT_EQ(Out[i], 0.25f) << n << ", sample " << i;
-    }
+    const uint32_t NaNBits = 0x7FC01234u;
+    float NaN;
+    std::memcpy(&NaN, &NaNBits, sizeof NaN);
+    for (float v : {0.25f, -0.0f, NaN})
+        for (uint32_t n : {0u, 1u, 3u, 4u, 7u, 8u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 256u, 1001u}) {
+            std::vector<float> Out(n + 2, Sentinel);
+            SignalFill::Fill(Out.data() + 1, n, v);
+            EXPECT_EQ(Out.front(), Sentinel) << n;
+            EXPECT_EQ(Out.back(), Sentinel) << n;
+            for (uint32_t i = 1; i <= n; ++i)
+                ASSERT_EQ(std::memcmp(&Out[i], &v, sizeof v), 0) << v << ", " << n << ", sample " << i;
+        }
 }
 
 TEST(SignalFill, WatchingStopsBeforeTheStretchThatMovesTheLatch) {

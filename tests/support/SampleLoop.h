@@ -36,6 +36,19 @@ inline LoopPlayer LoopOf(const gremmelEngine &e) {
             e.Position,     e.NotePointer, e.InNote, e.Triggered,    e.NoteCut};
 }
 
+// The first field in which the engine's player differs from the loop's, or "" when none
+// does (the clock and the outputs compared bit for bit).
+inline std::string PlayerDifference(const gremmelEngine &e, const LoopPlayer &p) {
+    if (Bits(e.Clock) != Bits(p.Time)) return "clock";
+    if (e.Position != p.Pos) return "position";
+    if (e.NotePointer != p.Pointer) return "note pointer";
+    if (e.InNote != p.Note) return "incoming note";
+    if (e.Triggered != p.High) return "trigger latch";
+    if (Bits(e.OutFrequency) != Bits(p.Frequency)) return "frequency out";
+    if (Bits(e.OutTrigger) != Bits(p.Trigger)) return "trigger out";
+    return "";
+}
+
 inline int FindNoteByScan(double f, int Keep) {
     for (int j = 0; j + 1 < NoteTableSize; ++j)
         if (NoteTable[j] < f && f <= NoteTable[j + 1]) return j;
