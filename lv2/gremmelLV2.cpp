@@ -523,8 +523,9 @@ void gremmelLV2::Run(uint32_t SampleCount) {
             Event(e, Frame);
         }
     }
-    // A quiet block changed nothing of the player's state but its clock.
     Advance(At, SampleCount);
+    // A block played quietly throughout, with nothing come in, moved nothing of the player's
+    // state but its clock.
     const bool OnlyClock = QuietSamples == SampleCount && !Moved && !Events && !Stepped;
     QuietSamples = 0;
     Stepped = false;

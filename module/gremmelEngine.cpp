@@ -416,22 +416,7 @@ void gremmelEngine::WalkQuietly(int n) {
 
 int gremmelEngine::AdvanceOver(int Count, float NoteIn, float TriggerIn) {
     if (Count <= 0) return 0;
-    // A clock that only moves, where the quiet way could not tell: walked, and its binade
-    // learnt for the calls after. The walk gives what the long way gives (which takes a
-    // clock still among the early ones from those).
     StepStretch &s = FromZero;
-    const float Own = Playhead::OwnStep(*this);
-    const bool Unreached = Own == std::numeric_limits<float>::infinity() ||
-                           (s.Adds > 0 && s.Step == Own && s.Since < s.Adds && s.Adds - s.Since > Count);
-    if (!(TriggerIn >= TriggerLevel && !Triggered) && s.Since >= s.Early - 1 && Clock == s.At &&
-        s.Period == SamplePeriod && Unreached) {
-        ClockWalk::Walk(Clock, SamplePeriod, Count, Own);
-        s.Stride.Learn(Clock, SamplePeriod);
-        s.Since = s.Since > INT_MAX - Count ? -1 : s.Since + Count;
-        s.At = Clock;
-        if (TriggerIn < TriggerLevel) Triggered = false;
-        return Count;
-    }
     // Steps the remembered stretch apart, with no rising edge: from step to step at once,
     // on the members, until an output changes. The sums are those the long way adds up:
     // each stretch ends on the step (the clock starts again from 0), and what is left of

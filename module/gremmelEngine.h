@@ -57,20 +57,22 @@ public:
     bool Quiet(int n, float TriggerIn) const {
         const StepStretch &s = FromZero;
         return n > 0 && !(TriggerIn >= TriggerLevel && !Triggered) && Clock == s.At && s.Period == SamplePeriod &&
-               s.Since >= 0 && s.Since <= INT_MAX - n &&
+               s.Since >= 0 &&
                (HostClock || (s.Adds > 0 && s.Step == StepTime && s.Since < s.Adds && s.Adds - s.Since > n));
     }
     // Advance where Quiet: the clock moves, nothing else. The early clocks are looked up,
     // a clock inside the binade learnt last moves by its stride, and any other is walked.
     void AdvanceQuietly(int n, float TriggerIn) {
         StepStretch &s = FromZero;
-        if (s.Since + n < s.Early)
+        if (s.Since < s.Early - n)
             Clock = s.Clocks[s.Since + n];
         else if (s.Stride.Fits(Clock, n))
             s.Stride.Add(Clock, n);
         else
             WalkQuietly(n);
-        s.Since += n;
+        // Past the count's range (a host's clock that never steps, for half a day) the
+        // count is lost, and the long way takes over.
+        s.Since = s.Since > INT_MAX - n ? -1 : s.Since + n;
         s.At = Clock;
         if (TriggerIn < TriggerLevel) Triggered = false;
     }
