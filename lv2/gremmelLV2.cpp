@@ -387,6 +387,38 @@ bool gremmelLV2::Quiet(uint32_t From, uint32_t To) {
     return true;
 }
 
+uint32_t gremmelLV2::QuietRoom() {
+    // What Quiet asks of a stretch, but of "trigger in", which PlayAhead watches.
+    if (RestartPending || Held.Any() || !Shown || Bits(Live.OutFrequency) != Bits(ShownFrequency) ||
+        Bits(Live.OutTrigger) != Bits(ShownTrigger) || (!Cv && Live.Triggered))
+        return 0;
+    constexpr uint32_t Far = std::numeric_limits<uint32_t>::max();
+    uint32_t Room = static_cast<uint32_t>(Live.QuietRoom());
+    if (SyncOn)
+        Room = Transport.Playing() ? std::min(Room, Transport.NextStep(0, Far)) : 0;
+    else if (OwnTempo)
+        Room = std::min(Room, Own.NextStep(0, Far));
+    return Room;
+}
+
+bool gremmelLV2::PlayAhead(uint32_t n) {
+    // The room was worked out when the clock stood where the engine left it.
+    if (!(Live.Clock == Live.FromZero.At)) return false;
+    const float Latch = Live.Triggered ? 1.0f : 0.0f;
+    if (Cv) {
+        using namespace gremmelPorts;
+        if (!SignalsApart || SignalFill::FillWatching(static_cast<const float *>(Ports[TriggerIn]), Live.Triggered,
+                                                      gremmelEngine::TriggerLevel, static_cast<float *>(Ports[NoteOut]),
+                                                      ShownNote, static_cast<float *>(Ports[TriggerOut]), ShownTrigger,
+                                                      static_cast<float *>(Ports[PitchOut]), Pitch, n) < n)
+            return false;
+        PitchFilled = n;
+    }
+    Live.AdvanceQuietly(static_cast<int>(n), Latch);
+    QuietSamples = n;
+    return true;
+}
+
 void gremmelLV2::AdvanceSteps(uint32_t From, uint32_t To) {
     if (!SyncOn) {
         if (OwnTempo)
@@ -434,6 +466,7 @@ void gremmelLV2::AllNotesOff() {
     }
     Detector.Reset();
     Shown = false;
+    QuietAhead = 0;
 }
 
 void gremmelLV2::FillPitch(uint32_t To) {
@@ -504,6 +537,7 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     if (Exchange.Boundary()) {
         AdoptPorts = true;
         AllNotesOffPending = true;
+        QuietAhead = 0;
     }
     if (AllNotesOffPending) AllNotesOff();
     const bool Moved = ReadControls();
@@ -515,15 +549,20 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     const auto *In = static_cast<const LV2_Atom_Sequence *>(Ports[MidiIn]);
     // (Most blocks bring no event: a sequence that is only its header is not walked.)
     const bool Events = In && In->atom.size > sizeof(LV2_Atom_Sequence_Body);
-    if (Events) {
-        for (const LV2_Atom_Event *e = AtomReader::FirstEvent(In); e; e = AtomReader::NextEvent(In, e)) {
-            const uint32_t Frame = static_cast<uint32_t>(std::clamp<int64_t>(e->time.frames, At, SampleCount));
-            Advance(At, Frame);
-            At = Frame;
-            Event(e, Frame);
+    if (!Moved && !Events && SampleCount <= QuietAhead && PlayAhead(SampleCount)) {
+        QuietAhead -= SampleCount;
+    } else {
+        QuietAhead = 0;
+        if (Events) {
+            for (const LV2_Atom_Event *e = AtomReader::FirstEvent(In); e; e = AtomReader::NextEvent(In, e)) {
+                const uint32_t Frame = static_cast<uint32_t>(std::clamp<int64_t>(e->time.frames, At, SampleCount));
+                Advance(At, Frame);
+                At = Frame;
+                Event(e, Frame);
+            }
         }
+        Advance(At, SampleCount);
     }
-    Advance(At, SampleCount);
     // A block played quietly throughout, with nothing come in, moved nothing of the player's
     // state but its clock.
     const bool OnlyClock = QuietSamples == SampleCount && !Moved && !Events && !Stepped;
@@ -532,6 +571,7 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     Detector.Position = BlockStart + SampleCount;
     Transport.EndBlock(SampleCount);
     Own.EndBlock(SampleCount);
+    if (OnlyClock && !QuietAhead) QuietAhead = QuietRoom();
     if (Cv) {
         if (PitchFilled < SampleCount) FillPitch(SampleCount);
         PitchFilled = 0;

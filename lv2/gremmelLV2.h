@@ -111,6 +111,14 @@ private:
     }
     // Advance the long way, from step to step.
     void AdvanceSteps(uint32_t From, uint32_t To);
+    // After a block played quietly throughout: the samples ahead that play Quiet while
+    // nothing comes in and "trigger in" holds the latch, up to the next step of a grid or of
+    // the engine's own clock.
+    uint32_t QuietRoom();
+    // A whole block of n samples within QuietAhead played at once; false, with nothing done
+    // but outputs written as the long way writes them, when "trigger in" moves the latch
+    // (or the CV signals share buffers).
+    bool PlayAhead(uint32_t n);
     // [From, To) when only the player's clock moves there, played at once: false when the
     // stretch is not such, and nothing was done.
     bool Quiet(uint32_t From, uint32_t To);
@@ -188,6 +196,9 @@ private:
     // and no step, and the block moved only the clock.
     uint32_t QuietSamples = 0;
     bool Stepped = false;
+    // The samples from here that play Quiet for certain while nothing comes in (QuietRoom
+    // after a quiet block, spent by the blocks after it); 0 when not known.
+    uint32_t QuietAhead = 0;
     // The values last written on "generations", "length" and "refused"; Reported false: none yet.
     bool Reported = false;
     float ReportedGenerations = 0.0f, ReportedLength = 0.0f, ReportedRefused = 0.0f;

@@ -55,10 +55,16 @@ public:
     // the next step beyond these samples (or only a host's). Then Advance is these few
     // operations, in the caller; everything else goes the long way.
     bool Quiet(int n, float TriggerIn) const {
+        return n > 0 && !(TriggerIn >= TriggerLevel && !Triggered) && n <= QuietRoom();
+    }
+    // The samples that may go Quiet from here while the trigger input holds the latch as it
+    // is: up to the own clock's next step (none under a host's clock), 0 when the clock is
+    // not where the last call left it, or its count from 0 is not known.
+    int QuietRoom() const {
         const StepStretch &s = FromZero;
-        return n > 0 && !(TriggerIn >= TriggerLevel && !Triggered) && Clock == s.At && s.Period == SamplePeriod &&
-               s.Since >= 0 &&
-               (HostClock || (s.Adds > 0 && s.Step == StepTime && s.Since < s.Adds && s.Adds - s.Since > n));
+        if (!(Clock == s.At && s.Period == SamplePeriod && s.Since >= 0)) return 0;
+        if (HostClock) return INT_MAX;
+        return s.Adds > 0 && s.Step == StepTime && s.Since < s.Adds ? s.Adds - s.Since - 1 : 0;
     }
     // Advance where Quiet: the clock moves, nothing else. The early clocks are looked up,
     // a clock inside the binade learnt last moves by its stride, and any other is walked.
