@@ -257,11 +257,12 @@ public:
         return Grab(ox + x, oy + y, wd, ht);
     }
 
-    // A real click (xdotool) at (x, y) of window w.
+    // A real click (xdotool) at (x, y) of window w. xdotool places the pointer relative to
+    // the window itself, just before it clicks: a window its toolkit still moves after
+    // mapping it is clicked where it is then, not where it was when the test looked.
     int Click(Window w, int x, int y) {
-        int ox, oy;
-        Origin(w, ox, oy);
-        return Xdo("mousemove " + std::to_string(ox + x) + " " + std::to_string(oy + y) + " click 1");
+        return Xdo("mousemove --window " + std::to_string(w) + " " + std::to_string(x) + " " + std::to_string(y) +
+                   " click 1");
     }
 
     int Xdo(const std::string &args) {
