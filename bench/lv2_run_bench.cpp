@@ -35,6 +35,8 @@ std::string Grown() {
 void Playing(benchmark::State &State, const char *Uri) {
     const int n = static_cast<int>(State.range(0));
     LilvHost h(Uri, 48000.0);
+    // At the module's own pace ("Speed"), so the patch's 2 ms step time is the one played.
+    h.PlayAsModule();
     h.RestoreText(Grown());
     const bool Cv = std::string(Uri) == GREMMEL_URI_CV;
     float *Trigger = Cv ? h.Signal("trigger_in") : nullptr;

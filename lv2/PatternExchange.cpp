@@ -139,7 +139,8 @@ void PatternExchange::SendAsked() noexcept {
 void PatternExchange::Publish() noexcept {
     // Word by word from the engine itself: a copy on the stack read back in other widths
     // stalls the loads. A block that changed none of it leaves the snapshot as it stands;
-    // most blocks move only the clock, and then only its word is written.
+    // most blocks move only the clock, and then only its word is written. The snapshot is
+    // written by this thread alone, so it is compared with as it stands.
     const auto *Bytes = reinterpret_cast<const unsigned char *>(static_cast<const PlayerState *>(&Live));
     auto Word = [Bytes](int k) {
         uint32_t w;
@@ -149,22 +150,18 @@ void PatternExchange::Publish() noexcept {
     uint32_t Moved = Published ? 0 : 1;
 #pragma GCC unroll 16
     for (int k = 0; k < Words; ++k)
-        if (k != ClockWord) Moved |= Word(k) ^ Last[k];
+        if (k != ClockWord) Moved |= Word(k) ^ Snapshot[k].load(std::memory_order_relaxed);
     const uint32_t Clock = Word(ClockWord);
-    if (!Moved && Clock == Last[ClockWord]) return;
+    if (!Moved && Clock == Snapshot[ClockWord].load(std::memory_order_relaxed)) return;
     Published = true;
     const uint32_t Seq = Sequence.load(std::memory_order_relaxed);
     Sequence.store(Seq + 1, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
-    Last[ClockWord] = Clock;
-    Snapshot[ClockWord].store(Clock, std::memory_order_relaxed);
     if (Moved) {
 #pragma GCC unroll 16
-        for (int k = 0; k < Words; ++k) {
-            const uint32_t w = Word(k);
-            Last[k] = w;
-            Snapshot[k].store(w, std::memory_order_relaxed);
-        }
+        for (int k = 0; k < Words; ++k) Snapshot[k].store(Word(k), std::memory_order_relaxed);
+    } else {
+        Snapshot[ClockWord].store(Clock, std::memory_order_relaxed);
     }
     Sequence.store(Seq + 2, std::memory_order_release);
 }

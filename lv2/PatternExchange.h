@@ -104,11 +104,10 @@ public:
         uint32_t c;
         std::memcpy(&c, &Live.Clock, sizeof c);
         if (!Published) return Publish();
-        if (c == Last[ClockWord]) return;
+        if (c == Snapshot[ClockWord].load(std::memory_order_relaxed)) return;
         const uint32_t Seq = Sequence.load(std::memory_order_relaxed);
         Sequence.store(Seq + 1, std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_release);
-        Last[ClockWord] = c;
         Snapshot[ClockWord].store(c, std::memory_order_relaxed);
         Sequence.store(Seq + 2, std::memory_order_release);
     }
@@ -239,7 +238,6 @@ private:
     static constexpr int ClockWord = offsetof(PlayerState, Clock) / sizeof(uint32_t);
     std::atomic<uint32_t> Sequence{0};
     std::atomic<uint32_t> Snapshot[Words] = {};
-    uint32_t Last[Words] = {};  // the audio side's copy of the last publication
     bool Published = false;
 
     std::atomic<bool> Swapping{false}, Saving{false}, SwapWanted{false};

@@ -195,6 +195,10 @@ void gremmelLV2::Event(const LV2_Atom_Event *e, uint32_t Frame) {
 
 uint32_t gremmelLV2::Play(uint32_t From, uint32_t To, bool Listening, bool UntilRise) {
     if (Listening && Quiet(From, To)) return To;
+    return PlayLong(From, To, Listening, UntilRise);
+}
+
+uint32_t gremmelLV2::PlayLong(uint32_t From, uint32_t To, bool Listening, bool UntilRise) {
     return Cv ? PlayOn<true>(From, To, Listening, UntilRise) : PlayOn<false>(From, To, Listening, UntilRise);
 }
 
@@ -347,14 +351,16 @@ bool gremmelLV2::Quiet(uint32_t From, uint32_t To) {
     // Only the player's clock moves when no key is down or about to restart it, the outputs
     // are those the detector saw, no step of a grid falls here, the latch stays as it is and
     // the engine's own next step lies beyond: the outputs are filled and nothing else is done.
-    if (From >= To || To - From > uint32_t(INT_MAX) || RestartPending || Held.Any() || !Shown ||
-        Bits(Live.OutFrequency) != Bits(ShownFrequency) || Bits(Live.OutTrigger) != Bits(ShownTrigger))
-        return false;
-    if (SyncOn ? !Transport.Playing() || Transport.NextStep(From, To) < To : OwnTempo && Own.NextStep(From, To) < To)
-        return false;
+    // A step, of a grid or of the engine, is what most often stands in the way: asked first.
+    if (From >= To || To - From > uint32_t(INT_MAX)) return false;
     const auto n = static_cast<int>(To - From);
     const float Latch = Live.Triggered ? 1.0f : 0.0f;
     if (!Live.Quiet(n, Latch)) return false;
+    if (SyncOn ? !Transport.Playing() || Transport.NextStep(From, To) < To : OwnTempo && Own.NextStep(From, To) < To)
+        return false;
+    if (RestartPending || Held.Any() || !Shown || Bits(Live.OutFrequency) != Bits(ShownFrequency) ||
+        Bits(Live.OutTrigger) != Bits(ShownTrigger))
+        return false;
     using namespace gremmelPorts;
     // The outputs are those shown, so the note is the one encoded then.
     const float Note = ShownNote, Trigger = ShownTrigger;
@@ -421,10 +427,11 @@ bool gremmelLV2::PlayAhead(uint32_t n) {
 
 void gremmelLV2::AdvanceSteps(uint32_t From, uint32_t To) {
     if (!SyncOn) {
+        // (At Speed the engine's own clock steps: Advance found no quiet stretch here.)
         if (OwnTempo)
             AdvanceOwn(From, To);
         else
-            Play(From, To);
+            PlayLong(From, To);
         return;
     }
     // Only the grid steps the player, one step before the grid's sample is played, so the

@@ -95,6 +95,8 @@ private:
     // it stops after the first sample at which "trigger in" raises the latch and returns
     // that sample; otherwise, or when none does, it plays to To and returns To.
     uint32_t Play(uint32_t From, uint32_t To, bool Listening = true, bool UntilRise = false);
+    // Play without looking for a quiet stretch first.
+    uint32_t PlayLong(uint32_t From, uint32_t To, bool Listening = true, bool UntilRise = false);
     // Play for the CV plug-in's signals or the MIDI plug-in's none, each compiled apart.
     template <bool HasSignals>
     uint32_t PlayOn(uint32_t From, uint32_t To, bool Listening, bool UntilRise);

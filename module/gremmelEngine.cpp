@@ -57,8 +57,8 @@ int LengthOf(const std::string &Pattern) {
 // The step's move: the position goes on (to 0 past the end, or from a position a patch
 // left below -1, without overflowing) and the symbol there acts. True when the note's
 // frequency changed.
-bool PlaySymbol(const float *Table, const char *Symbols, int Length, bool Cut, int Note, int &Pos, int &Pointer,
-                float &Frequency, float &Trigger) {
+inline bool PlaySymbol(const float *Table, const char *Symbols, int Length, bool Cut, int Note, int &Pos, int &Pointer,
+                       float &Frequency, float &Trigger) {
     Pos = (Pos < -1 || Pos >= Length) ? 0 : Pos + 1;
     if (Pos >= Length) return false;
     switch (Symbols[Pos]) {
@@ -88,6 +88,17 @@ bool PlaySymbol(const float *Table, const char *Symbols, int Length, bool Cut, i
         break;
     }
     return false;
+}
+
+// PlaySymbol, and whether the outputs now differ from the bits given.
+inline bool PlaySymbolChanges(const float *Table, const char *Symbols, int Length, bool Cut, int Note, int &Pos,
+                              int &Pointer, float &Frequency, float &Trigger, uint32_t FrequencyBefore,
+                              uint32_t TriggerBefore) {
+    PlaySymbol(Table, Symbols, Length, Cut, Note, Pos, Pointer, Frequency, Trigger);
+    uint32_t f, t;
+    std::memcpy(&f, &Frequency, sizeof f);
+    std::memcpy(&t, &Trigger, sizeof t);
+    return f != FrequencyBefore || t != TriggerBefore;
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -417,8 +428,8 @@ void gremmelEngine::WalkQuietly(int n) {
 int gremmelEngine::AdvanceOver(int Count, float NoteIn, float TriggerIn) {
     if (Count <= 0) return 0;
     StepStretch &s = FromZero;
-    // Steps the remembered stretch apart, with no rising edge: from step to step at once,
-    // on the members, until an output changes. The sums are those the long way adds up:
+    // Steps the remembered stretch apart, with no rising edge: from step to step at once
+    // until an output changes. The sums are those the long way adds up:
     // each stretch ends on the step (the clock starts again from 0), and what is left of
     // the last one is the clock the early ones or the walk give.
     if (!(TriggerIn >= TriggerLevel && !Triggered) && !HostClock && s.Since >= 0 && Clock == s.At &&
@@ -427,15 +438,30 @@ int gremmelEngine::AdvanceOver(int Count, float NoteIn, float TriggerIn) {
         if (TriggerIn < TriggerLevel) Triggered = false;
         const std::string &Pattern = Patterns[Current].CurrentString;
         const uint32_t FrequencyBefore = Bits(OutFrequency), TriggerBefore = Bits(OutTrigger);
-        int Done = 0;
-        while (s.Adds - s.Since <= Count - Done) {
-            Done += s.Adds - s.Since;
+        // Step after step in locals, written back once: most steps change no output.
+        const float *Table = Notes.Frequencies;
+        const char *Symbols = Pattern.data();
+        const int Length = LengthOf(Pattern), Adds = s.Adds;
+        int Pos = Position, Pointer = NotePointer, Done = 0;
+        float Frequency = OutFrequency, Trigger = OutTrigger;
+        bool Changed = false;
+        if (Adds - s.Since <= Count) {
+            Done = Adds - s.Since;
+            Changed = PlaySymbolChanges(Table, Symbols, Length, NoteCut, InNote, Pos, Pointer, Frequency, Trigger,
+                                        FrequencyBefore, TriggerBefore);
+            while (!Changed && Adds <= Count - Done) {
+                Done += Adds;
+                Changed = PlaySymbolChanges(Table, Symbols, Length, NoteCut, InNote, Pos, Pointer, Frequency, Trigger,
+                                            FrequencyBefore, TriggerBefore);
+            }
             Clock = 0.0f;
             s.Since = 0;
             s.At = 0.0f;
-            PlaySymbol(Notes.Frequencies, Pattern.data(), LengthOf(Pattern), NoteCut, InNote, Position, NotePointer,
-                       OutFrequency, OutTrigger);
-            if (Bits(OutFrequency) != FrequencyBefore || Bits(OutTrigger) != TriggerBefore) return Done;
+            Position = Pos;
+            NotePointer = Pointer;
+            OutFrequency = Frequency;
+            OutTrigger = Trigger;
+            if (Changed) return Done;
         }
         const int Left = Count - Done;
         if (s.Since + Left < s.Early)
