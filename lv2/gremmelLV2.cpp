@@ -214,6 +214,8 @@ uint32_t gremmelLV2::PlayOn(uint32_t From, uint32_t To, bool Listening, bool Unt
     const float *TriggerInPort = HasSignals ? static_cast<const float *>(Ports[TriggerIn]) : nullptr;
     float *NoteOutPort = HasSignals ? static_cast<float *>(Ports[NoteOut]) : nullptr;
     float *TriggerOutPort = HasSignals ? static_cast<float *>(Ports[TriggerOut]) : nullptr;
+    // The three outputs apart from the inputs (so "trigger in" is read before they are written).
+    float *PitchOutPort = HasSignals && SignalsApart ? static_cast<float *>(Ports[PitchOut]) : nullptr;
     if (!Listening) {
         // Holding, a key pressed meanwhile only sets the incoming note.
         RestartPending = false;
@@ -248,8 +250,16 @@ uint32_t gremmelLV2::PlayOn(uint32_t From, uint32_t To, bool Listening, bool Unt
             const float Frequency = Live.OutFrequency, Trigger = Live.OutTrigger;
             const auto n =
                 static_cast<uint32_t>(Live.Advance(static_cast<int>(Edge - From), -1.0f, Live.Triggered ? 1.0f : 0.0f));
-            if (NoteOutPort) SignalFill::Fill(NoteOutPort + From, n, TavrinPlugin::EncodePitch(Frequency));
-            if (TriggerOutPort) SignalFill::Fill(TriggerOutPort + From, n, Trigger);
+            const float Note = TavrinPlugin::EncodePitch(Frequency);
+            if (PitchOutPort && PitchFilled == From) {
+                // pitch_out with the others in one pass, while it is filled up to here.
+                SignalFill::Fill(NoteOutPort + From, Note, TriggerOutPort + From, Trigger, PitchOutPort + From, Pitch,
+                                 n);
+                PitchFilled = From + n;
+            } else {
+                if (NoteOutPort) SignalFill::Fill(NoteOutPort + From, n, Note);
+                if (TriggerOutPort) SignalFill::Fill(TriggerOutPort + From, n, Trigger);
+            }
             From += n;
             if (From < To) ShowChange(From);
         }

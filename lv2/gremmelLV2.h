@@ -109,7 +109,8 @@ private:
     // Most stretches have no step of a grid in them and go Quiet, at once.
     void Advance(uint32_t From, uint32_t To) {
         Live.HostClock = SyncOn || OwnTempo;
-        if (!Quiet(From, To)) AdvanceSteps(From, To);
+        // (The engine's own next step, the most common reason against, asked here first.)
+        if (!(Live.QuietRoom() >= static_cast<int64_t>(To) - From && Quiet(From, To))) AdvanceSteps(From, To);
     }
     // Advance the long way, from step to step.
     void AdvanceSteps(uint32_t From, uint32_t To);

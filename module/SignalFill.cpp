@@ -27,8 +27,35 @@ inline void FillIn(float *Out, uint32_t n, float v) {
     for (; i < n; ++i) Out[i] = v;
 }
 
+// Three outputs a round of one Vector each, then single samples.
+template <class Vector>
+inline void FillThreeIn(float *A, float a, float *B, float b, float *C, float c, uint32_t n) {
+    constexpr uint32_t Lanes = sizeof(Vector) / sizeof(float);
+    Vector x, y, z;
+    for (uint32_t k = 0; k < Lanes; ++k) {
+        x[k] = a;
+        y[k] = b;
+        z[k] = c;
+    }
+    uint32_t i = 0;
+    for (; i + Lanes <= n; i += Lanes) {
+        std::memcpy(A + i, &x, sizeof x);
+        std::memcpy(B + i, &y, sizeof y);
+        std::memcpy(C + i, &z, sizeof z);
+    }
+    for (; i < n; ++i) {
+        A[i] = a;
+        B[i] = b;
+        C[i] = c;
+    }
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("avx"))) void FillWide(float *Out, uint32_t n, float v) { FillIn<Eight>(Out, n, v); }
+
+__attribute__((target("avx"))) void FillThreeWide(float *A, float a, float *B, float b, float *C, float c, uint32_t n) {
+    FillThreeIn<Eight>(A, a, B, b, C, c, n);
+}
 
 template <int Moves>
 __attribute__((target("avx"))) uint32_t FillWatchingWide(const float *In, float Level, float *A, float a, float *B,
@@ -64,6 +91,13 @@ void SignalFill::Fill(float *Out, uint32_t n, float v) {
     if (__builtin_cpu_supports("avx")) return FillWide(Out, n, v);
 #endif
     FillIn<Four>(Out, n, v);
+}
+
+void SignalFill::Fill(float *A, float a, float *B, float b, float *C, float c, uint32_t n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (__builtin_cpu_supports("avx")) return FillThreeWide(A, a, B, b, C, c, n);
+#endif
+    FillThreeIn<Four>(A, a, B, b, C, c, n);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)

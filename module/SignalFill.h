@@ -8,6 +8,8 @@
 class SignalFill {
 public:
     static void Fill(float *Out, uint32_t n, float v);
+    // Three outputs over the same n samples, each with its own value, in one pass.
+    static void Fill(float *A, float a, float *B, float b, float *C, float c, uint32_t n);
     // Three outputs over the same n samples, each with its own value, in one pass that also
     // watches In: it stops before the first stretch of sixteen samples (or the first sample
     // of the last few) holding one that moves a latch, one below Level while High, at or
