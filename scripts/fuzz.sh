@@ -31,13 +31,15 @@ rm -rf "$build/seeds"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-# Each target runs in its own process, side by side; their reports follow in order.
+# Each target runs in processes of its own, side by side; their reports follow in order.
+# Bounded, a target's RUNS are shared by two processes with seeds of their own, so the
+# slower target does not hold up the stage on a machine of two cores.
 run() {
-  local t=$1 corpus limit
+  local t=$1 part=$2 corpus limit
   if [ -n "$runs" ]; then
-    corpus=$build/corpus/$t
+    corpus=$build/corpus/$t/$part
     rm -rf "$corpus"
-    limit=(-runs="$runs" -seed=1)
+    limit=(-runs="$(( (runs + part - 1) / 2 ))" -seed="$part")
   else
     corpus=fuzz/corpus-work/$t
     limit=(-max_total_time="$seconds")
@@ -45,25 +47,33 @@ run() {
   mkdir -p "$corpus" "$build/artifacts/$t" "fuzz/regressions/$t"
   "$build/fuzz/fuzz_$t" "${limit[@]}" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
     -dict=fuzz/patch.dict -print_final_stats=1 -artifact_prefix="$build/artifacts/$t/" \
-    "$corpus" "$build/seeds/$t" "fuzz/regressions/$t" >"$build/fuzz-$t.log" 2>&1
+    "$corpus" "$build/seeds/$t" "fuzz/regressions/$t" >"$build/fuzz-$t-$part.log" 2>&1
 }
 targets=(lsys_streamin gremmel_streamin)
+parts=(1)
+[ -n "$runs" ] && parts=(1 2)
 pids=()
 for t in "${targets[@]}"; do
-  run "$t" &
-  pids+=($!)
+  for part in "${parts[@]}"; do
+    run "$t" "$part" &
+    pids+=($!)
+  done
 done
 status=0
-for i in "${!targets[@]}"; do
-  t=${targets[$i]} log=$build/fuzz-${targets[$i]}.log
+k=0
+for t in "${targets[@]}"; do
   echo "== fuzz_$t (${runs:+$runs runs}${seconds:+$seconds s})"
-  if wait "${pids[$i]}"; then
-    grep -E '^#[0-9]+[[:space:]]+(DONE|INITED)' "$log" | tail -n1
-    grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "$log"
-  else
-    status=1
-    tail -n 40 "$log"
-    echo "fuzz_$t found a fault; the input is in $build/artifacts/$t/ (log: $log)" >&2
-  fi
+  for part in "${parts[@]}"; do
+    log=$build/fuzz-$t-$part.log
+    if wait "${pids[$k]}"; then
+      grep -E '^#[0-9]+[[:space:]]+(DONE|INITED)' "$log" | tail -n1
+      grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "$log"
+    else
+      status=1
+      tail -n 40 "$log"
+      echo "fuzz_$t found a fault; the input is in $build/artifacts/$t/ (log: $log)" >&2
+    fi
+    k=$((k + 1))
+  done
 done
 exit $status
