@@ -29,6 +29,19 @@ TEST(SignalFill, FillsExactlyTheSamplesItIsGiven) {
             EXPECT_EQ(Out.back(), Sentinel) << n;
             for (uint32_t i = 1; i <= n; ++i)
                 ASSERT_EQ(std::memcmp(&Out[i], &v, sizeof v), 0) << v << ", " << n << ", sample " << i;
+            // The three-output fill, each output with its own value.
+            std::vector<float> A(n + 2, Sentinel), B(n + 2, Sentinel), C(n + 2, Sentinel);
+            SignalFill::Fill(A.data() + 1, v, B.data() + 1, 2.0f, C.data() + 1, -v, n);
+            const float Minus = -v;
+            for (const std::vector<float> *Each : {&A, &B, &C}) {
+                EXPECT_EQ(Each->front(), Sentinel) << n;
+                EXPECT_EQ(Each->back(), Sentinel) << n;
+            }
+            for (uint32_t i = 1; i <= n; ++i) {
+                ASSERT_EQ(std::memcmp(&A[i], &v, sizeof v), 0) << v << ", " << n << ", sample " << i;
+                ASSERT_EQ(B[i], 2.0f) << n << ", sample " << i;
+                ASSERT_EQ(std::memcmp(&C[i], &Minus, sizeof v), 0) << v << ", " << n << ", sample " << i;
+            }
         }
 }
 
