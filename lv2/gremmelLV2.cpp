@@ -566,7 +566,7 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     const auto *In = static_cast<const LV2_Atom_Sequence *>(Ports[MidiIn]);
     // (Most blocks bring no event: a sequence that is only its header is not walked.)
     const bool Events = In && In->atom.size > sizeof(LV2_Atom_Sequence_Body);
-    if (!Moved && !Events && SampleCount <= QuietAhead && PlayAhead(SampleCount)) {
+    if (!Moved && !Events && SampleCount > 0 && SampleCount <= QuietAhead && PlayAhead(SampleCount)) {
         QuietAhead -= SampleCount;
     } else {
         QuietAhead = 0;

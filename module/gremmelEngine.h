@@ -58,16 +58,17 @@ public:
         return n > 0 && !(TriggerIn >= TriggerLevel && !Triggered) && n <= QuietRoom();
     }
     // The samples that may go Quiet from here while the trigger input holds the latch as it
-    // is: up to the own clock's next step (none under a host's clock), 0 when the clock is
-    // not where the last call left it, or its count from 0 is not known.
+    // is: up to the own clock's next step (under a host's clock, as far as the count from 0
+    // can go), 0 when the clock is not where the last call left it, or its count is not known.
     int QuietRoom() const {
         const StepStretch &s = FromZero;
         if (!(Clock == s.At && s.Period == SamplePeriod && s.Since >= 0)) return 0;
-        if (HostClock) return INT_MAX;
+        if (HostClock) return INT_MAX - s.Since;
         return s.Adds > 0 && s.Step == StepTime && s.Since < s.Adds ? s.Adds - s.Since - 1 : 0;
     }
-    // Advance where Quiet: the clock moves, nothing else. The early clocks are looked up,
-    // a clock inside the binade learnt last moves by its stride, and any other is walked.
+    // Advance where Quiet for these n samples: the clock moves, nothing else. The early
+    // clocks are looked up, a clock inside the binade learnt last moves by its stride, and
+    // any other is walked.
     void AdvanceQuietly(int n, float TriggerIn) {
         StepStretch &s = FromZero;
         if (s.Since < s.Early - n)
@@ -76,9 +77,8 @@ public:
             s.Stride.Add(Clock, n);
         else
             WalkQuietly(n);
-        // Past the count's range (a host's clock that never steps, for half a day) the
-        // count is lost, and the long way takes over.
-        s.Since = s.Since > INT_MAX - n ? -1 : s.Since + n;
+        // (QuietRoom keeps the count inside its range.)
+        s.Since += n;
         s.At = Clock;
         if (TriggerIn < TriggerLevel) Triggered = false;
     }
