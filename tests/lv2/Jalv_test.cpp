@@ -46,7 +46,7 @@ TEST(LV2Jalv, PushedPatternPlaysNotesIntoJack) {
         }
         JackMidiReader Reader(Jack.Name);
         ASSERT_TRUE(Reader.Ready());
-        ASSERT_TRUE(Reader.Connect("gremmel:midi_out")) << Jalv.Output();
+        ASSERT_TRUE(Reader.Connect("gremmel:midi_out")) << Jalv.Output() << Jack.Log();
         // Nothing plays before the push: 40 cycles (over 0.2 s of the plug-in's time) with
         // the reader linked bring no event.
         ASSERT_TRUE(Reader.WaitForCycles(40));

@@ -172,7 +172,8 @@ TEST_P(UIJalvTest, OpensInsideJalvShowsThePatternsAndDrivesThePlugin) {
 
     const auto before = Displayed(j);
     Click(j, 111, 36);  // "+"
-    EXPECT_TRUE(Until([&] { return Displayed(j) != before; })) << "the displays did not change";
+    EXPECT_TRUE(Until([&] { return Displayed(j) != before; })) << "the displays did not change\n"
+                                                               << j.Process->Output() << Jack->Log();
     if (gtk) {
         EXPECT_TRUE(Until([&] { return Printed(j, {"generations = 1.0"}); })) << j.Process->Output().substr(0, 2000);
         // Ctrl+Z over the window reaches the plug-in's undo: generations back to 0.
@@ -218,7 +219,7 @@ TEST_P(UIJalvTest, TwoJalvsWithTheirUisAndClosingOneLeavesTheOther) {
     Close(a);
     const auto before = Displayed(b);
     Click(b, 111, 36);
-    EXPECT_TRUE(Until([&] { return Displayed(b) != before; })) << b.Process->Output();
+    EXPECT_TRUE(Until([&] { return Displayed(b) != before; })) << b.Process->Output() << Jack->Log();
     EXPECT_TRUE(b.Process->Running());
     Close(b);
 }

@@ -207,6 +207,8 @@ JackSession::~JackSession() {
     fs::remove_all(Dir, e);
 }
 
+std::string JackSession::Log() const { return Server ? "jackd: " + Server->Output() : "jackd: not started"; }
+
 std::string JackSession::Why() const { return Failure; }
 
 std::vector<std::string> JackSession::Env() const {

@@ -32,6 +32,8 @@ public:
     // False when the server did not come up within its time; Why() says what stood in the way.
     bool Ready() const { return Client != nullptr; }
     std::string Why() const;
+    // What the server printed so far (a client it dropped for a missed deadline shows here).
+    std::string Log() const;
     // The environment a client of this server needs.
     std::vector<std::string> Env() const;
     // The server's ports.
