@@ -368,9 +368,7 @@ bool gremmelLV2::Quiet(uint32_t From, uint32_t To) {
     if (!Live.Quiet(n, Latch)) return false;
     if (SyncOn ? !Transport.Playing() || Transport.NextStep(From, To) < To : OwnTempo && Own.NextStep(From, To) < To)
         return false;
-    if (RestartPending || Held.Any() || !Shown || Bits(Live.OutFrequency) != Bits(ShownFrequency) ||
-        Bits(Live.OutTrigger) != Bits(ShownTrigger))
-        return false;
+    if (RestartPending || Held.Any() || Unshown()) return false;
     using namespace gremmelPorts;
     // The outputs are those shown, so the note is the one encoded then.
     const float Note = ShownNote, Trigger = ShownTrigger;
@@ -405,9 +403,7 @@ bool gremmelLV2::Quiet(uint32_t From, uint32_t To) {
 
 uint32_t gremmelLV2::QuietRoom() {
     // What Quiet asks of a stretch, but of "trigger in", which PlayAhead watches.
-    if (RestartPending || Held.Any() || !Shown || Bits(Live.OutFrequency) != Bits(ShownFrequency) ||
-        Bits(Live.OutTrigger) != Bits(ShownTrigger) || (!Cv && Live.Triggered))
-        return 0;
+    if (RestartPending || Held.Any() || Unshown() || (!Cv && Live.Triggered)) return 0;
     constexpr uint32_t Far = std::numeric_limits<uint32_t>::max();
     uint32_t Room = static_cast<uint32_t>(Live.QuietRoom());
     if (SyncOn)

@@ -133,8 +133,11 @@ private:
     void Show(uint32_t At);
     // Show, when the outputs are not those the detector saw last.
     void ShowChange(uint32_t At) {
-        if (!Shown || Bits(Live.OutFrequency) != Bits(ShownFrequency) || Bits(Live.OutTrigger) != Bits(ShownTrigger))
-            Show(At);
+        if (Unshown()) Show(At);
+    }
+    // The outputs are not those the detector saw last (or it saw none since a reset).
+    bool Unshown() const {
+        return !Shown || Bits(Live.OutFrequency) != Bits(ShownFrequency) || Bits(Live.OutTrigger) != Bits(ShownTrigger);
     }
     static uint32_t Bits(float f) {
         uint32_t b;
