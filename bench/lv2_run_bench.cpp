@@ -11,7 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "lv2/gremmelURIs.h"
+#include "lv2/shared/gremmelURIs.h"
 #include "module/gremmelEngine.h"
 #include "support/LilvHost.h"
 

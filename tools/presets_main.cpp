@@ -1,5 +1,5 @@
 // gremmel-presets DIR: writes the LV2 bundle's presets (PresetBank) under DIR, which is
-// lv2/ of the source tree when scripts/make-presets.sh runs it.
+// lv2/bundle/ of the source tree when scripts/make-presets.sh runs it.
 #include <cstdio>
 #include <exception>
 #include <filesystem>

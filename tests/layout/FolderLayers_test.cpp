@@ -20,8 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> Folders = {"framework", "audio",  "lsys",  "module", "widgets",
-                                          "host",      "export", "tools", "lv2"};
+const std::vector<std::string> Folders = {"framework", "audio", "lsys",       "module", "widgets",
+                                          "host",      "export", "instrument", "tools",  "lv2"};
 
 // For each folder the folders it includes, each with the first include that shows it.
 using Graph = std::map<std::string, std::map<std::string, std::string>>;
@@ -111,6 +111,33 @@ TEST(FolderLayers, TheHostReachesNoModuleExportOrTool) {
     for (const char *Above : {"module", "export", "tools", "widgets", "lv2"}) {
         const auto Edge = G.at("host").find(Above);
         EXPECT_TRUE(Edge == G.at("host").end()) << Edge->second;
+    }
+}
+
+// The instrument's logic knows no LV2, and the plug-ins' two binaries share only lv2/shared:
+// the UI includes nothing of the DSP, nor the DSP of the UI. Read as one graph of the
+// bundle's parts beside the source folders.
+TEST(FolderLayers, TheInstrumentKnowsNoLv2AndTheBinariesShareOnlyTheVocabulary) {
+    const Graph G = ReadGraph(GREMMEL_SOURCE_DIR, Folders);
+    const auto Instrument = G.at("instrument").find("lv2");
+    EXPECT_TRUE(Instrument == G.at("instrument").end()) << Instrument->second;
+
+    const fs::path Lv2 = fs::path(GREMMEL_SOURCE_DIR) / "lv2";
+    const std::vector<std::string> Parts = {"dsp", "ui", "shared", "bundle"};
+    for (const std::string &p : Parts) EXPECT_TRUE(fs::is_directory(Lv2 / p)) << "lv2/" << p;
+    static const TextPattern Include(R"(^\s*#\s*include\s*"lv2/([A-Za-z0-9_]+)/[^"]+")");
+    for (const auto &E : fs::recursive_directory_iterator(Lv2)) {
+        if (!E.is_regular_file()) continue;
+        const std::string Part = E.path().lexically_relative(Lv2).begin()->string();
+        std::ifstream In(E.path());
+        std::string Line;
+        for (int No = 1; std::getline(In, Line); ++No) {
+            const std::vector<std::string> M = Include.Search(Line);
+            if (M.empty()) continue;
+            const bool Allowed = M[1] == Part || M[1] == "shared";
+            EXPECT_TRUE(Allowed) << E.path().lexically_relative(GREMMEL_SOURCE_DIR).string() << ":" << No
+                                 << " includes lv2/" << M[1] << "/...";
+        }
     }
 }
 

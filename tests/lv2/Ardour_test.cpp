@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lv2/gremmelURIs.h"
+#include "lv2/shared/gremmelURIs.h"
 #include "support/ArdourRun.h"
 #include "support/HostFixtures.h"
 #include "support/LilvHost.h"

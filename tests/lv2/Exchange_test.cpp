@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "lv2/gremmelURIs.h"
+#include "lv2/shared/gremmelURIs.h"
 #include "module/gremmelEngine.h"
 #include "support/LilvHost.h"
 

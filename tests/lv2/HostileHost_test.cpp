@@ -19,8 +19,8 @@
 #include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
-#include "lv2/gremmelPorts.h"
-#include "lv2/gremmelURIs.h"
+#include "lv2/shared/gremmelPorts.h"
+#include "lv2/shared/gremmelURIs.h"
 #include "support/AllocationProbe.h"
 #include "support/AtomBytes.h"
 #include "support/HostFixtures.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "framework/TavrinPlugin.h"
-#include "lv2/gremmelURIs.h"
+#include "lv2/shared/gremmelURIs.h"
 #include "module/NoteTable.h"
 #include "support/HostFixtures.h"
 #include "support/LilvHost.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lv2/gremmelURIs.h"
+#include "lv2/shared/gremmelURIs.h"
 #include "support/ChildProcess.h"
 #include "support/JackMidiReader.h"
 #include "support/JackSession.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "lv2/gremmelURIs.h"
+#include "lv2/shared/gremmelURIs.h"
 #include "support/ChildProcess.h"
 #include "support/HostFixtures.h"
 #include "support/JackMidiReader.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "lv2/gremmelPorts.h"
-#include "lv2/gremmelURIs.h"
+#include "lv2/shared/gremmelPorts.h"
+#include "lv2/shared/gremmelURIs.h"
 #include "module/gremmelEngine.h"
 #include "support/FileText.h"
 #include "support/HostFixtures.h"

@@ -13,7 +13,7 @@
 #include <lv2/presets/presets.h>
 #include <lv2/time/time.h>
 
-#include "lv2/gremmelURIs.h"
+#include "lv2/shared/gremmelURIs.h"
 #include "support/LilvHost.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "lv2/gremmelURIs.h"
+#include "lv2/shared/gremmelURIs.h"
 #include "support/HostFixtures.h"
 #include "support/LilvHost.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "lv2/Refusal.h"
-#include "lv2/gremmelURIs.h"
+#include "instrument/Refusal.h"
+#include "lv2/shared/gremmelURIs.h"
 #include "support/HostFixtures.h"
 #include "support/LilvHost.h"
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "lv2/gremmelURIs.h"
+#include "lv2/shared/gremmelURIs.h"
 #include "module/gremmelEngine.h"
 #include "support/LilvHost.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "lv2/gremmelURIs.h"
+#include "lv2/shared/gremmelURIs.h"
 #include "module/gremmelEngine.h"
 #include "support/LilvHost.h"
 

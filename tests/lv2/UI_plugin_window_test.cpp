@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lv2/gremmelPorts.h"
+#include "lv2/shared/gremmelPorts.h"
 #include "module/gremmelEngine.h"
 #include "support/LilvHost.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "lv2/Refusal.h"
-#include "lv2/gremmelPorts.h"
+#include "instrument/Refusal.h"
+#include "lv2/shared/gremmelPorts.h"
 #include "support/UIHost.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
-#include "lv2/gremmelURIs.h"
+#include "lv2/shared/gremmelURIs.h"
 #include "support/XTest.h"
 // Last: Xlib's macros (Bool, None) break the headers above.
 #include <X11/Xlib.h>

@@ -1,5 +1,5 @@
 // The committed presets are what gremmel-presets makes: a new run writes every file of
-// lv2/presets byte for byte, and no other.
+// lv2/bundle/presets byte for byte, and no other.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,7 +25,7 @@ TEST(Presets, ANewRunMakesTheCommittedFilesByteForByte) {
     const std::string Out = HostProcess::Scratch("presets");
     const HostProcess p = HostProcess::Run(std::string(GREMMEL_BINARY_DIR) + "/gremmel-presets", {Out});
     ASSERT_EQ(p.Status, 0) << p.Err;
-    const fs::path Made = fs::path(Out) / "presets", Committed = fs::path(GREMMEL_SOURCE_DIR) / "lv2" / "presets";
+    const fs::path Made = fs::path(Out) / "presets", Committed = fs::path(GREMMEL_SOURCE_DIR) / "lv2" / "bundle" / "presets";
     const std::set<std::string> Files = Names(Committed);
     EXPECT_EQ(Names(Made), Files) << "run scripts/make-presets.sh";
     EXPECT_GE(Files.size(), 17u);

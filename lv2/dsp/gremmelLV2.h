@@ -21,15 +21,15 @@
 #include <lv2/worker/worker.h>
 
 #include "host/NoteDetector.h"
-#include "lv2/HeldNotes.h"
-#include "lv2/MidiControl.h"
-#include "lv2/Pace.h"
-#include "lv2/PatternExchange.h"
-#include "lv2/Scale.h"
-#include "lv2/SequenceWriter.h"
-#include "lv2/TransportSync.h"
-#include "lv2/gremmelPorts.h"
-#include "lv2/gremmelURIs.h"
+#include "instrument/HeldNotes.h"
+#include "instrument/MidiControl.h"
+#include "instrument/Pace.h"
+#include "lv2/dsp/PatternExchange.h"
+#include "instrument/Scale.h"
+#include "lv2/dsp/SequenceWriter.h"
+#include "instrument/TransportSync.h"
+#include "lv2/shared/gremmelPorts.h"
+#include "lv2/shared/gremmelURIs.h"
 #include "module/gremmelEngine.h"
 
 class gremmelLV2 {

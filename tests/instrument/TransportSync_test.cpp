@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lv2/TransportSync.h"
+#include "instrument/TransportSync.h"
 
 namespace {
 

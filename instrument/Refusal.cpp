@@ -1,4 +1,4 @@
-#include "lv2/Refusal.h"
+#include "instrument/Refusal.h"
 
 namespace {
 

@@ -59,7 +59,7 @@
 #include <lv2/worker/worker.h>
 
 #include "lsys/Xoshiro256.h"
-#include "lv2/Refusal.h"
+#include "instrument/Refusal.h"
 #include "module/PlayerState.h"
 #include "module/gremmelEngine.h"
 

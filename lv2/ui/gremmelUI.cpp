@@ -1,4 +1,4 @@
-#include "lv2/gremmelUI.h"
+#include "lv2/ui/gremmelUI.h"
 
 #include <cstring>
 #include <string>
@@ -6,15 +6,15 @@
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 
-#include "lv2/AtomReader.h"
-#include "lv2/MapCheck.h"
+#include "lv2/shared/AtomReader.h"
+#include "lv2/shared/MapCheck.h"
 // After the atom headers: Xlib's Bool macro would rename the forge's member.
 #include <FL/Fl.H>
 #include <FL/x.H>
 
-#include "lv2/gremmelPorts.h"
-#include "lv2/gremmelUIStrip.h"
-#include "lv2/gremmelUIWindow.h"
+#include "lv2/shared/gremmelPorts.h"
+#include "lv2/ui/gremmelUIStrip.h"
+#include "lv2/ui/gremmelUIWindow.h"
 
 namespace {
 

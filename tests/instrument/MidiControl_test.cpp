@@ -1,4 +1,4 @@
-#include "lv2/MidiControl.h"
+#include "instrument/MidiControl.h"
 
 #include <gtest/gtest.h>
 

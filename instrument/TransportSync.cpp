@@ -1,10 +1,10 @@
-#include "lv2/TransportSync.h"
+#include "instrument/TransportSync.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "lv2/HostNumber.h"
+#include "instrument/HostNumber.h"
 
 namespace {
 

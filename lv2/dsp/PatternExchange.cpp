@@ -1,6 +1,6 @@
-#include "lv2/PatternExchange.h"
+#include "lv2/dsp/PatternExchange.h"
 
-#include "lv2/Pace.h"
+#include "instrument/Pace.h"
 
 #include <chrono>
 #include <cmath>

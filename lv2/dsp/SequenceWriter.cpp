@@ -1,4 +1,4 @@
-#include "lv2/SequenceWriter.h"
+#include "lv2/dsp/SequenceWriter.h"
 
 void SequenceWriter::Start() noexcept {
     Started = true;

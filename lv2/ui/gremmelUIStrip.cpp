@@ -1,11 +1,11 @@
-#include "lv2/gremmelUIStrip.h"
+#include "lv2/ui/gremmelUIStrip.h"
 
 #include <cmath>
 #include <string>
 
-#include "lv2/Scale.h"
-#include "lv2/gremmelPorts.h"
-#include "lv2/gremmelUI.h"
+#include "instrument/Scale.h"
+#include "lv2/shared/gremmelPorts.h"
+#include "lv2/ui/gremmelUI.h"
 
 namespace {
 

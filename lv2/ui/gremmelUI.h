@@ -10,9 +10,9 @@
 
 #include <lv2/ui/ui.h>
 
-#include "lv2/TriggerPulse.h"
-#include "lv2/gremmelUIModel.h"
-#include "lv2/gremmelURIs.h"
+#include "lv2/ui/TriggerPulse.h"
+#include "lv2/ui/gremmelUIModel.h"
+#include "lv2/shared/gremmelURIs.h"
 
 class gremmelUIWindow;
 

@@ -1,4 +1,4 @@
-#include "lv2/gremmelLV2.h"
+#include "lv2/dsp/gremmelLV2.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,8 +9,8 @@
 
 #include <lv2/atom/util.h>
 
-#include "lv2/AtomReader.h"
-#include "lv2/HostNumber.h"
+#include "lv2/shared/AtomReader.h"
+#include "instrument/HostNumber.h"
 #include "module/SignalFill.h"
 
 namespace {

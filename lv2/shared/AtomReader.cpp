@@ -1,4 +1,4 @@
-#include "lv2/AtomReader.h"
+#include "lv2/shared/AtomReader.h"
 
 #include <cstring>
 #include <limits>

@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "lsys/Xoshiro256.h"
-#include "lv2/Pace.h"
-#include "lv2/Scale.h"
+#include "instrument/Pace.h"
+#include "instrument/Scale.h"
 #include "module/gremmelEngine.h"
 
 namespace {

@@ -1,13 +1,13 @@
-#include "lv2/gremmelUIWindow.h"
+#include "lv2/ui/gremmelUIWindow.h"
 
 #include <FL/Fl.H>
 
 #include "framework/TavrinPluginGUI.h"
-#include "lv2/Refusal.h"
-#include "lv2/gremmelPorts.h"
-#include "lv2/gremmelUI.h"
-#include "lv2/gremmelUIModel.h"
-#include "lv2/gremmelUIStrip.h"
+#include "instrument/Refusal.h"
+#include "lv2/shared/gremmelPorts.h"
+#include "lv2/ui/gremmelUI.h"
+#include "lv2/ui/gremmelUIModel.h"
+#include "lv2/ui/gremmelUIStrip.h"
 #include "widgets/Fl_DragBar.H"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "lv2/Scale.h"
+#include "instrument/Scale.h"
 
 #include <algorithm>
 #include <cmath>

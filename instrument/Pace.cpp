@@ -1,11 +1,11 @@
-#include "lv2/Pace.h"
+#include "instrument/Pace.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
 
-#include "lv2/TransportSync.h"
+#include "instrument/TransportSync.h"
 #include "module/gremmelEngine.h"
 
 namespace {

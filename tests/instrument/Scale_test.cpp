@@ -1,6 +1,6 @@
 // Scales: the note pointer counts degrees of a key, folded into a range. The in-scale sets
 // here are written out apart from the class's own tables.
-#include "lv2/Scale.h"
+#include "instrument/Scale.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Paces in musical terms, the own tempo's grid over blocks, and the first patterns of a
 // fresh instance.
-#include "lv2/Pace.h"
+#include "instrument/Pace.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 
 #include <lv2/atom/atom.h>
 
-#include "lv2/gremmelURIs.h"
+#include "lv2/shared/gremmelURIs.h"
 
 class AtomReader {
 public:

@@ -6,11 +6,11 @@
 set(GREMMEL_UI_DIR ${CMAKE_CURRENT_LIST_DIR})
 add_library(gremmel_lv2_ui MODULE
   ${GREMMEL_UI_DIR}/gremmelUI.cpp ${GREMMEL_UI_DIR}/gremmelUIWindow.cpp ${GREMMEL_UI_DIR}/gremmelUIStrip.cpp
-  ${GREMMEL_UI_DIR}/TriggerPulse.cpp ${GREMMEL_UI_DIR}/AtomReader.cpp)
+  ${GREMMEL_UI_DIR}/TriggerPulse.cpp ${GREMMEL_UI_DIR}/../shared/AtomReader.cpp)
 set_target_properties(gremmel_lv2_ui PROPERTIES PREFIX "" OUTPUT_NAME gremmel_ui
   LIBRARY_OUTPUT_DIRECTORY ${GREMMEL_BUNDLE}
   LINK_DEPENDS ${GREMMEL_UI_DIR}/gremmel_ui.map)
 target_link_libraries(gremmel_lv2_ui PRIVATE gremmel_module gremmel_instrument gremmel_refusal)
 target_link_options(gremmel_lv2_ui PRIVATE -Wl,--version-script=${GREMMEL_UI_DIR}/gremmel_ui.map
   -Wl,-z,nodelete -Wl,--no-undefined)
-configure_file(${GREMMEL_UI_DIR}/gremmel_ui.ttl ${GREMMEL_BUNDLE}/gremmel_ui.ttl COPYONLY)
+configure_file(${GREMMEL_UI_DIR}/../bundle/gremmel_ui.ttl ${GREMMEL_BUNDLE}/gremmel_ui.ttl COPYONLY)

@@ -13,9 +13,9 @@
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
-#include "lv2/HostNumber.h"
-#include "lv2/MapCheck.h"
-#include "lv2/gremmelLV2.h"
+#include "instrument/HostNumber.h"
+#include "lv2/shared/MapCheck.h"
+#include "lv2/dsp/gremmelLV2.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "lv2/TriggerPulse.h"
+#include "lv2/ui/TriggerPulse.h"
 
 bool TriggerPulse::Next(Clock::time_point Now, float &Value) {
     if (Now - Since < HoldTime) return false;
