@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Writes docs/gremmel-lv2-jalv.png: the plug-in's UI inside jalv.gtk3, on a private X server
-# with a JACK dummy server, after three presses of "+" so the displays show grown patterns,
-# cut to jalv's window. Both servers and jalv are stopped by their pids.
+# with a JACK dummy server, after three presses of "Push" so the patterns have grown, cut to
+# jalv's window. The UI says where its widgets are (GREMMEL_UI_DUMP). Both servers and jalv
+# are stopped by their pids.
 # Usage: scripts/lv2-screenshot.sh [build dir] [output png]
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,7 +37,8 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 
-jalv.gtk3 urn:gremmel:midi >"$dir/jalv.log" 2>&1 &
+mkdir "$dir/dump"
+GREMMEL_UI_DUMP="$dir/dump" jalv.gtk3 urn:gremmel:midi >"$dir/jalv.log" 2>&1 &
 jalv=$!
 win=
 for _ in $(seq 1 100); do
@@ -44,20 +46,21 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 [ -n "$win" ] || { echo "lv2-screenshot.sh: jalv's window did not appear" >&2; cat "$dir/jalv.log" >&2; exit 1; }
-eval "$(xdotool getwindowgeometry --shell "$win")"
-# The plug-in window (the module window of 223 x 242, its refusal line of 14 and the strip
-# below them, 98 high) is the 223 x 354 window inside jalv's, below its menu bar.
-at=$(xwininfo -tree -id "$win" | awk '/223x354\+/ { p = $NF } END { print p }')
-[ -n "$at" ] || { echo "lv2-screenshot.sh: no module window inside jalv's" >&2; exit 1; }
-ux=$(echo "$at" | cut -d+ -f2)
-uy=$(echo "$at" | cut -d+ -f3)
+# The plug-in's window: the one X window the UI described.
+ui=
+for _ in $(seq 1 100); do
+  ui=$(ls "$dir/dump" 2>/dev/null | grep -v part | head -n1) && [ -n "$ui" ] && break
+  sleep 0.1
+done
+[ -n "$ui" ] || { echo "lv2-screenshot.sh: the UI described no window" >&2; cat "$dir/jalv.log" >&2; exit 1; }
 sleep 0.5
-
-# "+" is the 29 x 28 button at (97, 22) in the module window.
+# "Push": its box from the description, clicked in its middle.
+read -r px py pw ph < <(awk '/ text Push$/ { print $2, $3, $4, $5 }' "$dir/dump/$ui")
 for _ in 1 2 3; do
-  xdotool mousemove $((ux + 111)) $((uy + 36)) click 1
+  xdotool mousemove --window "$ui" $((px + pw / 2)) $((py + ph / 2)) click 1
   sleep 0.3
 done
+eval "$(xdotool getwindowgeometry --shell "$win")"
 xdotool mousemove $((X + WIDTH + 20)) $((Y + HEIGHT + 20))
 sleep 0.5
 import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out"

@@ -55,7 +55,8 @@ trap 'forward TERM 15' TERM
 trap 'forward INT 2' INT
 trap 'forward HUP 1' HUP
 
-"$server" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+# Room for the plug-ins' window at twice its size, beside a host's own.
+"$server" -displayfd 3 -screen 0 2048x1536x24 -nolisten tcp -noreset \
   </dev/null >/dev/null 2>"$dir/xvfb.log" 3>"$dir/display" &
 xpid=$!
 for _ in $(seq 1 200); do

@@ -493,8 +493,8 @@ void gremmelLV2::WriteNotify() {
     if (!Forge) return;
     LV2_Atom_Forge &f = *Forge;
     // Room for the whole report is checked first, so none is left half written: an event's
-    // time, the object header, and seven keys with atoms of up to 16 bytes.
-    constexpr uint32_t StatusRoom = sizeof(int64_t) + sizeof(LV2_Atom_Object) + 7 * (2 * sizeof(uint32_t) + 16);
+    // time, the object header, and eight keys with atoms of up to 16 bytes.
+    constexpr uint32_t StatusRoom = sizeof(int64_t) + sizeof(LV2_Atom_Object) + 8 * (2 * sizeof(uint32_t) + 16);
     if (StatusDirty && f.size - f.offset >= StatusRoom) {
         LV2_Atom_Forge_Frame Object;
         if (lv2_atom_forge_frame_time(&f, 0) && lv2_atom_forge_object(&f, &Object, 0, URIs.StatusType)) {
@@ -511,7 +511,12 @@ void gremmelLV2::WriteNotify() {
             lv2_atom_forge_key(&f, URIs.RefusedKey);
             lv2_atom_forge_int(&f, static_cast<int32_t>(Exchange.Refused()));
             lv2_atom_forge_key(&f, URIs.RefusalKey);
-            if (lv2_atom_forge_int(&f, Exchange.LastRefusal())) StatusDirty = false;
+            lv2_atom_forge_int(&f, Exchange.LastRefusal());
+            lv2_atom_forge_key(&f, URIs.PositionKey);
+            if (lv2_atom_forge_int(&f, Live.Position)) {
+                StatusDirty = false;
+                ReportedPosition = Live.Position;
+            }
             lv2_atom_forge_pop(&f, &Object);
         }
     }
@@ -593,6 +598,8 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     const bool NewPatterns = Exchange.NewPatterns(), NewRefusal = Exchange.NewRefusal();
     if (NewPatterns) MarkAll();
     if (NewRefusal) StatusDirty = true;
+    // The playing step goes to a UI that listens, at most once a block.
+    if (UiListening && Live.Position != ReportedPosition) StatusDirty = true;
     // The reports change only with the patterns, the pattern selected and the refusals, so
     // a block that moved only the clock writes the values it had. (A pattern's length and
     // the count are far below 2^63: converted as signed, which is one instruction.)

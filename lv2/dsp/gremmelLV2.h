@@ -194,6 +194,7 @@ private:
     bool StatusDirty = true;
     unsigned PatternsDirty = 0;  // bit i: pattern i is to be sent to the UI
     bool UiListening = false;    // a UI has sent a Request since instantiation
+    int ReportedPosition = -1;   // the player's position the last status carried
     // The last note played, in volts per octave from middle C, and the frame of this block
     // up to which pitch_out holds it.
     float Pitch = 0.0f;

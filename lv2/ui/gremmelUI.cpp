@@ -5,6 +5,7 @@
 
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
+#include <lv2/options/options.h>
 
 #include "lv2/shared/AtomReader.h"
 #include "lv2/shared/MapCheck.h"
@@ -13,7 +14,7 @@
 #include <FL/x.H>
 
 #include "lv2/shared/gremmelPorts.h"
-#include "lv2/ui/gremmelUIStrip.h"
+#include "lv2/ui/WidgetDump.h"
 #include "lv2/ui/gremmelUIWindow.h"
 
 namespace {
@@ -78,6 +79,7 @@ LV2UI_Handle OnInstantiate(const LV2UI_Descriptor *, const char *PluginUri, cons
     const LV2_URID_Map *Map = nullptr;
     unsigned long Parent = 0;
     const LV2UI_Resize *Resize = nullptr;
+    const LV2_Options_Option *Options = nullptr;
     for (int i = 0; Features && Features[i]; ++i) {
         const LV2_Feature *f = Features[i];
         if (!std::strcmp(f->URI, LV2_URID__map))
@@ -86,8 +88,20 @@ LV2UI_Handle OnInstantiate(const LV2UI_Descriptor *, const char *PluginUri, cons
             Parent = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(f->data));
         else if (!std::strcmp(f->URI, LV2_UI__resize))
             Resize = static_cast<const LV2UI_Resize *>(f->data);
+        else if (!std::strcmp(f->URI, LV2_OPTIONS__options))
+            Options = static_cast<const LV2_Options_Option *>(f->data);
     }
     if (!Map || !Write) return nullptr;
+    // The host's scale factor for its screen, a float, if it says one.
+    double Scale = 0.0;
+    const LV2_URID ScaleKey = Map->map(Map->handle, LV2_UI__scaleFactor),
+                   FloatType = Map->map(Map->handle, LV2_ATOM__Float);
+    for (const LV2_Options_Option *o = Options; o && o->key; ++o)
+        if (o->key == ScaleKey && o->type == FloatType && o->size == sizeof(float) && o->value) {
+            float v;
+            std::memcpy(&v, o->value, sizeof v);
+            if (v >= 0.5f && v <= 4.0f) Scale = v;
+        }
     // Every URI the UI uses must map: URID 0 would send messages of no type.
     MapCheck Check(Map);
     gremmelURIs Needed;
@@ -97,7 +111,7 @@ LV2UI_Handle OnInstantiate(const LV2UI_Descriptor *, const char *PluginUri, cons
     if (Parent && !IsWindow(Parent)) return nullptr;
     try {
         const bool Cv = PluginUri && !std::strcmp(PluginUri, GREMMEL_URI_CV);
-        gremmelUI *UI = new gremmelUI(Write, Controller, Map, Parent, Resize, Cv);
+        gremmelUI *UI = new gremmelUI(Write, Controller, Map, Parent, Resize, Cv, Scale);
         if (Widget) *Widget = Parent ? reinterpret_cast<LV2UI_Widget>(static_cast<uintptr_t>(UI->WindowId())) : nullptr;
         return UI;
     } catch (...) {
@@ -151,13 +165,13 @@ extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor *lv2ui_descriptor(uint32_t I
 }
 
 gremmelUI::gremmelUI(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2_URID_Map *map,
-                     unsigned long parent, const LV2UI_Resize *resize, bool cv)
-    : Write(write), Controller(controller), Cv(cv), Window(nullptr), Parent(parent),
+                     unsigned long parent, const LV2UI_Resize *resize, bool cv, double scale)
+    : Write(write), Controller(controller), Cv(cv), Window(nullptr), Parent(parent), Resize(resize),
       Closed(false), Triggers{TriggerPulse(gremmelPorts::Push), TriggerPulse(gremmelPorts::Clear),
                               TriggerPulse(gremmelPorts::Breed), TriggerPulse(gremmelPorts::Undo),
                               TriggerPulse(gremmelPorts::Redo)} {
     URIs.Map(map);
-    Window = new gremmelUIWindow(this, &Model, Parent != 0);
+    Window = new gremmelUIWindow(this, &Model, scale);
     if (Parent) {
         // Shown unmanaged, so no window manager frames it in the moment before it moves
         // into the host's window.
@@ -165,9 +179,14 @@ gremmelUI::gremmelUI(LV2UI_Write_Function write, LV2UI_Controller controller, co
         Window->show();
         XReparentWindow(fl_display, fl_xid(Window), static_cast<::Window>(Parent), 0, 0);
         XFlush(fl_display);
-        if (resize) resize->ui_resize(resize->handle, Window->w(), Window->h());
+        Resized();
+        WidgetDump::Write(Window);
     }
     SendRequest();
+}
+
+void gremmelUI::Resized() {
+    if (Parent && Resize && Window) Resize->ui_resize(Resize->handle, Window->w(), Window->h());
 }
 
 gremmelUI::~gremmelUI() {
@@ -201,7 +220,7 @@ void gremmelUI::PortEvent(uint32_t Port, uint32_t Size, uint32_t Format, const v
     if (Format == 0 && Size == sizeof(float) && Buffer && Port != gremmelPorts::Notify) {
         float v;
         std::memcpy(&v, Buffer, sizeof v);
-        Window->Strip->Show(Port, v);
+        Window->ShowPort(Port, v);
         return;
     }
     if (Port != gremmelPorts::Notify || Format != URIs.AtomEventTransfer) return;
@@ -222,21 +241,29 @@ void gremmelUI::ReadPattern(const LV2_Atom_Object *o) {
     const char *s = nullptr;
     std::size_t Length = 0;
     if (!Read.Int(Index, n) || !Read.String(Text, s, Length) || n < 0 || n > 3) return;
-    std::string &Pattern = Model.Patterns[n];
-    Pattern.assign(s, Length);
-    Window->SetDisplayText(n, Pattern);
+    const LV2_Atom *Size;
+    AtomReader::Get(o, {{URIs.SizeKey, &Size}});
+    // A report without its length (or a length shorter than its text) is as long as its text.
+    const double Said = Read.Number(Size);
+    const long long Whole = Said >= double(Length) && Said < 1e12 ? static_cast<long long>(Said) : static_cast<long long>(Length);
+    Model.Patterns[n].assign(s, Length);
+    Model.Sizes[n] = Whole;
+    ++Model.Versions[n];
+    Model.Changed = true;
 }
 
 void gremmelUI::ReadStatus(const LV2_Atom_Object *o) {
     const AtomReader Read(URIs);
-    const LV2_Atom *Current, *Generations, *Speed, *Mutation, *NoteCut, *Refused, *Refusal;
-    AtomReader::Get(o, {{URIs.CurrentKey, &Current},
+    const LV2_Atom *Current, *Generations, *Speed, *Mutation, *NoteCut, *Refused, *Refusal, *Position;
+    AtomReader::Get(o, {{URIs.PositionKey, &Position},
+                        {URIs.CurrentKey, &Current},
                         {URIs.GenerationsKey, &Generations},
                         {URIs.SpeedKey, &Speed},
                         {URIs.MutationKey, &Mutation},
                         {URIs.NoteCutKey, &NoteCut},
                         {URIs.RefusedKey, &Refused},
                         {URIs.RefusalKey, &Refusal}});
+    const gremmelUIModel Before = Model;
     int32_t i;
     if (Read.Int(Current, i)) Model.Current = i;
     if (Read.Int(Generations, i)) Model.Generations = i;
@@ -245,13 +272,24 @@ void gremmelUI::ReadStatus(const LV2_Atom_Object *o) {
     Read.Flag(NoteCut, Model.NoteCut);
     if (Read.Int(Refused, i)) Model.Refused = i;
     if (Read.Int(Refusal, i)) Model.Refusal = i;
-    // The window reads the model back on its next draw.
-    Model.Changed = true;
-    Window->redraw();
+    if (Read.Int(Position, i)) Model.Position = i;
+    if (Model.Statuses++ > 0 && Model.Generations != Before.Generations) Model.WasGenerations = Before.Generations;
+    // Most statuses only move the playing step, which is all that is drawn again then.
+    if (Model.Current != Before.Current || Model.Generations != Before.Generations || Model.Speed != Before.Speed ||
+        Model.Mutation != Before.Mutation || Model.NoteCut != Before.NoteCut || Model.Refused != Before.Refused ||
+        Model.Refusal != Before.Refusal)
+        Model.Changed = true;
+    else if (Model.Position != Before.Position)
+        Model.Moved = true;
 }
 
 int gremmelUI::Idle() {
     SendDueTriggers();
+    const auto Now = std::chrono::steady_clock::now();
+    if ((Model.Changed || Model.Moved) && Now - Refreshed >= std::chrono::seconds(1) / RefreshRate) {
+        Refreshed = Now;
+        Window->Refresh();
+    }
     Fl::check();
     return Closed ? 1 : 0;
 }
@@ -262,6 +300,7 @@ void gremmelUI::Show() {
         XMapWindow(fl_display, fl_xid(Window));
     else
         Window->show();
+    WidgetDump::Write(Window);
 }
 
 // An embedded window is only unmapped: the host holds its id.

@@ -1,11 +1,14 @@
-// One open LV2 UI of a gremmel plug-in: the module window (gremmelUIWindow) and the model
-// it shows, which only the plug-in's notify reports fill (gremmelUIModel). Controls go to the
-// plug-in as port writes, command presses as trigger pulses (TriggerPulse), and on opening
-// the UI asks the plug-in for everything. Embedded under the host's ui:parent window, or a
-// window of its own through the show interface; the host's idle calls run the toolkit.
+// One open LV2 UI of a gremmel plug-in: its window (gremmelUIWindow) and the model it shows,
+// which the plug-in's notify reports and the host's port events fill (gremmelUIModel).
+// Controls go to the plug-in as port writes, command presses as trigger pulses
+// (TriggerPulse), and on opening the UI asks the plug-in for everything. Embedded under the
+// host's ui:parent window, or a window of its own through the show interface; the host's
+// idle calls run the toolkit, and the window is drawn again only when something changed, at
+// most RefreshRate times a second.
 // The UI owns its window and model; the host owns the UI and calls it on one thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include <lv2/ui/ui.h>
@@ -19,9 +22,10 @@ class gremmelUIWindow;
 class gremmelUI {
 public:
     // parent is the host's X window to embed in, 0 for a window of its own; cv: attached to
-    // the CV plug-in, whose later ports have other indices (gremmelPorts::Extra).
+    // the CV plug-in, whose later ports have other indices (gremmelPorts::Extra); scale: the
+    // host's ui:scaleFactor, 0 when it gave none.
     gremmelUI(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2_URID_Map *map, unsigned long parent,
-              const LV2UI_Resize *resize, bool cv);
+              const LV2UI_Resize *resize, bool cv, double scale = 0.0);
     ~gremmelUI();
     gremmelUI(const gremmelUI &) = delete;
     gremmelUI &operator=(const gremmelUI &) = delete;
@@ -39,6 +43,12 @@ public:
     void PressTrigger(uint32_t Port);
     // The X window handed to the host as the UI's widget.
     unsigned long WindowId();
+    // The window took another size: an embedding host is told.
+    void Resized();
+    // A control of the window wrote its port: the window reads the controls back.
+    void ControlsMoved() { Model.Changed = true; }
+
+    static constexpr int RefreshRate = 60;
 
     static const LV2UI_Descriptor Descriptor;
 
@@ -49,7 +59,9 @@ public:
     gremmelUIModel Model;
     gremmelUIWindow *Window;
     unsigned long Parent;
+    const LV2UI_Resize *Resize;
     bool Closed;
+    std::chrono::steady_clock::time_point Refreshed{};
     TriggerPulse Triggers[5];
 
 private:

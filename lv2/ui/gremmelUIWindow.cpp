@@ -1,62 +1,247 @@
 #include "lv2/ui/gremmelUIWindow.h"
 
-#include <FL/Fl.H>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 
-#include "framework/TavrinPluginGUI.h"
+#include "instrument/Pace.h"
 #include "instrument/Refusal.h"
 #include "lv2/shared/gremmelPorts.h"
+#include "lv2/ui/PianoRoll.h"
+#include "lv2/ui/WidgetDump.h"
+#include "lv2/ui/WindowPorts.h"
 #include "lv2/ui/gremmelUI.h"
+#include "lv2/ui/gremmelUIControls.h"
 #include "lv2/ui/gremmelUIModel.h"
-#include "lv2/ui/gremmelUIStrip.h"
-#include "widgets/Fl_DragBar.H"
+// After the headers above: the text display brings Xlib, whose None and Status macros
+// would rename their names.
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Display.H>
 
 namespace {
 
-template <class W>
-void Rebind(W *w, void (*cb)(W *, void *)) {
-    w->callback(reinterpret_cast<Fl_Callback *>(cb), w->user_data());
+constexpr int Margin = 6, Left = 344, FontSize = 12, Bar = 22;
+constexpr double Sizes[] = {1.0, 1.5, 2.0};
+const char *const CommandLabels[5] = {"Push", "Clear", "Breed", "Undo", "Redo"};
+const uint32_t CommandPorts[5] = {gremmelPorts::Push, gremmelPorts::Clear, gremmelPorts::Breed, gremmelPorts::Undo,
+                                  gremmelPorts::Redo};
+
+// A count in few characters: 1234, 123 k, 67 M.
+std::string Short(long long n) {
+    char b[32];
+    if (n < 10000)
+        std::snprintf(b, sizeof b, "%lld", n);
+    else if (n < 10000000)
+        std::snprintf(b, sizeof b, "%lld k", n / 1000);
+    else
+        std::snprintf(b, sizeof b, "%lld M", n / 1000000);
+    return b;
 }
 
-// Every control sits in Panel, whose user data is the window (as gremmelGUI).
-gremmelUIWindow *WindowOf(Fl_Widget *o) {
-    return static_cast<gremmelUIWindow *>(static_cast<gremmelGUI *>(o->parent()->user_data()));
+std::string Bars(long long Steps, int PerBar) {
+    if (PerBar <= 0) return "";
+    const long long Whole = Steps / PerBar, Rest = Steps % PerBar;
+    if (Whole == 0) return "under 1 bar";
+    std::string s = Short(Whole) + (Whole == 1 ? " bar" : " bars");
+    if (Rest && Whole < 10000) s += " + " + std::to_string(Rest);
+    return s;
+}
+
+Fl_Box *Line(ScaledLayout &Layout, int x, int y, int w, int h, Fl_Font Font = FL_HELVETICA) {
+    Fl_Box *b = new Fl_Box(x, y, w, h);
+    b->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+    b->labelfont(Font);
+    Layout.Add(b, x, y, w, h, FontSize);
+    return b;
+}
+
+Fl_Button *Button(ScaledLayout &Layout, int x, int y, int w, int h, const char *Label) {
+    Fl_Button *b = new Fl_Button(x, y, w, h, Label);
+    Layout.Add(b, x, y, w, h, FontSize);
+    return b;
 }
 
 }  // namespace
 
-// The module window's name and size, and a line more.
-gremmelUIWindow::gremmelUIWindow(gremmelUI *u, gremmelUIModel *m, bool embedded)
-    : gremmelGUI(ModuleWidth, ModuleHeight + LineHeight, "gremmel"), UI(u), Model(m), Strip(nullptr),
-      Embedded(embedded) {
-    Panel->begin();
-    RefusalLine = new Fl_Box(6, ModuleHeight - 2, ModuleWidth - 12, LineHeight);
-    RefusalLine->box(FL_NO_BOX);
-    RefusalLine->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
-    RefusalLine->labelsize(10);
-    RefusalLine->labelcolor(FL_RED);
-    Panel->end();
-    Rebind(NoteCutButton, cb_NoteCut);
-    Rebind(SpeedSlider, cb_Speed);
-    Rebind(MutationSlider, cb_Mutation);
-    for (Fl_Button *b : SelectButton) Rebind(b, cb_Select);
-    Rebind(BreedButton, cb_Breed);
-    Rebind(PushButton, cb_Push);
-    Rebind(ClearButton, cb_Clear);
-    Rebind(HideButton, cb_Hide);
-    // The module's widgets keep their places as the window grows by the strip.
-    resizable(nullptr);
-    const int Module = h();
-    size(w(), Module + gremmelUIStrip::Height);
-    begin();
-    Strip = new gremmelUIStrip(0, Module, w(), UI);
+gremmelUIWindow::gremmelUIWindow(gremmelUI *u, gremmelUIModel *m, double HostScale)
+    : Fl_Double_Window(Width, Height, "gremmel"), UI(u), Model(m) {
+    // The small ones' labels point at their strings, which live as long as the window.
+    Fl_Box *Name = Line(Layout, Margin, Margin, 200, Bar, FL_HELVETICA_BOLD);
+    Name->label(UI->Cv ? "gremmel (CV)" : "gremmel (MIDI)");
+    Size = nullptr;
+    if (HostScale <= 0.0) {
+        Fl_Box *SizeLabel = Line(Layout, 600, Margin, 42, Bar);
+        SizeLabel->label("Size");
+        Size = new Fl_Choice(644, Margin, 72, Bar);
+        Size->add("1x|1.5x|2x");
+        Size->value(0);
+        Size->callback(OnSize, this);
+        Layout.Add(Size, 644, Margin, 72, Bar, FontSize, [this](int s) { Size->textsize(s); });
+    }
+    View = Button(Layout, 724, Margin, 84, Bar, "Symbols");
+    View->callback(OnView, this);
+    Fl_Button *Close = Button(Layout, 814, Margin, 76, Bar, "Close");
+    Close->callback(OnClose, this);
+
+    Header = Line(Layout, Margin, 32, Left, 32);
+    Header->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE);
+    Roll = new PianoRoll(Margin, 66, Left, 160, false);
+    Layout.Add(Roll, Margin, 66, Left, 160, FontSize);
+    Text = new Fl_Text_Buffer;
+    Symbols = new Fl_Text_Display(Margin, 66, Left, 160);
+    Symbols->buffer(Text);
+    // A face in which "O" (a note) and "0" (a rest) differ.
+    Symbols->textfont(FL_COURIER);
+    Symbols->wrap_mode(Fl_Text_Display::WRAP_AT_BOUNDS, 0);
+    Symbols->hide();
+    Layout.Add(Symbols, Margin, 66, Left, 160, FontSize, [this](int s) {
+        Symbols->textsize(s + 1);
+        Symbols->scrollbar_width(s + 2);
+    });
+    for (int i = 0; i < 4; ++i) {
+        Small[i] = new PianoRoll(Margin + 87 * i, 232, 82, 64, true);
+        Small[i]->callback(OnSelect, this);
+        Layout.Add(Small[i], Margin + 87 * i, 232, 82, 64, FontSize);
+    }
+    for (int i = 0; i < 5; ++i) {
+        Commands[i] = Button(Layout, Margin + 70 * i, 302, 64, 24, CommandLabels[i]);
+        Commands[i]->callback(OnCommand, this);
+    }
+    Message = Line(Layout, Margin, 332, Left, 20);
+    for (int i = 0; i < 4; ++i) Outputs[i] = Line(Layout, Margin + (i % 2) * 174, 356 + (i / 2) * 22, 170, 20);
+
+    Controls = new gremmelUIControls(UI, Layout, Margin + Left + 12, 32, 258);
     end();
+    resizable(nullptr);
+    SetScale(HostScale > 0.0 ? HostScale : 1.0);
+}
+
+gremmelUIWindow::~gremmelUIWindow() {
+    // The display goes with the window, the buffer it shows after it.
+    delete Symbols;
+    delete Text;
+    delete Controls;
+}
+
+void gremmelUIWindow::SetScale(double s) {
+    Scaled = std::clamp(s, 0.5, 4.0);
+    size(ScaledLayout::At(Scaled, Width), ScaledLayout::At(Scaled, Height));
+    Layout.Apply(Scaled);
+    UI->Resized();
+    Model->Changed = true;
+    Refresh();
+}
+
+int gremmelUIWindow::StepsPerBar() const {
+    using namespace gremmelPorts;
+    const bool Sync = Controls->Value(gremmelPorts::Sync) > 0.5f;
+    const bool Tempo = Controls->Value(Extra(PaceMode, UI->Cv)) == float(PaceTempo);
+    if (!Sync && !Tempo) return 0;
+    // Four beats a bar: the host's own bar length does not reach the UI.
+    return static_cast<int>(std::lround(4.0 / Pace::DivisionBeats(int(Controls->Value(Division)))));
+}
+
+std::string gremmelUIWindow::Steps(int i) const {
+    const PatternPicture &p = Pictures[i];
+    if (!p.Known()) return "";
+    return Short(p.PassSteps()) + (p.PassSteps() == 1 ? " step" : " steps");
+}
+
+void gremmelUIWindow::Refresh() {
+    const int Current = Model->Current >= 0 && Model->Current < 4 ? Model->Current : -1;
+    const int Position = Current >= 0 && Pictures[Current].Known() ? Model->Position : -1;
+    Roll->Playing(Position);
+    Model->Moved = false;
+    if (!Model->Changed) return;
+    Model->Changed = false;
+
+    using namespace gremmelPorts;
+    const bool Cv = UI->Cv;
+    // The settings the status carries, shown when a status changed them: a control just moved
+    // keeps its value until the plug-in's report of it.
+    const float Reported[3] = {Model->Speed, float(Model->Mutation), Model->NoteCut ? 1.0f : 0.0f};
+    const uint32_t ReportedPorts[3] = {Speed, Mutation, NoteCut};
+    for (int k = 0; k < 3; ++k)
+        if (!(Reported[k] == StatusShown[k])) {
+            StatusShown[k] = Reported[k];
+            Controls->Show(ReportedPorts[k], Reported[k]);
+        }
+    Keys.Set(int(Controls->Value(Extra(ScaleType, Cv))), int(Controls->Value(Extra(Root, Cv))),
+             int(Controls->Value(Extra(Low, Cv))), int(Controls->Value(Extra(High, Cv))));
+    const int ScaleKey = ((Keys.Type * 12 + Keys.Root) * 128 + Keys.Low) * 128 + Keys.High;
+    const int PerBar = StepsPerBar();
+    for (int i = 0; i < 4; ++i) {
+        if (PictureVersions[i] != Model->Versions[i] || PictureScale[i] != ScaleKey) {
+            Pictures[i].Update(Model->Patterns[i], Model->Sizes[i], Keys);
+            PictureVersions[i] = Model->Versions[i];
+            PictureScale[i] = ScaleKey;
+        }
+        const PatternPicture &p = Pictures[i];
+        SmallText[i] = Steps(i);
+        if (p.Known() && PerBar > 0) SmallText[i] += "\n" + Bars(p.PassSteps(), PerBar);
+        Small[i]->label(SmallText[i].c_str());
+        Small[i]->Show(&p, 0);
+        Small[i]->Selected(i == Current);
+    }
+    Roll->Show(Current >= 0 ? &Pictures[Current] : nullptr, PerBar);
+    Roll->Playing(Position);
+
+    HeaderText.clear();
+    if (Current >= 0 && Pictures[Current].Known()) {
+        const PatternPicture &p = Pictures[Current];
+        HeaderText = "Pattern " + std::to_string(Current + 1) + ": " + Steps(Current) + " a pass";
+        if (PerBar > 0) HeaderText += ", " + Bars(p.PassSteps(), PerBar);
+        std::string Second;
+        if (p.PassSteps() > p.Steps()) Second = "the first " + std::to_string(p.Steps()) + " steps drawn";
+        if (!p.Plays()) Second += std::string(Second.empty() ? "" : "; ") + "silent: it does not play";
+        if (!Second.empty()) HeaderText += "\n" + Second;
+    }
+    Header->label(HeaderText.c_str());
+    if (Current >= 0 && (TextPattern != Current || TextVersion != Model->Versions[Current])) {
+        Text->text(Model->Patterns[Current].c_str());
+        TextPattern = Current;
+        TextVersion = Model->Versions[Current];
+    }
+    Words();
+    redraw();
+    WidgetDump::Write(this);
+}
+
+void gremmelUIWindow::Words() {
+    const int Current = Model->Current, Generations = Model->Generations, WasGenerations = Model->WasGenerations;
+    if (Model->Refusal) {
+        MessageText = Refusal::Text(Model->Refusal);
+        Message->labelcolor(FL_RED);
+    } else if (WasGenerations >= 0) {
+        MessageText = "Generation " + std::to_string(Generations) + " (was " + std::to_string(WasGenerations) + ")";
+        if (Current >= 0 && Current < 4 && Pictures[Current].Known())
+            MessageText += ": pattern " + std::to_string(Current + 1) + " is " + Steps(Current);
+        Message->labelcolor(FL_FOREGROUND_COLOR);
+    } else {
+        MessageText.clear();
+    }
+    Message->label(MessageText.c_str());
+    const bool Known = Current >= 0 && Current < 4 && Pictures[Current].Known();
+    OutputText[0] = "Generations: " + std::to_string(Model->Generations);
+    OutputText[1] = "Length: " + (Known ? Short(Model->Sizes[Current]) + " symbols" : std::string("-"));
+    OutputText[2] = "Refused: " + (Model->Refused == 0 ? std::string("none")
+                                   : Model->Refused == 1 ? std::string("once")
+                                                         : Short(Model->Refused) + " times");
+    OutputText[3] = std::string("Plays: ") + (!Known ? "-" : Pictures[Current].Plays() ? "yes" : "no, silent");
+    for (int i = 0; i < 4; ++i) Outputs[i]->label(OutputText[i].c_str());
+}
+
+void gremmelUIWindow::ShowPort(uint32_t Port, float Value) {
+    Controls->Show(Port, Value);
+    Model->Changed = true;
 }
 
 int gremmelUIWindow::handle(int event) {
-    // Inside a host's window the host places the module window: a press on the drag bar
-    // is taken here so it moves nothing. "X" on the bar still gets its press.
-    if (Embedded && event == FL_PUSH && Fl::event_inside(DragBar) && !Fl::event_inside(HideButton)) return 1;
-    // The harness window's keys, sent to the plug-in's undo and redo triggers.
+    // Ctrl+Z and Ctrl+Y (or Ctrl+Shift+Z), as in the module's window.
     if ((event == FL_KEYBOARD || event == FL_SHORTCUT) && Fl::event_state(FL_CTRL) &&
         !Fl::event_state(FL_ALT | FL_META)) {
         const int Key = Fl::event_key();
@@ -69,76 +254,45 @@ int gremmelUIWindow::handle(int event) {
             return 1;
         }
     }
-    return gremmelGUI::handle(event);
+    return Fl_Double_Window::handle(event);
 }
 
-void gremmelUIWindow::draw() {
-    if (Model->Changed) {
-        Model->Changed = false;
-        UpdateValues();
+void gremmelUIWindow::OnSelect(Fl_Widget *w, void *Data) {
+    gremmelUIWindow *W = static_cast<gremmelUIWindow *>(Data);
+    for (int i = 0; i < 4; ++i)
+        if (W->Small[i] == w) {
+            // Shown at once; the plug-in's status confirms it.
+            W->Model->Current = i;
+            W->Model->Changed = true;
+            W->UI->WriteControl(gremmelPorts::Pattern, float(i));
+            W->Refresh();
+        }
+}
+
+void gremmelUIWindow::OnCommand(Fl_Widget *w, void *Data) {
+    gremmelUIWindow *W = static_cast<gremmelUIWindow *>(Data);
+    for (int i = 0; i < 5; ++i)
+        if (W->Commands[i] == w) W->UI->PressTrigger(CommandPorts[i]);
+}
+
+void gremmelUIWindow::OnView(Fl_Widget *, void *Data) {
+    gremmelUIWindow *W = static_cast<gremmelUIWindow *>(Data);
+    const bool ToSymbols = W->Roll->visible();
+    if (ToSymbols) {
+        W->Roll->hide();
+        W->Symbols->show();
+    } else {
+        W->Symbols->hide();
+        W->Roll->show();
     }
-    Fl_Window::draw();
+    W->View->label(ToSymbols ? "Notes" : "Symbols");
+    W->redraw();
+    WidgetDump::Write(W);
 }
 
-void gremmelUIWindow::UpdateValues() {
-    // The sliders show what the module window shows for the same settings: the speed as
-    // the step time the plug-in keeps, the mutation as a fraction. A slider the user holds
-    // keeps its place: the report may be older than the drag.
-    Fl_Widget *Held = Fl::pushed();
-    if (Held != SpeedSlider) SpeedSlider->value(1.0 - double(static_cast<float>(1.0 - double(Model->Speed))));
-    if (Held != MutationSlider) MutationSlider->value(static_cast<float>(Model->Mutation) * 0.01f);
-    for (Fl_Button *b : SelectButton) b->value(0);
-    // A damaged patch can carry any number: then no pattern is shown as selected.
-    if (Model->Current >= 0 && Model->Current < 4) SelectButton[Model->Current]->value(1);
-    // The plug-in owns NoteCut, so unlike the harness the toggle shows its report too.
-    NoteCutButton->value(Model->NoteCut ? 1 : 0);
-    // A constant text: the label keeps the pointer.
-    RefusalLine->label(Refusal::Text(Model->Refusal));
-    redraw();
+void gremmelUIWindow::OnSize(Fl_Widget *, void *Data) {
+    gremmelUIWindow *W = static_cast<gremmelUIWindow *>(Data);
+    W->SetScale(Sizes[std::clamp(W->Size->value(), 0, 2)]);
 }
 
-void gremmelUIWindow::cb_NoteCut(Fl_Button *o, void *v) { WindowOf(o)->cb_NoteCut_i(o, v); }
-void gremmelUIWindow::cb_NoteCut_i(Fl_Button *o, void *) {
-    UI->WriteControl(gremmelPorts::NoteCut, o->value() ? 1.0f : 0.0f);
-}
-
-void gremmelUIWindow::cb_Speed(Fl_Slider *o, void *v) { WindowOf(o)->cb_Speed_i(o, v); }
-void gremmelUIWindow::cb_Speed_i(Fl_Slider *o, void *) {
-    UI->WriteControl(gremmelPorts::Speed, static_cast<float>(o->value()));
-    // The slider is never dead: moving it picks the pace it drives.
-    const uint32_t Pace = gremmelPorts::Extra(gremmelPorts::PaceMode, UI->Cv);
-    UI->WriteControl(Pace, float(gremmelPorts::PaceSpeed));
-    Strip->Show(Pace, float(gremmelPorts::PaceSpeed));
-}
-
-// The port carries the whole percent the harness would keep: x as a float, times 100,
-// truncated.
-void gremmelUIWindow::cb_Mutation(Fl_Slider *o, void *v) { WindowOf(o)->cb_Mutation_i(o, v); }
-void gremmelUIWindow::cb_Mutation_i(Fl_Slider *o, void *) {
-    const int Percent = static_cast<int>(static_cast<double>(static_cast<float>(o->value())) * 100.0);
-    UI->WriteControl(gremmelPorts::Mutation, static_cast<float>(Percent));
-}
-
-// The same radio group as the harness: the pressed button is lit at once, and the
-// plug-in's report confirms it.
-void gremmelUIWindow::cb_Select(Fl_Button *o, void *v) { WindowOf(o)->cb_Select_i(o, v); }
-void gremmelUIWindow::cb_Select_i(Fl_Button *o, void *v) {
-    for (Fl_Button *b : SelectButton) b->value(0);
-    o->value(1);
-    UI->WriteControl(gremmelPorts::Pattern, static_cast<float>(*static_cast<int *>(v)));
-}
-
-void gremmelUIWindow::cb_Breed(Fl_Button *o, void *v) { WindowOf(o)->cb_Breed_i(o, v); }
-void gremmelUIWindow::cb_Breed_i(Fl_Button *, void *) { UI->PressTrigger(gremmelPorts::Breed); }
-
-void gremmelUIWindow::cb_Push(Fl_Button *o, void *v) { WindowOf(o)->cb_Push_i(o, v); }
-void gremmelUIWindow::cb_Push_i(Fl_Button *, void *) { UI->PressTrigger(gremmelPorts::Push); }
-
-void gremmelUIWindow::cb_Clear(Fl_Button *o, void *v) { WindowOf(o)->cb_Clear_i(o, v); }
-void gremmelUIWindow::cb_Clear_i(Fl_Button *, void *) { UI->PressTrigger(gremmelPorts::Clear); }
-
-// The hide button sits in the window itself, not in Panel.
-void gremmelUIWindow::cb_Hide(Fl_Button *o, void *v) {
-    static_cast<gremmelUIWindow *>(static_cast<TavrinPluginGUI *>(o->parent()))->cb_Hide_i(o, v);
-}
-void gremmelUIWindow::cb_Hide_i(Fl_Button *, void *) { UI->Close(); }
+void gremmelUIWindow::OnClose(Fl_Widget *, void *Data) { static_cast<gremmelUIWindow *>(Data)->UI->Close(); }

@@ -1,52 +1,84 @@
-// The module window as the LV2 UI shows it: gremmelGUI's widgets and looks, with every
-// control rebound to a port write of its gremmelUI, and the values read back from the UI's
-// model of the plug-in, which the plug-in's reports fill. Below the module's layout, which
-// stays as it is, a line says what the plug-in last refused, until the next command; below
-// that the strip of the instrument's controls (gremmelUIStrip).
-// Embedded in a host's window its drag bar does not move it. The UI owns the window and the
-// model; the toolkit owns the widgets.
+// The plug-ins' window. On the left the patterns: the selected one as a piano roll of one
+// pass with the playing step lit (or its symbols, a view to switch to), the four small below
+// it to select from, each with its length in steps and bars and the silent mark, then the
+// commands, a line that says what the last command did or what was refused, and the
+// outputs in words. On the right every control port in its group (gremmelUIControls).
+// Laid out at any scale: the host's ui:scaleFactor, else the size menu's.
+// Embedded in a host's window or a window of its own. The UI owns the window and the model;
+// the window owns the pictures and the layout; the toolkit owns the widgets.
 #pragma once
 
-#include <FL/Fl_Box.H>
+#include <cmath>
+#include <string>
 
-#include "module/gremmelGUI.h"
+#include <FL/Fl_Double_Window.H>
 
+#include "instrument/Scale.h"
+#include "lv2/ui/PatternPicture.h"
+#include "lv2/ui/ScaledLayout.h"
+
+class Fl_Box;
+class Fl_Button;
+class Fl_Choice;
+class Fl_Text_Buffer;
+class Fl_Text_Display;
+class PianoRoll;
 class gremmelUI;
-class gremmelUIStrip;
+class gremmelUIControls;
 struct gremmelUIModel;
 
-class gremmelUIWindow : public gremmelGUI {
+class gremmelUIWindow : public Fl_Double_Window {
 public:
-    gremmelUIWindow(gremmelUI *u, gremmelUIModel *Model, bool embedded);
+    // HostScale: the host's scale factor, 0 when it gave none (then the size menu shows).
+    gremmelUIWindow(gremmelUI *u, gremmelUIModel *Model, double HostScale);
+    ~gremmelUIWindow() override;
 
-    // The module window's size, and the refusal line below it.
-    static constexpr int ModuleWidth = 223, ModuleHeight = 242, LineHeight = 14;
+    // The window's size at scale 1.
+    static constexpr int Width = 896, Height = 404;
 
-    // Draws without a module object: the model says when the values changed.
-    void draw() override;
+    // Reads the model and the controls back into the widgets: all of it when the model or
+    // a control changed, only the playing step when that alone moved.
+    void Refresh();
+    void SetScale(double s);
+    // A port event for a control.
+    void ShowPort(uint32_t Port, float Value);
     int handle(int event) override;
-    void UpdateValues() override;
 
-    static void cb_NoteCut(Fl_Button *o, void *v);
-    void cb_NoteCut_i(Fl_Button *o, void *v);
-    static void cb_Speed(Fl_Slider *o, void *v);
-    void cb_Speed_i(Fl_Slider *o, void *v);
-    static void cb_Mutation(Fl_Slider *o, void *v);
-    void cb_Mutation_i(Fl_Slider *o, void *v);
-    static void cb_Select(Fl_Button *o, void *v);
-    void cb_Select_i(Fl_Button *o, void *v);
-    static void cb_Breed(Fl_Button *o, void *v);
-    void cb_Breed_i(Fl_Button *o, void *v);
-    static void cb_Push(Fl_Button *o, void *v);
-    void cb_Push_i(Fl_Button *o, void *v);
-    static void cb_Clear(Fl_Button *o, void *v);
-    void cb_Clear_i(Fl_Button *o, void *v);
-    static void cb_Hide(Fl_Button *o, void *v);
-    void cb_Hide_i(Fl_Button *o, void *v);
+    gremmelUIControls *Controls;
+
+private:
+    static void OnSelect(Fl_Widget *w, void *Data);
+    static void OnCommand(Fl_Widget *w, void *Data);
+    static void OnView(Fl_Widget *w, void *Data);
+    static void OnSize(Fl_Widget *w, void *Data);
+    static void OnClose(Fl_Widget *w, void *Data);
+    // The bars the steps make under the pace in force, 0 when none applies.
+    int StepsPerBar() const;
+    std::string Steps(int Pattern) const;
+    void Words();
 
     gremmelUI *UI;
     gremmelUIModel *Model;
-    gremmelUIStrip *Strip;
-    bool Embedded;
-    Fl_Box *RefusalLine;
+    ScaledLayout Layout;
+    double Scaled = 1.0;
+    ::Scale Keys;
+    PatternPicture Pictures[4];
+    // What the pictures were worked out from: each text's version and the scale.
+    unsigned PictureVersions[4] = {0, 0, 0, 0};
+    int PictureScale[4] = {-1, -1, -1, -1};
+    unsigned TextVersion = 0;
+    // The speed, mutation and note cut of the status as last shown; NaN: none yet.
+    float StatusShown[3] = {NAN, NAN, NAN};
+    int TextPattern = -1;
+    Fl_Box *Header;
+    PianoRoll *Roll;
+    PianoRoll *Small[4];
+    Fl_Text_Buffer *Text;
+    Fl_Text_Display *Symbols;
+    Fl_Button *View;
+    Fl_Choice *Size;
+    Fl_Button *Commands[5];
+    Fl_Box *Message;
+    Fl_Box *Outputs[4];
+    std::string HeaderText, MessageText, OutputText[4], SmallText[4];
 };

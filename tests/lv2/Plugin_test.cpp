@@ -402,6 +402,32 @@ TEST(LV2Plugin, RequestBringsStatusAndTheFourPatterns) {
     }
 }
 
+// The playing step reaches a UI that listens, once in each block in which it moved: one
+// pass of "O+O-o" is its five symbols and the silent step after them, 0 to 5, then 0 again.
+TEST(LV2Plugin, TheStatusCarriesThePlayersPositionToAUiThatListens) {
+    LilvHost h(GREMMEL_URI_MIDI, Rate);
+    h.PlayAsModule();
+    ASSERT_EQ(h.RestoreText(HostFixtures::GremmelText("O+O-o", "0.05", true)), LV2_STATE_SUCCESS);
+    const LV2_URID Position = Urid(gremmelURIs::PlayerPosition);
+    auto Positions = [&](int Blocks) {
+        std::vector<int> Seen;
+        for (int i = 0; i < Blocks; ++i) {
+            h.Run(256);
+            for (const LilvHost::Object &o : h.Notify)
+                if (o.Type == Urid(gremmelURIs::Status)) Seen.push_back(int(o.Numbers.at(Position)));
+        }
+        return Seen;
+    };
+    // Steps a twentieth of a second apart: ten steps in 96 blocks.
+    EXPECT_LE(Positions(96).size(), 1u) << "no UI listens: only the restore's status";
+    h.AddObject(0, Urid(gremmelURIs::Request));
+    const std::vector<int> Seen = Positions(96);
+    ASSERT_GE(Seen.size(), 10u);
+    for (std::size_t k = 1; k < Seen.size(); ++k) {
+        EXPECT_EQ(Seen[k], (Seen[k - 1] + 1) % 6) << "status " << k;
+    }
+}
+
 TEST(LV2Plugin, LongPatternsReachTheUiCutToTheDisplay) {
     const std::string Long(100000, '.');
     LilvHost h(GREMMEL_URI_MIDI, Rate);

@@ -1,59 +1,101 @@
 // The LV2 UI in a small host of our own on a real X server: embedded under the host's
-// window it shows the module window, asks the plug-in for everything, shows what the
-// plug-in reports, and turns real clicks and keys into port writes (controls as values,
-// commands as 1-then-0 pulses). "X" closes it, several UIs live in one process, and the
-// show interface opens a window of its own.
+// window it shows the plug-ins' window, asks the plug-in for everything, shows what the
+// plug-in reports (the selected pattern's notes as a piano roll with the playing step lit,
+// the four patterns small with the silent mark, what was refused and what a command did, in
+// words), lays every widget out whole at any scale, and turns real clicks and keys into port
+// writes (controls as values, commands as 1-then-0 pulses). "Close" closes it, several UIs
+// live in one process, and the show interface opens a window of its own.
+// Where a widget is comes from the UI's own description of its window (WidgetLayout).
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "instrument/Refusal.h"
+#include "instrument/Scale.h"
 #include "lv2/shared/gremmelPorts.h"
+#include "lv2/ui/PianoRoll.h"
+#include "lv2/ui/WindowPorts.h"
 #include "support/UIHost.h"
 
 namespace {
 
 using xtest::Rgb;
-using xtest::ToRgb;
 namespace P = gremmelPorts;
+using Widget = WidgetLayout::Widget;
 
-const Rgb Green = ToRgb(60);
-const Rgb Lit = ToRgb(86);
+Rgb Of(unsigned rgb) { return Rgb{int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF)}; }
 
-struct Box {
-    int X, Y, W, H;
-    int CX() const { return X + W / 2; }
-    int CY() const { return Y + H / 2; }
-};
-const Box Displays[4] = {{4, 22, 90, 90}, {129, 22, 90, 90}, {4, 147, 90, 90}, {129, 147, 90, 90}};
-const Box Selects[4] = {{94, 92, 20, 20}, {129, 112, 20, 20}, {74, 127, 20, 20}, {109, 147, 20, 20}};
-const Box PushBox{97, 22, 29, 28}, ClearBox{97, 60, 29, 28}, BreedBox{97, 116, 29, 28};
-const Box NoteCutBox{169, 120, 45, 20}, SpeedBox{6, 118, 65, 10}, MutationBox{6, 132, 65, 10};
-const Box RefusalLine{4, 240, 215, 14};
+constexpr int Width = 896, Height = 404;
 
 class UIWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(Host.Ready()) << "cannot load " << UIHost::BundleUi() << ": " << dlerror(); }
 
-    // Opens an embedded UI and waits until its four displays are drawn.
-    UIHost::Instance &OpenDrawn(int x = 40, int y = 40) {
-        UIHost::Instance &ui = Host.Open(true, x, y);
+    // Opens an embedded UI and waits until it is on the screen and has described its window.
+    UIHost::Instance &OpenShown(int x = 40, int y = 40, float scale = 0.0f, const char *plugin = GREMMEL_URI_MIDI) {
+        UIHost::Instance &ui = Host.Open(true, x, y, scale, plugin);
         EXPECT_NE(ui.Handle, nullptr);
-        EXPECT_TRUE(Host.IdleUntil([&] { return Greenness(ui, 0) > 0.9 && Greenness(ui, 3) > 0.9; }));
+        EXPECT_TRUE(Host.IdleUntil([&] { return Host.Viewable(ui.Widget) && Layout(ui).Width > 0; }));
         return ui;
     }
-    xtest::Image Grab(UIHost::Instance &ui, const Box &b) { return Host.GrabUi(ui.Widget, b.X, b.Y, b.W, b.H); }
-    double Greenness(UIHost::Instance &ui, int display) {
-        const xtest::Image img = Grab(ui, Displays[display]);
-        return img.Pixels.empty() ? 0.0 : double(img.Count(Green, 8)) / double(img.Pixels.size());
+    WidgetLayout Layout(UIHost::Instance &ui) { return Host.Layout(ui.Widget); }
+    // Idles until the window describes a widget labelled Text; what it says instead, if not.
+    testing::AssertionResult Says(UIHost::Instance &ui, const std::string &Text) {
+        if (Host.IdleUntil([&] { return Layout(ui).Labelled(Text) != nullptr; })) return testing::AssertionSuccess();
+        std::string Said;
+        for (const Widget &w : Layout(ui).Widgets)
+            if (!w.Text.empty()) Said += "\n  " + w.Text;
+        return testing::AssertionFailure() << "no \"" << Text << "\" among:" << Said;
     }
-    bool IsLit(UIHost::Instance &ui, const Box &b) {
-        return xtest::Near(Host.GrabUi(ui.Widget, b.CX(), b.Y + 2, 1, 1).At(0, 0), Lit, 8);
+    void Click(UIHost::Instance &ui, const std::string &Label) {
+        ASSERT_TRUE(Host.ClickLabelled(ui.Widget, Label)) << "no widget labelled " << Label;
     }
+    void ClickAt(UIHost::Instance &ui, int x, int y) { ASSERT_EQ(Host.Click(ui.Widget, x, y), 0); }
     // Clicks and idles until the UI has written to port, at least `count` values in all.
-    void ClickFor(UIHost::Instance &ui, const Box &b, uint32_t port, size_t count = 1) {
-        ASSERT_EQ(Host.Click(ui.Widget, b.CX(), b.CY()), 0);
+    void ClickFor(UIHost::Instance &ui, int x, int y, uint32_t port, size_t count = 1) {
+        ClickAt(ui, x, y);
         ASSERT_TRUE(Host.IdleUntil([&] { return ui.Values(port).size() >= count; })) << "no write to port " << port;
+    }
+    xtest::Image Grab(UIHost::Instance &ui, const Widget &w) { return Host.GrabUi(ui.Widget, w.X, w.Y, w.W, w.H); }
+    Rgb Pixel(UIHost::Instance &ui, int x, int y) { return Host.GrabUi(ui.Widget, x, y, 1, 1).At(0, 0); }
+    // The big roll once it shows Steps steps.
+    Widget BigRoll(UIHost::Instance &ui, int Steps) {
+        Widget r;
+        EXPECT_TRUE(Host.IdleUntil([&] {
+            const std::vector<const Widget *> Rolls = Layout(ui).Rolls();
+            if (Rolls.size() != 5 || Rolls[0]->Steps != Steps) return false;
+            r = *Rolls[0];
+            return true;
+        })) << "no roll of " << Steps << " steps";
+        return r;
+    }
+    // A cell of a piano roll: its steps at a MIDI note, and the colour its middle should have.
+    struct Cell {
+        int Step, Steps, Midi;
+        unsigned Colour;
+    };
+    // Idles until every cell's middle has its colour on the screen; the colours, if not.
+    testing::AssertionResult Shows(UIHost::Instance &ui, const Widget &r, const std::vector<Cell> &Cells) {
+        auto Seen = [&](const Cell &c) {
+            return Pixel(ui, (r.Column(c.Step) + r.Column(c.Step + c.Steps)) / 2, (r.Row(c.Midi) + r.Row(c.Midi - 1)) / 2);
+        };
+        if (Host.IdleUntil([&] {
+                for (const Cell &c : Cells)
+                    if (Seen(c) != Of(c.Colour)) return false;
+                return true;
+            }))
+            return testing::AssertionSuccess();
+        testing::AssertionResult f = testing::AssertionFailure();
+        for (const Cell &c : Cells)
+            f << "\n  step " << c.Step << ", note " << c.Midi << ": " << Seen(c) << ", not " << Of(c.Colour);
+        return f;
+    }
+    // C major over every note, as the host reports the ports.
+    void CMajor(UIHost::Instance &ui) {
+        Host.SendPort(ui, P::Extra(P::ScaleType, false), float(Scale::Major));
+        Host.SendPort(ui, P::Extra(P::Root, false), 0.0f);
+        Host.SendPort(ui, P::Extra(P::Low, false), 0.0f);
+        Host.SendPort(ui, P::Extra(P::High, false), 127.0f);
     }
 
     UIHost Host;
@@ -69,8 +111,8 @@ TEST_F(UIWindowTest, InstantiatingDrawsNoRandomNumbers) {
     EXPECT_EQ(rand(), First);
 }
 
-TEST_F(UIWindowTest, OpensInsideTheParentAsksForEverythingAndShowsFourGreenDisplays) {
-    UIHost::Instance &ui = OpenDrawn();
+TEST_F(UIWindowTest, OpensInsideTheParentAndAsksForEverything) {
+    UIHost::Instance &ui = OpenShown();
     Window root, parent, *children = nullptr;
     unsigned count = 0;
     ASSERT_TRUE(XQueryTree(Host.Display, ui.Widget, &root, &parent, &children, &count));
@@ -81,9 +123,9 @@ TEST_F(UIWindowTest, OpensInsideTheParentAsksForEverythingAndShowsFourGreenDispl
     Host.Origin(ui.Widget, ux, uy);
     EXPECT_EQ(ux, px);
     EXPECT_EQ(uy, py);
-    // The module window's 242 rows, the refusal line and the instrument's strip below them.
-    EXPECT_EQ(ui.Width, 223);
-    EXPECT_EQ(ui.Height, 354);
+    EXPECT_EQ(ui.Width, Width);
+    EXPECT_EQ(ui.Height, Height);
+    EXPECT_EQ(Layout(ui).Width, Width);
 
     // The first write asks for everything: an object of type Request on midi_in.
     ASSERT_FALSE(ui.Writes.empty());
@@ -95,54 +137,168 @@ TEST_F(UIWindowTest, OpensInsideTheParentAsksForEverythingAndShowsFourGreenDispl
     EXPECT_EQ(reinterpret_cast<const LV2_Atom_Object *>(first.Atom())->body.otype, Host.URIs.RequestType);
     EXPECT_EQ(ui.Writes.size(), 1u);
 
-    for (int d = 0; d < 4; ++d) EXPECT_GT(Greenness(ui, d), 0.9) << "display " << d;
-    EXPECT_TRUE(IsLit(ui, Selects[0]));
-    EXPECT_FALSE(IsLit(ui, NoteCutBox));
+    // Every control port has its row, named as a musician names it.
+    const WidgetLayout l = Layout(ui);
+    for (int k = 0; k < WindowPorts::Count; ++k) EXPECT_NE(l.Labelled(WindowPorts::Controls[k].Label), nullptr) << k;
+    for (const char *c : {"Push", "Clear", "Breed", "Undo", "Redo"}) EXPECT_NE(l.Labelled(c), nullptr) << c;
+    EXPECT_EQ(l.Rolls().size(), 5u);
 }
 
-// The line below the module window says what was refused, until a report clears it.
-TEST_F(UIWindowTest, TheRefusalLineShowsTheLastRefusalUntilItIsCleared) {
-    UIHost::Instance &ui = OpenDrawn();
-    const xtest::Rgb Black = ToRgb(FL_BLACK);
-    auto Written = [&] {
-        const xtest::Image img = Grab(ui, RefusalLine);
-        return int(img.Pixels.size()) - img.Count(Black, 24);
-    };
-    EXPECT_EQ(Written(), 0);
+// No two widgets overlap and every label is whole inside its box and the window, read from
+// the toolkit's geometry, at the host's scale factors and with the longest words the window
+// says: every refusal, the longest counts, both views.
+TEST_F(UIWindowTest, EveryLabelIsWholeAndNothingOverlapsAtEveryScale) {
+    for (const float Scale : {0.0f, 1.5f, 2.0f}) {
+        SCOPED_TRACE(Scale);
+        UIHost::Instance &ui = OpenShown(0, 0, Scale);
+        const double s = Scale > 0.0f ? Scale : 1.0;
+        EXPECT_EQ(ui.Width, int(Width * s + 0.5));
+        EXPECT_EQ(ui.Height, int(Height * s + 0.5));
+        Host.SendPattern(ui, 0, "O+Oo-O");
+        Host.SendPattern(ui, 1, std::string(300, 'O'));
+        Host.SendPattern(ui, 2, std::string(2000, '+'), 67108864);
+        Host.SendPattern(ui, 3, "");
+        Host.SendStatus(ui, 0, 1048575, 0.5f, 100, true);
+        Host.SendStatus(ui, 2, 1048576, 0.5f, 100, true, 1234567);
+        ASSERT_TRUE(Says(ui, "Generation 1048576 (was 1048575): pattern 3 is 67 M steps"));
+        for (const char *View : {"Symbols", "Notes"}) {
+            for (int Why = Refusal::PushTooLong; Why < Refusal::Reasons; ++Why) {
+                Host.SendStatus(ui, 2, 1048576, 0.5f, 100, true, 1234567, Why);
+                ASSERT_TRUE(Says(ui, Refusal::Text(Why)));
+                const std::vector<std::string> Faults = Layout(ui).Faults();
+                EXPECT_TRUE(Faults.empty()) << View << ", refusal " << Why << ":\n" << testing::PrintToString(Faults);
+            }
+            Click(ui, View);
+        }
+        EXPECT_EQ(Layout(ui).Width, int(Width * s + 0.5));
+        Host.Close(ui);
+    }
+}
+
+// Without the host's scale factor, the size menu scales the window, and the host is told.
+TEST_F(UIWindowTest, TheSizeMenuScalesTheWindow) {
+    UIHost::Instance &ui = OpenShown(0, 0);
+    const WidgetLayout l = Layout(ui);
+    const Widget *Size = l.ControlOf("Size");
+    ASSERT_NE(Size, nullptr);
+    // The menu opens on the item chosen, 1x; two down is 2x. The toolkit runs an open menu
+    // within the idle call that opened it, so the keys go with the click.
+    ASSERT_EQ(Host.Xdo("mousemove --window " + std::to_string(ui.Widget) + " " + std::to_string(Size->CX()) + " " +
+                       std::to_string(Size->CY()) + " click 1 key Down Down Return"),
+              0);
+    ASSERT_TRUE(Host.IdleUntil([&] { return ui.Width == 2 * Width && Layout(ui).Width == 2 * Width; }))
+        << ui.Width;
+    EXPECT_EQ(ui.Height, 2 * Height);
+    EXPECT_TRUE(Layout(ui).Faults().empty()) << testing::PrintToString(Layout(ui).Faults());
+    // A host that gives a scale factor has no such menu.
+    UIHost::Instance &scaled = OpenShown(0, 0, 1.0f);
+    EXPECT_EQ(Layout(scaled).Labelled("Size"), nullptr);
+}
+
+// A fixture pattern in C major: "O+Oo-O" plays C4 over steps 0 and 1, D4 at step 2 and C4
+// from step 5 to the end of its pass of 7 steps. It plays too few notes to play by the rule,
+// so it is drawn on the silent colour; "+Oo0" plays D4 at step 1 of its 5 and meets it.
+TEST_F(UIWindowTest, ThePianoRollDrawsTheNotesWhereTheyAreAndMarksASilentPattern) {
+    for (const float Scale : {0.0f, 2.0f}) {
+        SCOPED_TRACE(Scale);
+        UIHost::Instance &ui = OpenShown(0, 0, Scale);
+        CMajor(ui);
+        Host.SendPattern(ui, 0, "O+Oo-O");
+        Host.SendPattern(ui, 1, "+Oo0");
+        Widget r = BigRoll(ui, 7);
+        EXPECT_EQ(r.Low, 56);
+        EXPECT_EQ(r.High, 67);
+        EXPECT_TRUE(Shows(ui, r,
+                          {{0, 2, 60, PianoRoll::NoteColour},
+                           {2, 1, 62, PianoRoll::NoteColour},
+                           {5, 2, 60, PianoRoll::NoteColour},
+                           {3, 1, 60, PianoRoll::Silent},
+                           {1, 1, 62, PianoRoll::Silent},
+                           {0, 1, 64, PianoRoll::Silent}}));
+        const WidgetLayout l = Layout(ui);
+        EXPECT_NE(l.Labelled("Pattern 1: 7 steps a pass, under 1 bar|silent: it does not play"), nullptr);
+        EXPECT_NE(l.Labelled("Plays: no, silent"), nullptr);
+        // The small ones: the first on the silent colour with its mark, the second not.
+        auto Silence = [&](const Widget &w) {
+            const xtest::Image img = Host.GrabUi(ui.Widget, w.AX, w.AY, w.AW, w.AH);
+            return double(img.Count(Of(PianoRoll::Silent))) / double(img.Pixels.size());
+        };
+        const std::vector<const Widget *> Rolls = l.Rolls();
+        EXPECT_TRUE(Host.IdleUntil([&] { return Silence(*Rolls[1]) > 0.5 && Silence(*Rolls[2]) == 0.0; }))
+            << Silence(*Rolls[1]) << " " << Silence(*Rolls[2]);
+
+        // Selected, the second is the big one, on the plain background.
+        ClickAt(ui, Rolls[2]->CX(), Rolls[2]->CY());
+        r = BigRoll(ui, 5);
+        EXPECT_TRUE(Shows(ui, r, {{1, 1, 62, PianoRoll::NoteColour}, {3, 1, 62, PianoRoll::Background}}));
+        EXPECT_EQ(ui.Values(P::Pattern), std::vector<float>{1.0f});
+        EXPECT_TRUE(Says(ui, "Plays: yes"));
+        Host.Close(ui);
+    }
+}
+
+// The status carries the player's place: its step's column is lit, and the note sounding
+// there is drawn lighter; the next status moves it.
+TEST_F(UIWindowTest, ThePlayingStepIsLitWhereThePlayerIs) {
+    UIHost::Instance &ui = OpenShown();
+    CMajor(ui);
+    Host.SendPattern(ui, 0, "O+Oo-O");
+    const Widget r = BigRoll(ui, 7);
+    Host.SendStatus(ui, 0, 0, 0.0f, 2, false, 0, 0, 3);
+    EXPECT_TRUE(Shows(ui, r, {{3, 1, 64, PianoRoll::PlayingColumn}, {4, 1, 64, PianoRoll::Silent}}));
+    Host.SendStatus(ui, 0, 0, 0.0f, 2, false, 0, 0, 5);
+    // The note sounding there is lit, all of it; the others are not.
+    EXPECT_TRUE(Shows(ui, r,
+                      {{5, 1, 60, PianoRoll::PlayingNote},
+                       {6, 1, 60, PianoRoll::PlayingNote},
+                       {3, 1, 64, PianoRoll::Silent},
+                       {0, 2, 60, PianoRoll::NoteColour}}));
+}
+
+// What was refused and what a command did, said in words until the next report changes it,
+// and the outputs as words.
+TEST_F(UIWindowTest, RefusalsAndWhatACommandDidAreSaidInWords) {
+    UIHost::Instance &ui = OpenShown();
+    Host.SendPattern(ui, 0, "+Oo0");
+    Host.SendStatus(ui, 0, 3, 0.0f, 2, false);
+    ASSERT_TRUE(Says(ui, "Generations: 3"));
+    EXPECT_TRUE(Says(ui, "Refused: none"));
+    EXPECT_TRUE(Says(ui, "Length: 4 symbols"));
     Host.SendStatus(ui, 0, 3, 0.0f, 2, false, 1, Refusal::PushTooLong);
-    ASSERT_TRUE(Host.IdleUntil([&] { return Written() > 40; }));
-    const std::vector<xtest::Rgb> Push = Grab(ui, RefusalLine).Pixels;
-    Host.SendStatus(ui, 0, 3, 0.0f, 2, false, 2, Refusal::BreedTooLong);
-    ASSERT_TRUE(Host.IdleUntil([&] { return Grab(ui, RefusalLine).Pixels != Push && Written() > 40; }));
-    const std::vector<xtest::Rgb> Breed = Grab(ui, RefusalLine).Pixels;
-    Host.SendStatus(ui, 0, 3, 0.0f, 2, false, 3, Refusal::StateCut);
-    ASSERT_TRUE(Host.IdleUntil([&] { return Grab(ui, RefusalLine).Pixels != Breed && Written() > 40; }));
-    Host.SendStatus(ui, 0, 3, 0.0f, 2, false, 3, 0);
-    EXPECT_TRUE(Host.IdleUntil([&] { return Written() == 0; }));
-    for (int d = 0; d < 4; ++d) EXPECT_GT(Greenness(ui, d), 0.9) << "display " << d;
+    EXPECT_TRUE(Says(ui, Refusal::Text(Refusal::PushTooLong)));
+    EXPECT_TRUE(Says(ui, "Refused: once"));
+    Host.SendPattern(ui, 0, "+Oo0+Oo0");
+    Host.SendStatus(ui, 0, 4, 0.0f, 2, false, 2, 0);
+    EXPECT_TRUE(Says(ui, "Generation 4 (was 3): pattern 1 is 9 steps"));
+    EXPECT_TRUE(Says(ui, "Refused: 2 times"));
+    EXPECT_EQ(Layout(ui).Labelled(Refusal::Text(Refusal::PushTooLong)), nullptr);
 }
 
-TEST_F(UIWindowTest, ShowsWhatThePluginReports) {
-    UIHost::Instance &ui = OpenDrawn();
-    const std::vector<xtest::Rgb> before = Grab(ui, Displays[1]).Pixels;
+TEST_F(UIWindowTest, ShowsWhatThePluginReportsAndIgnoresWhatItCannotUse) {
+    UIHost::Instance &ui = OpenShown();
     Host.SendPattern(ui, 1, std::string(19 * 12, 'O'));
-    ASSERT_TRUE(Host.IdleUntil([&] { return Grab(ui, Displays[1]).Pixels != before; }));
-    EXPECT_LT(Greenness(ui, 1), 0.9);
-    EXPECT_GT(Greenness(ui, 0), 0.9);
-
-    Host.SendStatus(ui, 2, 5, 0.25f, 75, true);
-    ASSERT_TRUE(Host.IdleUntil([&] { return IsLit(ui, Selects[2]); }));
-    for (int p : {0, 1, 3}) EXPECT_FALSE(IsLit(ui, Selects[p])) << "select " << p;
-    EXPECT_TRUE(IsLit(ui, NoteCutBox));
-    // The sliders filled a quarter and three quarters: the lit part, as a width (the label
-    // covers a few of its pixels).
-    auto filled = [&](const Box &s) { return double(Grab(ui, s).Count(Lit, 8)) / s.H; };
-    EXPECT_NEAR(filled(SpeedBox), 0.25 * SpeedBox.W, 6.0);
-    EXPECT_NEAR(filled(MutationBox), 0.75 * MutationBox.W, 6.0);
+    Host.SendStatus(ui, 1, 5, 0.25f, 75, true);
+    ASSERT_TRUE(
+        Says(ui, "Pattern 2: 229 steps a pass, 14 bars + 5|the first 128 steps drawn; silent: it does not play"));
+    const WidgetLayout l = Layout(ui);
+    // The speed slider filled a quarter of the way.
+    const Widget *Speed = l.ControlOf("Speed");
+    ASSERT_NE(Speed, nullptr);
+    EXPECT_TRUE(Host.IdleUntil([&] {
+        const xtest::Image Track = Grab(ui, *Speed);
+        const xtest::Rgb Fill = xtest::ToRgb(FL_DARK_GREEN);
+        return Track.HasNear(Speed->W / 4 - Speed->W / 10, Speed->H / 2, 2, Fill, 8) &&
+               !Track.HasNear(Speed->W / 4 + Speed->W / 10, Speed->H / 2, 2, Fill, 8);
+    }));
 
     // A report the UI cannot use changes nothing: a pattern out of range, a text of the wrong
     // type, a message cut short, an atom on another port.
-    const std::vector<xtest::Rgb> shown = Grab(ui, Displays[1]).Pixels;
+    auto Said = [&] {
+        std::vector<std::string> s;
+        for (const Widget &w : Layout(ui).Widgets) s.push_back(w.Text + " " + std::to_string(w.Steps));
+        return s;
+    };
+    const std::vector<std::string> Shown = Said();
     Host.SendPattern(ui, 4, "OOOO");
     Host.SendPattern(ui, -1, "OOOO");
     uint8_t buf[128];
@@ -159,95 +315,112 @@ TEST_F(UIWindowTest, ShowsWhatThePluginReports) {
     Host.Send(ui, a);
     Host.Descriptor->port_event(ui.Handle, P::Notify, 12, Host.URIs.AtomEventTransfer, a);
     Host.Descriptor->port_event(ui.Handle, P::MidiOut, lv2_atom_total_size(a), Host.URIs.AtomEventTransfer, a);
-    Host.Descriptor->port_event(ui.Handle, P::Generations, sizeof(float), 0, &buf);
-    Host.IdleFor(0.2);
-    EXPECT_EQ(Grab(ui, Displays[1]).Pixels, shown);
-    for (int d : {0, 2, 3}) EXPECT_GT(Greenness(ui, d), 0.9) << "display " << d;
+    // Then one it takes, after which only that pattern's selector says more than before.
+    Host.SendPattern(ui, 3, "+Oo0");
+    ASSERT_TRUE(Says(ui, "5 steps|under 1 bar"));
+    const std::vector<std::string> After = Said();
+    ASSERT_EQ(After.size(), Shown.size());
+    std::vector<std::string> Changed;
+    for (std::size_t k = 0; k < After.size(); ++k)
+        if (After[k] != Shown[k]) Changed.push_back(After[k]);
+    EXPECT_EQ(Changed, std::vector<std::string>{"5 steps|under 1 bar 5"});
 }
 
-TEST_F(UIWindowTest, ControlsWriteTheirPorts) {
-    UIHost::Instance &ui = OpenDrawn();
-    ClickFor(ui, Selects[3], P::Pattern);
-    EXPECT_EQ(ui.Values(P::Pattern).back(), 3.0f);
-    EXPECT_TRUE(IsLit(ui, Selects[3]));
-    EXPECT_FALSE(IsLit(ui, Selects[0]));
+TEST_F(UIWindowTest, ControlsWriteTheirPortsOnThePluginsIndices) {
+    for (const bool Cv : {false, true}) {
+        SCOPED_TRACE(Cv ? "CV" : "MIDI");
+        UIHost::Instance &ui = OpenShown(0, 0, 0.0f, Cv ? GREMMEL_URI_CV : GREMMEL_URI_MIDI);
+        const WidgetLayout l = Layout(ui);
+        const std::vector<const Widget *> Rolls = l.Rolls();
+        ASSERT_EQ(Rolls.size(), 5u);
+        ClickFor(ui, Rolls[4]->CX(), Rolls[4]->CY(), P::Pattern);
+        EXPECT_EQ(ui.Values(P::Pattern).back(), 3.0f);
 
-    ClickFor(ui, NoteCutBox, P::NoteCut);
-    EXPECT_EQ(ui.Values(P::NoteCut).back(), 1.0f);
-    ClickFor(ui, NoteCutBox, P::NoteCut, 2);
-    EXPECT_EQ(ui.Values(P::NoteCut).back(), 0.0f);
+        const Widget *NoteCut = l.Labelled("Note cut");
+        ClickFor(ui, NoteCut->CX(), NoteCut->CY(), P::NoteCut);
+        EXPECT_EQ(ui.Values(P::NoteCut).back(), 1.0f);
+        ClickFor(ui, NoteCut->CX(), NoteCut->CY(), P::NoteCut, 2);
+        EXPECT_EQ(ui.Values(P::NoteCut).back(), 0.0f);
 
-    // A click at the middle of a slider's track puts it near the middle.
-    ClickFor(ui, SpeedBox, P::Speed);
-    EXPECT_NEAR(ui.Values(P::Speed).back(), 0.5f, 0.1f);
-    // Moving "S" also picks the pace it drives, on the MIDI plug-in's index of that port.
-    ASSERT_FALSE(ui.Values(P::Extra(P::PaceMode, false)).empty());
-    EXPECT_EQ(ui.Values(P::Extra(P::PaceMode, false)).back(), float(P::PaceSpeed));
-    ClickFor(ui, MutationBox, P::Mutation);
-    const float m = ui.Values(P::Mutation).back();
-    EXPECT_NEAR(m, 50.0f, 10.0f);
-    EXPECT_EQ(m, float(int(m))) << "mutation is a whole percent";
-}
+        // A click at the middle of the speed slider's track puts it near the middle, and
+        // picks the pace it drives.
+        const Widget *Speed = l.ControlOf("Speed");
+        ClickFor(ui, Speed->CX(), Speed->CY(), P::Speed);
+        EXPECT_NEAR(ui.Values(P::Speed).back(), 0.5f, 0.1f);
+        ASSERT_FALSE(ui.Values(P::Extra(P::PaceMode, Cv)).empty());
+        EXPECT_EQ(ui.Values(P::Extra(P::PaceMode, Cv)).back(), float(P::PaceSpeed));
 
-// The strip below the module window: the host's port events set its controls, and a click
-// writes from there, on the MIDI plug-in's indices.
-TEST_F(UIWindowTest, TheInstrumentStripShowsPortEventsAndWritesItsPorts) {
-    // The strip starts at row 256, below the module window and its refusal line.
-    const Box VelocityUp{206, 308, 12, 10}, SyncBox{6, 332, 52, 20};
-    UIHost::Instance &ui = OpenDrawn();
-    const uint32_t Velocity = P::Extra(P::Velocity, false);
-    const float Twenty = 20.0f;
-    Host.Descriptor->port_event(ui.Handle, Velocity, sizeof Twenty, 0, &Twenty);
-    ClickFor(ui, VelocityUp, Velocity);
-    EXPECT_EQ(ui.Values(Velocity).back(), 21.0f);
-    ClickFor(ui, SyncBox, P::Sync);
-    EXPECT_EQ(ui.Values(P::Sync).back(), 1.0f);
-    const float On = 1.0f;
-    Host.Descriptor->port_event(ui.Handle, P::Sync, sizeof On, 0, &On);
-    ClickFor(ui, SyncBox, P::Sync, 2);
-    EXPECT_EQ(ui.Values(P::Sync).back(), 0.0f);
+        // A spinner's upper arrow: one more than the host reported, or than the default.
+        struct Up {
+            const char *Name;
+            uint32_t Port;
+            float Want;
+        };
+        Host.SendPort(ui, P::Extra(P::Velocity, Cv), 20.0f);
+        for (const Up &u : {Up{"Velocity", P::Extra(P::Velocity, Cv), 21.0f}, Up{"Mutation %", P::Mutation, 3.0f},
+                            Up{"Swing %", WindowPorts::AddedPort(WindowPorts::Swing, Cv), 51.0f}}) {
+            const Widget *s = l.ControlOf(u.Name);
+            ASSERT_NE(s, nullptr) << u.Name;
+            ClickFor(ui, s->X + s->W - 4, s->Y + 3, u.Port);
+            EXPECT_EQ(ui.Values(u.Port).back(), u.Want) << u.Name;
+        }
+        const Widget *Sync = l.Labelled("Sync to host");
+        ClickFor(ui, Sync->CX(), Sync->CY(), P::Sync);
+        EXPECT_EQ(ui.Values(P::Sync).back(), 1.0f);
+        Host.SendPort(ui, P::Sync, 1.0f);
+        ClickFor(ui, Sync->CX(), Sync->CY(), P::Sync, 2);
+        EXPECT_EQ(ui.Values(P::Sync).back(), 0.0f);
+        Host.Close(ui);
+    }
 }
 
 TEST_F(UIWindowTest, CommandsAndKeysSendPulsesThatStandLongEnough) {
-    UIHost::Instance &ui = OpenDrawn();
+    UIHost::Instance &ui = OpenShown();
+    const WidgetLayout l = Layout(ui);
     // An embedding host gives its window the keyboard focus; the keys reach the UI inside it.
     XSetInputFocus(Host.Display, ui.Parent, RevertToParent, CurrentTime);
     struct Case {
         const char *What;
-        Box Button;
         std::string Key;
         uint32_t Port;
     };
     const Case cases[] = {
-        {"+", PushBox, "", P::Push},
-        {"E", ClearBox, "", P::Clear},
-        {"@", BreedBox, "", P::Breed},
-        {"Ctrl+Z", PushBox, "ctrl+z", P::Undo},
-        {"Ctrl+Y", PushBox, "ctrl+y", P::Redo},
-        {"Ctrl+Shift+Z", PushBox, "ctrl+shift+z", P::Redo},
+        {"Push", "", P::Push},
+        {"Clear", "", P::Clear},
+        {"Breed", "", P::Breed},
+        {"Undo", "", P::Undo},
+        {"Redo", "", P::Redo},
+        {"Ctrl+Z", "ctrl+z", P::Undo},
+        {"Ctrl+Y", "ctrl+y", P::Redo},
+        {"Ctrl+Shift+Z", "ctrl+shift+z", P::Redo},
     };
+    const Widget *Message = l.Labelled("Generations: 0");
+    ASSERT_NE(Message, nullptr);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.What);
         const size_t before = ui.Values(c.Port).size();
         if (c.Key.empty()) {
-            ASSERT_EQ(Host.Click(ui.Widget, c.Button.CX(), c.Button.CY()), 0);
+            Click(ui, c.What);
         } else {
             int ox, oy;
             Host.Origin(ui.Widget, ox, oy);
-            ASSERT_EQ(
-                Host.Xdo("mousemove " + std::to_string(ox + 60) + " " + std::to_string(oy + 125) + " key " + c.Key), 0);
+            ASSERT_EQ(Host.Xdo("mousemove " + std::to_string(ox + Message->CX()) + " " +
+                               std::to_string(oy + Message->CY()) + " key " + c.Key),
+                      0);
         }
         ASSERT_TRUE(Host.IdleUntil([&] { return ui.Values(c.Port).size() >= before + 2; }));
         const std::vector<float> v = ui.Values(c.Port);
         EXPECT_EQ(v[before], 1.0f);
         EXPECT_EQ(v[before + 1], 0.0f);
     }
-    for (uint32_t p : {P::Push, P::Clear, P::Breed, P::Undo}) EXPECT_EQ(ui.Values(p).size(), 2u) << "port " << p;
-    EXPECT_EQ(ui.Values(P::Redo).size(), 4u);
+    for (uint32_t p : {P::Push, P::Clear, P::Breed}) EXPECT_EQ(ui.Values(p).size(), 2u) << "port " << p;
+    EXPECT_EQ(ui.Values(P::Undo).size(), 4u);
+    EXPECT_EQ(ui.Values(P::Redo).size(), 6u);
 
     // Three quick presses make three pulses, each level standing at least 100 ms.
     const size_t from = ui.Writes.size();
-    for (int k = 0; k < 3; ++k) ASSERT_EQ(Host.Click(ui.Widget, PushBox.CX(), PushBox.CY()), 0);
+    const Widget *Push = l.Labelled("Push");
+    for (int k = 0; k < 3; ++k) ClickAt(ui, Push->CX(), Push->CY());
     ASSERT_TRUE(Host.IdleUntil([&] { return ui.Values(P::Push).size() >= 8; }, 5.0));
     Host.IdleFor(0.3);
     std::vector<UIHost::PortWrite> pulses;
@@ -262,46 +435,35 @@ TEST_F(UIWindowTest, CommandsAndKeysSendPulsesThatStandLongEnough) {
     }
 }
 
-TEST_F(UIWindowTest, DragBarLeavesTheEmbeddedWindowInPlaceAndXClosesTheUi) {
-    UIHost::Instance &ui = OpenDrawn();
-    int ox, oy;
-    Host.Origin(ui.Widget, ox, oy);
-    ASSERT_EQ(Host.Xdo("mousemove " + std::to_string(ox + 120) + " " + std::to_string(oy + 10) + " mousedown 1"), 0);
-    Host.IdleFor(0.1);
-    ASSERT_EQ(Host.Xdo("mousemove " + std::to_string(ox + 170) + " " + std::to_string(oy + 60)), 0);
-    Host.IdleFor(0.1);
-    ASSERT_EQ(Host.Xdo("mouseup 1"), 0);
-    Host.IdleFor(0.1);
-    int nx, ny;
-    Host.Origin(ui.Widget, nx, ny);
-    EXPECT_EQ(nx, ox);
-    EXPECT_EQ(ny, oy);
-
+TEST_F(UIWindowTest, CloseHidesTheUiAndTheShowInterfaceBringsItBack) {
+    UIHost::Instance &ui = OpenShown();
     EXPECT_FALSE(ui.Closed);
-    ASSERT_EQ(Host.Click(ui.Widget, 10, 9), 0);
+    Click(ui, "Close");
     ASSERT_TRUE(Host.IdleUntil([&] { return ui.Closed; }));
     EXPECT_FALSE(Host.Viewable(ui.Widget));
-    // The host may show it again through the show interface.
     ui.Closed = false;
     Host.Shower->show(ui.Handle);
-    EXPECT_TRUE(Host.IdleUntil([&] { return Host.Viewable(ui.Widget) && Greenness(ui, 2) > 0.9; }));
+    EXPECT_TRUE(Host.IdleUntil([&] { return Host.Viewable(ui.Widget); }));
     EXPECT_FALSE(ui.Closed);
 }
 
 TEST_F(UIWindowTest, SeveralUisInOneProcessAndClosingOneLeavesTheOthers) {
-    UIHost::Instance &a = OpenDrawn(40, 40);
-    UIHost::Instance &b = OpenDrawn(400, 40);
-    UIHost::Instance &c = OpenDrawn(760, 40);
-    ClickFor(b, PushBox, P::Push);
+    UIHost::Instance &a = OpenShown(0, 0);
+    UIHost::Instance &b = OpenShown(0, 420);
+    UIHost::Instance &c = OpenShown(300, 600);
+    const Widget Push = *Layout(b).Labelled("Push");
+    ClickFor(b, Push.CX(), Push.CY(), P::Push);
     EXPECT_TRUE(a.Values(P::Push).empty());
     EXPECT_TRUE(c.Values(P::Push).empty());
 
     Host.Close(b);
-    Host.SendPattern(a, 0, std::string(100, 'o'));
-    EXPECT_TRUE(Host.IdleUntil([&] { return Greenness(a, 0) < 0.9; }));
-    ClickFor(c, Selects[2], P::Pattern);
+    Host.SendPattern(a, 0, "O+Oo-O");
+    EXPECT_TRUE(Says(a, "Plays: no, silent"));
+    const Widget Third = *Layout(c).Rolls()[3];
+    ClickFor(c, Third.CX(), Third.CY(), P::Pattern);
     EXPECT_EQ(c.Values(P::Pattern).back(), 2.0f);
-    ClickFor(a, BreedBox, P::Breed);
+    const Widget Breed = *Layout(a).Labelled("Breed");
+    ClickFor(a, Breed.CX(), Breed.CY(), P::Breed);
     EXPECT_TRUE(c.Values(P::Breed).empty());
 
     // A host that destroys its window before the UI's cleanup.
@@ -309,11 +471,10 @@ TEST_F(UIWindowTest, SeveralUisInOneProcessAndClosingOneLeavesTheOthers) {
     a.Parent = 0;
     XSync(Host.Display, False);
     Host.Close(a);
-    ClickFor(c, PushBox, P::Push);
-    EXPECT_GT(Greenness(c, 3), 0.9);
+    ClickFor(c, Push.CX(), Push.CY(), P::Push);
 }
 
-TEST_F(UIWindowTest, ShowInterfaceOpensAWindowOfItsOwnThatXCloses) {
+TEST_F(UIWindowTest, ShowInterfaceOpensAWindowOfItsOwnThatCloseCloses) {
     UIHost::Instance &ui = Host.Open(false);
     ASSERT_NE(ui.Handle, nullptr);
     EXPECT_EQ(ui.Widget, 0u);
@@ -323,19 +484,16 @@ TEST_F(UIWindowTest, ShowInterfaceOpensAWindowOfItsOwnThatXCloses) {
         ui.Closed = false;
         Host.Shower->show(ui.Handle);
         Window w = 0;
-        ASSERT_TRUE(Host.IdleUntil([&] { return (w = Host.FindTopLevel("PluginGUI")) && Host.Viewable(w); }));
+        ASSERT_TRUE(Host.IdleUntil(
+            [&] { return (w = Host.FindTopLevel("gremmel")) && Host.Viewable(w) && Host.Layout(w).Width > 0; }));
         XWindowAttributes a;
         ASSERT_TRUE(XGetWindowAttributes(Host.Display, w, &a));
-        EXPECT_EQ(a.width, 223);
-        EXPECT_EQ(a.height, 354);
-        EXPECT_TRUE(Host.IdleUntil([&] {
-            const xtest::Image img = Host.GrabUi(w, 4, 147, 90, 90);
-            return img.Count(Green, 8) > 80 * 80;
-        }));
-        ASSERT_EQ(Host.Click(w, 10, 9), 0);
+        EXPECT_EQ(a.width, Width);
+        EXPECT_EQ(a.height, Height);
+        ASSERT_TRUE(Host.ClickLabelled(w, "Close"));
         ASSERT_TRUE(Host.IdleUntil([&] { return ui.Closed; }));
         Host.Shower->hide(ui.Handle);
-        EXPECT_TRUE(Host.IdleUntil([&] { return !Host.FindTopLevel("PluginGUI"); }));
+        EXPECT_TRUE(Host.IdleUntil([&] { return !Host.FindTopLevel("gremmel"); }));
     }
 }
 

@@ -1,8 +1,10 @@
 // A small LV2 UI host for the UI's tests: loads gremmel_ui.so from the build's bundle with
 // dlopen, maps URIDs, embeds each UI under an X window of its own connection (or lets the
 // UI open a window of its own through the show interface), records every port write, and
-// hands notify atoms to port_event. It can share a plug-in host's URID map. No toolkit of its own: the UI's idle calls
-// are the only event loop its windows get. Everything runs on the test's thread.
+// hands notify atoms to port_event. It can share a plug-in host's URID map, and pass a scale
+// factor as the host's option. The UIs describe their windows' widgets into a folder of the
+// host's own (Layout). No toolkit of its own: the UI's idle calls are the only event loop its
+// windows get. Everything runs on the test's thread.
 #pragma once
 
 #include <chrono>
@@ -19,10 +21,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <lv2/atom/forge.h>
+#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
 #include "lv2/shared/gremmelURIs.h"
+#include "support/WidgetLayout.h"
 #include "support/XTest.h"
 // Last: Xlib's macros (Bool, None) break the headers above.
 #include <X11/Xlib.h>
@@ -51,6 +55,7 @@ public:
         Window Parent = 0;
         Window Widget = 0;
         int Width = 0, Height = 0;  // as the UI asked through ui:resize
+        LV2UI_Resize Resize{};
         bool Closed = false;
         std::vector<PortWrite> Writes;
         // Called with each write after it is recorded (e.g. to pass it on to a plug-in).
@@ -69,6 +74,11 @@ public:
 
     // With a map given, URIDs are the plug-in host's, so atoms pass between the two unchanged.
     explicit UIHost(const LV2_URID_Map *shared = nullptr) {
+        char Folder[] = "/tmp/gremmel-ui-XXXXXX";
+        if (mkdtemp(Folder)) {
+            DumpFolder = Folder;
+            setenv("GREMMEL_UI_DUMP", Folder, 1);
+        }
         Library = dlopen(BundleUi(), RTLD_NOW | RTLD_LOCAL);
         if (!Library) return;
         auto Entry = reinterpret_cast<const LV2UI_Descriptor *(*)(uint32_t)>(dlsym(Library, "lv2ui_descriptor"));
@@ -86,10 +96,13 @@ public:
         Map.map = [](LV2_URID_Map_Handle h, const char *uri) { return static_cast<UIHost *>(h)->MapUri(uri); };
         if (shared) Map = *shared;
         Resize.handle = nullptr;
+        // As a host does: its window takes the UI's size.
         Resize.ui_resize = [](LV2UI_Feature_Handle h, int w, int ht) {
             Instance *i = static_cast<Instance *>(h);
             i->Width = w;
             i->Height = ht;
+            if (i->Parent && w > 0 && ht > 0) XResizeWindow(i->Host->Display, i->Parent, unsigned(w), unsigned(ht));
+            XFlush(i->Host->Display);
             return 0;
         };
         URIs.Map(&Map);
@@ -99,6 +112,20 @@ public:
         for (std::unique_ptr<Instance> &i : Instances) Close(*i);
         if (Display) XCloseDisplay(Display);
         if (Library) dlclose(Library);
+        if (!DumpFolder.empty()) std::system(("rm -rf " + DumpFolder).c_str());
+    }
+
+    // What the UI last said of window w's widgets (empty while it said nothing).
+    WidgetLayout Layout(Window w) const {
+        WidgetLayout l;
+        l.Read(DumpFolder, w);
+        return l;
+    }
+    // A widget of w by its label: its middle clicked. False when there is none.
+    bool ClickLabelled(Window w, const std::string &Text) {
+        const WidgetLayout l = Layout(w);
+        const WidgetLayout::Widget *b = l.Labelled(Text);
+        return b && Click(w, b->CX(), b->CY()) == 0;
     }
 
     bool Ready() const { return Descriptor && Idler && Shower && Display; }
@@ -112,8 +139,8 @@ public:
     }
 
     // Opens a UI embedded under a new parent window at screen (x, y), or, with embed false,
-    // a UI that opens its own window when shown.
-    Instance &Open(bool embed = true, int x = 40, int y = 40) {
+    // a UI that opens its own window when shown; scale > 0 is given as ui:scaleFactor.
+    Instance &Open(bool embed = true, int x = 40, int y = 40, float scale = 0.0f, const char *plugin = GREMMEL_URI_MIDI) {
         Instances.emplace_back(new Instance);
         Instance &i = *Instances.back();
         i.Host = this;
@@ -122,15 +149,25 @@ public:
             XMapWindow(Display, i.Parent);
             XSync(Display, False);
         }
-        LV2UI_Resize r = Resize;
-        r.handle = &i;
+        // The UI may ask for another size as long as it lives.
+        i.Resize = Resize;
+        i.Resize.handle = &i;
+        LV2UI_Resize &r = i.Resize;
         const LV2_Feature MapF{LV2_URID__map, &Map};
         const LV2_Feature ParentF{LV2_UI__parent, reinterpret_cast<void *>(static_cast<uintptr_t>(i.Parent))};
         const LV2_Feature ResizeF{LV2_UI__resize, &r};
-        const LV2_Feature *Features[] = {&MapF, &ResizeF, embed ? &ParentF : nullptr, nullptr};
+        const LV2_Options_Option Options[] = {
+            {LV2_OPTIONS_INSTANCE, 0, Map.map(Map.handle, LV2_UI__scaleFactor), sizeof scale,
+             Map.map(Map.handle, LV2_ATOM__Float), &scale},
+            {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+        const LV2_Feature OptionsF{LV2_OPTIONS__options, const_cast<LV2_Options_Option *>(Options)};
+        std::vector<const LV2_Feature *> Features{&MapF, &ResizeF};
+        if (scale > 0.0f) Features.push_back(&OptionsF);
+        if (embed) Features.push_back(&ParentF);
+        Features.push_back(nullptr);
         LV2UI_Widget w = nullptr;
-        i.Handle = Descriptor->instantiate(Descriptor, GREMMEL_URI_MIDI, GREMMEL_BINARY_DIR "/lv2/gremmel.lv2/",
-                                           &UIHost::OnWrite, &i, &w, Features);
+        i.Handle = Descriptor->instantiate(Descriptor, plugin, GREMMEL_BINARY_DIR "/lv2/gremmel.lv2/",
+                                           &UIHost::OnWrite, &i, &w, Features.data());
         i.Widget = static_cast<Window>(reinterpret_cast<uintptr_t>(w));
         return i;
     }
@@ -164,12 +201,18 @@ public:
         IdleUntil([] { return false; }, seconds);
     }
 
+    // A control port's value, as a host reports it.
+    void SendPort(Instance &i, uint32_t port, float value) {
+        Descriptor->port_event(i.Handle, port, sizeof value, 0, &value);
+    }
+
     void Send(Instance &i, const LV2_Atom *a) {
         Descriptor->port_event(i.Handle, 2, lv2_atom_total_size(a), URIs.AtomEventTransfer, a);
     }
 
-    // A Pattern report as the plug-in sends it.
-    void SendPattern(Instance &i, int index, const std::string &text) {
+    // A Pattern report as the plug-in sends it: the text, of a pattern size long (its own
+    // length when -1).
+    void SendPattern(Instance &i, int index, const std::string &text, long long size = -1) {
         std::vector<uint8_t> buf(text.size() + 256);
         LV2_Atom_Forge f;
         lv2_atom_forge_init(&f, &Map);
@@ -181,13 +224,13 @@ public:
         lv2_atom_forge_key(&f, URIs.TextKey);
         lv2_atom_forge_string(&f, text.data(), static_cast<uint32_t>(text.size()));
         lv2_atom_forge_key(&f, URIs.SizeKey);
-        lv2_atom_forge_long(&f, static_cast<int64_t>(text.size()));
+        lv2_atom_forge_long(&f, size < 0 ? static_cast<int64_t>(text.size()) : size);
         lv2_atom_forge_pop(&f, &frame);
         Send(i, a);
     }
 
     void SendStatus(Instance &i, int current, int generations, float speed, int mutation, bool noteCut, int refused = 0,
-                    int refusal = 0) {
+                    int refusal = 0, int position = -1) {
         uint8_t buf[256];
         LV2_Atom_Forge f;
         lv2_atom_forge_init(&f, &Map);
@@ -208,6 +251,8 @@ public:
         lv2_atom_forge_int(&f, refused);
         lv2_atom_forge_key(&f, URIs.RefusalKey);
         lv2_atom_forge_int(&f, refusal);
+        lv2_atom_forge_key(&f, URIs.PositionKey);
+        lv2_atom_forge_int(&f, position);
         lv2_atom_forge_pop(&f, &frame);
         Send(i, a);
     }
@@ -279,6 +324,7 @@ public:
     LV2UI_Resize Resize;
     gremmelURIs URIs;
     std::map<std::string, uint32_t> Urids;
+    std::string DumpFolder;
     std::vector<std::unique_ptr<Instance>> Instances;
 
 private:

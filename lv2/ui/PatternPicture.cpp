@@ -1,0 +1,15 @@
+#include "lv2/ui/PatternPicture.h"
+
+#include <algorithm>
+
+void PatternPicture::Update(const std::string &Text, long long NewSize, const Scale &Keys) {
+    Size = NewSize;
+    Drawn.clear();
+    Shown = 0;
+    Playing = false;
+    if (Size < 0) return;
+    Shown = static_cast<int>(std::min<long long>(PassSteps(), Cap));
+    Drawn = Phrase(Text, Keys, Shown).Notes();
+    // The rule looks at the first RuleSteps steps, round the loop for a short pattern.
+    Playing = Phrase(Text, Keys).Plays();
+}
