@@ -14,7 +14,7 @@ public:
     enum class Action : uint8_t { None, Select, Press };
     struct Request {
         Action What = Action::None;
-        int Pattern = 0;                                     // for Select
+        int Pattern = 0;                                      // for Select
         PatternCommands::Id Command = PatternCommands::Id{};  // for Press
     };
 

@@ -76,18 +76,17 @@ std::string Comment(const Port &p) {
     const std::string Token = "{commands}";
     const std::size_t At = s.find(Token);
     if (At != std::string::npos)
-        s.replace(At, Token.size(),
-                  "Control Change " +
-                      Listed([](const PatternCommands::Row &r) { return std::to_string(r.Controller); }) +
-                      " at 64 or above press " +
-                      Listed([](const PatternCommands::Row &r) { return std::string(r.Name); }));
+        s.replace(
+            At, Token.size(),
+            "Control Change " + Listed([](const PatternCommands::Row &r) { return std::to_string(r.Controller); }) +
+                " at 64 or above press " + Listed([](const PatternCommands::Row &r) { return std::string(r.Name); }));
     return s;
 }
 
 void WritePort(const Port &p, uint32_t Index) {
-    static const char *const Types[] = {"lv2:InputPort , atom:AtomPort",    "lv2:OutputPort , atom:AtomPort",
-                                        "lv2:InputPort , lv2:ControlPort",  "lv2:OutputPort , lv2:ControlPort",
-                                        "lv2:InputPort , lv2:CVPort",       "lv2:OutputPort , lv2:CVPort"};
+    static const char *const Types[] = {"lv2:InputPort , atom:AtomPort",   "lv2:OutputPort , atom:AtomPort",
+                                        "lv2:InputPort , lv2:ControlPort", "lv2:OutputPort , lv2:ControlPort",
+                                        "lv2:InputPort , lv2:CVPort",      "lv2:OutputPort , lv2:CVPort"};
     std::printf("\t\ta %s ;\n", Types[p.Is]);
     std::printf("\t\tlv2:index %u ;\n", Index);
     std::printf("\t\tlv2:symbol %s ;\n", Quoted(p.Symbol).c_str());
@@ -105,8 +104,9 @@ void WritePort(const Port &p, uint32_t Index) {
         return;
     }
     std::string Properties;
-    for (auto [Bit, Name] : {std::pair{Port::Integer, "lv2:integer"}, std::pair{Port::Toggled, "lv2:toggled"},
-                             std::pair{Port::Enumeration, "lv2:enumeration"}, std::pair{Port::Trigger, "pprops:trigger"}})
+    for (auto [Bit, Name] :
+         {std::pair{Port::Integer, "lv2:integer"}, std::pair{Port::Toggled, "lv2:toggled"},
+          std::pair{Port::Enumeration, "lv2:enumeration"}, std::pair{Port::Trigger, "pprops:trigger"}})
         if (p.Has(Bit)) Properties += (Properties.empty() ? "" : " , ") + std::string(Name);
     if (!Properties.empty()) std::printf(" ;\n\t\tlv2:portProperty %s", Properties.c_str());
     static const char *const Units[] = {nullptr, "units:pc", "units:midiNote", "units:bpm"};

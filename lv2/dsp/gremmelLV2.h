@@ -54,7 +54,8 @@ public:
                                                 gremmelPorts::Sync,    gremmelPorts::Division};
     static constexpr int Controls = sizeof ControlPorts / sizeof *ControlPorts;
     static constexpr int Watched = Controls + gremmelPorts::LaterInputs;
-    static constexpr auto LaterCv = gremmelPorts::LaterInputPorts(true), LaterMidi = gremmelPorts::LaterInputPorts(false);
+    static constexpr auto LaterCv = gremmelPorts::LaterInputPorts(true),
+                          LaterMidi = gremmelPorts::LaterInputPorts(false);
     // A port's place in ControlPorts; Controls for a port that is none.
     static constexpr int Slot(uint32_t Port) {
         int k = 0;

@@ -54,7 +54,7 @@ struct Port {
 // Labels of the ports whose words belong to no part of the instrument (yet).
 inline constexpr const char *PaceLabels[] = {"Tempo", "Speed"};
 inline constexpr const char *MidiInChannelLabels[] = {"All", "1",  "2",  "3",  "4",  "5",  "6",  "7", "8",
-                                                       "9",   "10", "11", "12", "13", "14", "15", "16"};
+                                                      "9",   "10", "11", "12", "13", "14", "15", "16"};
 inline constexpr const char *LoopLabels[] = {"Off", "1 bar", "2 bars", "4 bars", "8 bars", "16 bars"};
 inline constexpr const char *KeysLabels[] = {"Restart", "Transpose", "Transpose and restart"};
 inline constexpr const char *GateLabels[] = {"Pattern"};
@@ -136,8 +136,8 @@ inline constexpr Port Table[] = {
     Input("division", "Division", "The note value of one step, at the host's tempo or the own one.", 0,
           TransportSync::Divisions - 1, Pace::DefaultDivision, Choice, Port::NoUnit, TransportSync::DivisionLabels,
           TransportSync::Divisions),
-    Signal(Port::CvIn, "note_in", "note in", "A frequency, 0 to 13000 Hz as -1 to +1: the note a restart takes.",
-           -1.0f, 1.0f)
+    Signal(Port::CvIn, "note_in", "note in", "A frequency, 0 to 13000 Hz as -1 to +1: the note a restart takes.", -1.0f,
+           1.0f)
         .OnCvOnly(),
     Signal(Port::CvIn, "trigger_in", "trigger in", "High from 0.01: a rising edge restarts the pattern.", 0.0f, 1.0f)
         .OnCvOnly(),
@@ -148,8 +148,8 @@ inline constexpr Port Table[] = {
     // The later ports: from here each plug-in's indices differ.
     Input("scale", "Scale", "The scale the note pointer walks: each step of it is one degree.", 0, Scale::Kinds - 1,
           Scale::MinorPentatonic, Choice, Port::NoUnit, Scale::Labels, Scale::Kinds),
-    Input("root", "Root", "The key: the scale's first degree, the note a transport start plays from.", 0, 11, 9,
-          Choice, Port::NoUnit, Scale::RootLabels, 12),
+    Input("root", "Root", "The key: the scale's first degree, the note a transport start plays from.", 0, 11, 9, Choice,
+          Port::NoUnit, Scale::RootLabels, 12),
     Input("low", "Lowest note", "Notes below are folded up by octaves.", 0, 127, 48, Whole, Port::MidiNote),
     Input("high", "Highest note", "Notes above are folded down by octaves.", 0, 127, 84, Whole, Port::MidiNote),
     Input("channel", "MIDI channel", "The channel of the notes on MIDI out.", 1, 16, 1, Whole),
@@ -182,8 +182,9 @@ inline constexpr Port Table[] = {
           Port::Percent),
     Input("accent", "Accent", "Velocity added to the notes by their age. Not acting yet.", 0, 127, 0, Whole),
     Input("spread", "Spread", "Velocity moved either way at random. Not acting yet.", 0, 40, 0, Whole),
-    Input("gate", "Gate", "The length of a note in percent of a step; Pattern: as the pattern holds it. Not acting yet.",
-          0, 100, 0, Whole, Port::Percent, GateLabels, 1),
+    Input("gate", "Gate",
+          "The length of a note in percent of a step; Pattern: as the pattern holds it. Not acting yet.", 0, 100, 0,
+          Whole, Port::Percent, GateLabels, 1),
     Input("swing", "Swing", "The share of a pair of steps the first one takes. Not acting yet.", 50, 75, 50, Whole,
           Port::Percent),
     Output("plays", "Plays", "1 when the selected pattern plays by the rule. Not acting yet.", 0, 1, Port::Toggled),

@@ -159,8 +159,8 @@ extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor *lv2ui_descriptor(uint32_t I
 
 gremmelUI::gremmelUI(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2_URID_Map *map,
                      unsigned long parent, const LV2UI_Resize *resize, bool cv)
-    : Write(write), Controller(controller), Cv(cv), Window(nullptr), Parent(parent),
-      Closed(false), Triggers(CommandTriggers(std::make_index_sequence<PatternCommands::Count>())) {
+    : Write(write), Controller(controller), Cv(cv), Window(nullptr), Parent(parent), Closed(false),
+      Triggers(CommandTriggers(std::make_index_sequence<PatternCommands::Count>())) {
     URIs.Map(map);
     Window = new gremmelUIWindow(this, &Model, Parent != 0);
     if (Parent) {

@@ -12,9 +12,9 @@
 #include <lv2/ui/ui.h>
 
 #include "instrument/PatternCommands.h"
+#include "lv2/shared/gremmelURIs.h"
 #include "lv2/ui/TriggerPulse.h"
 #include "lv2/ui/gremmelUIModel.h"
-#include "lv2/shared/gremmelURIs.h"
 
 class gremmelUIWindow;
 

@@ -24,7 +24,8 @@ TEST(PatternCommands, EachControllerFindsItsOwnRowAndItsNeighboursNone) {
         EXPECT_EQ(&PatternCommands::Of(r.Which), &r) << r.Name;
     }
     EXPECT_EQ(PatternCommands::OnController(PatternCommands::Table[0].Controller - 1), nullptr);
-    EXPECT_EQ(PatternCommands::OnController(PatternCommands::Table[PatternCommands::Count - 1].Controller + 1), nullptr);
+    EXPECT_EQ(PatternCommands::OnController(PatternCommands::Table[PatternCommands::Count - 1].Controller + 1),
+              nullptr);
 }
 
 }  // namespace

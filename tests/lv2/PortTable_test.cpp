@@ -112,7 +112,7 @@ TEST(LV2PortTable, LilvReadsEveryPortOfBothPluginsAsTheTableHasIt) {
             for (LilvNode *n : {Default, Minimum, Maximum}) lilv_node_free(n);
             std::map<float, std::string> Points, Table;
             LilvScalePoints *s = lilv_port_get_scale_points(Plug, lp);
-            LILV_FOREACH (scale_points, k, s) {
+            LILV_FOREACH(scale_points, k, s) {
                 const LilvScalePoint *sp = lilv_scale_points_get(s, k);
                 Points[lilv_node_as_float(lilv_scale_point_get_value(sp))] =
                     lilv_node_as_string(lilv_scale_point_get_label(sp));
