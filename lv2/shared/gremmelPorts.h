@@ -3,7 +3,8 @@
 // every row but those marked CV only, in the same order, so ports 0 to 15 are the same in
 // each and one UI serves both; the ports added later follow each plug-in's own last port and
 // so differ in index. The bundle's Turtle is written from this table at build time
-// (gremmelTurtle), run() takes its defaults from it and the UI its ranges; the named indices
+// (gremmel-turtle, lv2/bundle/turtle_main.cpp), run() takes its defaults from it, the UI its
+// ranges and labels and the presets their ports; the named indices
 // below are looked up in it at compile time. Sessions and presets store the symbols, so a
 // new port is a new row at the end, and indices and symbols stay as they are.
 #pragma once
@@ -210,7 +211,7 @@ constexpr uint32_t Index(std::string_view Symbol, bool Cv) {
     }
     return i;
 }
-// The row of port Index on a plug-in (Index below Count(Cv)).
+// The row of port n on a plug-in (n below Count(Cv)).
 constexpr const Port &At(uint32_t n, bool Cv) {
     for (const Port &p : Table)
         if ((Cv || !p.CvOnly) && n-- == 0) return p;
@@ -257,6 +258,8 @@ constexpr uint32_t Later(std::string_view Symbol) {
 constexpr uint32_t ScaleType = Later("scale"), Root = Later("root"), Low = Later("low"), High = Later("high"),
                    Channel = Later("channel"), Velocity = Later("velocity"), Tempo = Later("tempo"),
                    PaceMode = Later("pace"), MidiInChannel = Later("midi_in_channel"), Refused = Later("refused");
+// The index of such a later port on the CV plug-in or the MIDI one.
+constexpr uint32_t Extra(uint32_t k, bool Cv) { return (Cv ? CvFirst : MidiFirst) + k; }
 // A port both have, at an index of each.
 struct Each {
     uint32_t Midi, Cv;
@@ -267,8 +270,6 @@ constexpr Each Both(std::string_view Symbol) {
                                                : throw "a port of both plug-ins";
 }
 constexpr Each Plays = Both("plays");
-// The index of such a later port on the CV plug-in or the MIDI one.
-constexpr uint32_t Extra(uint32_t k, bool Cv) { return (Cv ? CvFirst : MidiFirst) + k; }
 // PaceMode's values: the own tempo, or the module's Speed.
 enum : int { PaceTempo = 0, PaceSpeed = 1 };
 
