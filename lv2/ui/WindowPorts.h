@@ -1,33 +1,29 @@
-// The controls the plug-ins' window shows, a row each, grouped as a musician looks for them,
-// with the port each drives on either plug-in. The one place the UI names a port by its
-// index: the ports this wave adds (loop, keys, density, accent, spread, gate, swing and the
-// plays output) follow each plug-in's last port, MIDI from 26, CV from 31.
+// The control ports the plug-ins' window shows, a row each, in the groups a musician looks
+// for them in, by their symbols; their names, ranges, labels and indices are the port
+// table's (gremmelPorts), and the kind of widget follows from the port's properties.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "lv2/shared/gremmelPorts.h"
 
 namespace WindowPorts {
 
-// The ports added after each plug-in's last, in their order.
-enum Added : uint32_t { Loop, Keys, Density, Accent, Spread, Gate, Swing, Plays };
-constexpr uint32_t MidiAdded = gremmelPorts::MidiCount, CvAdded = gremmelPorts::CvCount;
-constexpr uint32_t AddedPort(uint32_t k, bool Cv) { return (Cv ? CvAdded : MidiAdded) + k; }
-
 enum class Group { Pitch, Time, Notes, Input, Breeding };
-// Choice: an enumeration, one item per whole value from Low; Number: whole values from Low
-// to High; Slider: a fraction; Toggle: off or on.
+// Choice: an enumeration, one item per whole value from the minimum; Number: whole values;
+// Slider: a fraction; Toggle: off or on.
 enum class Kind { Choice, Number, Slider, Toggle };
 
 struct Control {
-    const char *Label;
+    const char *Symbol;
     Group In;
-    Kind Is;
-    uint32_t Midi, Cv;  // the port on the MIDI plug-in and on the CV one
-    float Low, High, Default;
-    const char *const *Items;  // a Choice's labels, from Low to High
-    uint32_t Port(bool OnCv) const { return OnCv ? Cv : Midi; }
+
+    const gremmelPorts::Port &Row() const { return gremmelPorts::Find(Symbol); }
+    uint32_t Port(bool Cv) const { return gremmelPorts::Index(Symbol, Cv); }
+    Kind Is() const;
+    // Its name in the window: the port's, with its unit.
+    std::string Label() const;
 };
 
 extern const Control Controls[];

@@ -8,14 +8,16 @@
 // The UI owns its window and model; the host owns the UI and calls it on one thread.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 
 #include <lv2/ui/ui.h>
 
+#include "instrument/PatternCommands.h"
+#include "lv2/shared/gremmelURIs.h"
 #include "lv2/ui/TriggerPulse.h"
 #include "lv2/ui/gremmelUIModel.h"
-#include "lv2/shared/gremmelURIs.h"
 
 class gremmelUIWindow;
 
@@ -62,7 +64,8 @@ public:
     const LV2UI_Resize *Resize;
     bool Closed;
     std::chrono::steady_clock::time_point Refreshed{};
-    TriggerPulse Triggers[5];
+    // One a command, in the command table's order.
+    std::array<TriggerPulse, PatternCommands::Count> Triggers;
 
 private:
     void SendRequest();

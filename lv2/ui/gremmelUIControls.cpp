@@ -39,10 +39,14 @@ constexpr int FontSize = 12;
 }  // namespace
 
 gremmelUIControls::gremmelUIControls(gremmelUI *u, ScaledLayout &Layout, int x0, int y0, int Column) : UI(u) {
+    // The widgets point at their names, which live as long as they do.
+    for (int k = 0; k < WindowPorts::Count; ++k) Labels.push_back(WindowPorts::Controls[k].Label());
     int y[2] = {y0, y0};
     bool Titled[5] = {};
     for (int k = 0; k < WindowPorts::Count; ++k) {
         const WindowPorts::Control &c = WindowPorts::Controls[k];
+        const gremmelPorts::Port &p = c.Row();
+        const char *Name = Labels[k].c_str();
         const int col = ColumnOf(c.In), x = x0 + col * (Column + 12);
         int &at = y[col];
         if (!Titled[int(c.In)]) {
@@ -56,41 +60,41 @@ gremmelUIControls::gremmelUIControls(gremmelUI *u, ScaledLayout &Layout, int x0,
         }
         const int cx = x + LabelWidth + 4, cw = Column - LabelWidth - 4;
         Fl_Widget *w = nullptr;
-        if (c.Is == Kind::Toggle) {
+        if (c.Is() == Kind::Toggle) {
             // Its name on the button itself, across the row.
-            Fl_Light_Button *b = new Fl_Light_Button(x, at, Column, Row, c.Label);
+            Fl_Light_Button *b = new Fl_Light_Button(x, at, Column, Row, Name);
             b->selection_color(FL_GREEN);
             Layout.Add(b, x, at, Column, Row, FontSize);
             w = b;
         } else {
-            Fl_Box *l = new Fl_Box(x, at, LabelWidth, Row, c.Label);
+            Fl_Box *l = new Fl_Box(x, at, LabelWidth, Row, Name);
             l->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
             Layout.Add(l, x, at, LabelWidth, Row, FontSize);
-            if (c.Is == Kind::Choice) {
+            if (c.Is() == Kind::Choice) {
                 Fl_Choice *ch = new Fl_Choice(cx, at, cw, Row);
                 // The menu copies each label; a "/" in one is escaped, else it would make a submenu.
-                for (int i = 0; i <= int(c.High - c.Low); ++i) {
+                for (int i = 0; i < p.LabelCount; ++i) {
                     std::string Item;
-                    for (const char *p = c.Items[i]; *p; ++p) {
-                        if (*p == '/') Item += '\\';
-                        Item += *p;
+                    for (const char *l = p.Labels[i]; *l; ++l) {
+                        if (*l == '/') Item += '\\';
+                        Item += *l;
                     }
                     ch->add(Item.c_str());
                 }
-                ch->value(int(c.Default - c.Low));
+                ch->value(int(p.Default - p.Minimum));
                 Layout.Add(ch, cx, at, cw, Row, FontSize, [ch](int s) { ch->textsize(s); });
                 w = ch;
-            } else if (c.Is == Kind::Number) {
+            } else if (c.Is() == Kind::Number) {
                 Fl_Spinner *s = new Fl_Spinner(cx, at, cw, Row);
-                s->range(c.Low, c.High);
+                s->range(p.Minimum, p.Maximum);
                 s->step(1);
-                s->value(c.Default);
+                s->value(p.Default);
                 Layout.Add(s, cx, at, cw, Row, FontSize, [s](int n) { s->textsize(n); });
                 w = s;
             } else {
                 Fl_Hor_Fill_Slider *s = new Fl_Hor_Fill_Slider(cx, at, cw, Row);
-                s->bounds(c.Low, c.High);
-                s->value(c.Default);
+                s->bounds(p.Minimum, p.Maximum);
+                s->value(p.Default);
                 s->selection_color(FL_DARK_GREEN);
                 Layout.Add(s, cx, at, cw, Row, FontSize);
                 w = s;
@@ -98,7 +102,7 @@ gremmelUIControls::gremmelUIControls(gremmelUI *u, ScaledLayout &Layout, int x0,
         }
         w->callback(OnChange, this);
         Widgets.push_back(w);
-        Values.push_back(c.Default);
+        Values.push_back(p.Default);
         at += Pitch;
     }
     Bottom = std::max(y[0], y[1]) - (Pitch - Row);
@@ -114,8 +118,8 @@ void gremmelUIControls::Changed(int k) {
     const WindowPorts::Control &c = WindowPorts::Controls[k];
     Fl_Widget *w = Widgets[k];
     float v = 0.0f;
-    switch (c.Is) {
-    case Kind::Choice: v = c.Low + float(static_cast<Fl_Choice *>(w)->value()); break;
+    switch (c.Is()) {
+    case Kind::Choice: v = c.Row().Minimum + float(static_cast<Fl_Choice *>(w)->value()); break;
     case Kind::Number: v = float(static_cast<Fl_Spinner *>(w)->value()); break;
     case Kind::Slider: v = float(static_cast<Fl_Hor_Fill_Slider *>(w)->value()); break;
     case Kind::Toggle: v = static_cast<Fl_Light_Button *>(w)->value() ? 1.0f : 0.0f; break;
@@ -143,11 +147,13 @@ void gremmelUIControls::Show(uint32_t Port, float v) {
     for (int k = 0; k < WindowPorts::Count; ++k) {
         const WindowPorts::Control &c = WindowPorts::Controls[k];
         if (c.Port(UI->Cv) != Port) continue;
-        const float Clamped = std::clamp(c.Is == Kind::Slider ? v : std::round(v), c.Low, c.High);
+        const gremmelPorts::Port &p = c.Row();
+        const Kind Is = c.Is();
+        const float Clamped = std::clamp(Is == Kind::Slider ? v : std::round(v), p.Minimum, p.Maximum);
         Values[k] = Clamped;
         Fl_Widget *w = Widgets[k];
-        switch (c.Is) {
-        case Kind::Choice: static_cast<Fl_Choice *>(w)->value(int(Clamped - c.Low)); break;
+        switch (Is) {
+        case Kind::Choice: static_cast<Fl_Choice *>(w)->value(int(Clamped - p.Minimum)); break;
         case Kind::Number: static_cast<Fl_Spinner *>(w)->value(Clamped); break;
         case Kind::Slider:
             // A slider the user holds keeps its place: the report may be older than the drag.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class Fl_Widget;
@@ -23,7 +24,7 @@ public:
     // The value a control shows, its default until a port event came.
     float Value(uint32_t Port) const;
 
-    static constexpr int Row = 22, Pitch = 25, Title = 20, LabelWidth = 92;
+    static constexpr int Row = 22, Pitch = 25, Title = 20, LabelWidth = 100;
     // The lowest row used, at scale 1.
     int Bottom = 0;
 
@@ -34,4 +35,5 @@ private:
     gremmelUI *UI;
     std::vector<Fl_Widget *> Widgets;  // by their place in WindowPorts::Controls
     std::vector<float> Values;
+    std::vector<std::string> Labels;
 };

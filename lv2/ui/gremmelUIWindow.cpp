@@ -26,9 +26,6 @@ namespace {
 
 constexpr int Margin = 6, Left = 344, FontSize = 12, Bar = 22;
 constexpr double Sizes[] = {1.0, 1.5, 2.0};
-const char *const CommandLabels[5] = {"Push", "Clear", "Breed", "Undo", "Redo"};
-const uint32_t CommandPorts[5] = {gremmelPorts::Push, gremmelPorts::Clear, gremmelPorts::Breed, gremmelPorts::Undo,
-                                  gremmelPorts::Redo};
 
 // A count in few characters: 1234, 123 k, 67 M.
 std::string Short(long long n) {
@@ -74,17 +71,17 @@ gremmelUIWindow::gremmelUIWindow(gremmelUI *u, gremmelUIModel *m, double HostSca
     Name->label(UI->Cv ? "gremmel (CV)" : "gremmel (MIDI)");
     Size = nullptr;
     if (HostScale <= 0.0) {
-        Fl_Box *SizeLabel = Line(Layout, 600, Margin, 42, Bar);
+        Fl_Box *SizeLabel = Line(Layout, 616, Margin, 42, Bar);
         SizeLabel->label("Size");
-        Size = new Fl_Choice(644, Margin, 72, Bar);
+        Size = new Fl_Choice(660, Margin, 72, Bar);
         Size->add("1x|1.5x|2x");
         Size->value(0);
         Size->callback(OnSize, this);
-        Layout.Add(Size, 644, Margin, 72, Bar, FontSize, [this](int s) { Size->textsize(s); });
+        Layout.Add(Size, 660, Margin, 72, Bar, FontSize, [this](int s) { Size->textsize(s); });
     }
-    View = Button(Layout, 724, Margin, 84, Bar, "Symbols");
+    View = Button(Layout, 740, Margin, 84, Bar, "Symbols");
     View->callback(OnView, this);
-    Fl_Button *Close = Button(Layout, 814, Margin, 76, Bar, "Close");
+    Fl_Button *Close = Button(Layout, 830, Margin, 76, Bar, "Close");
     Close->callback(OnClose, this);
 
     Header = Line(Layout, Margin, 32, Left, 32);
@@ -107,14 +104,14 @@ gremmelUIWindow::gremmelUIWindow(gremmelUI *u, gremmelUIModel *m, double HostSca
         Small[i]->callback(OnSelect, this);
         Layout.Add(Small[i], Margin + 87 * i, 232, 82, 64, FontSize);
     }
-    for (int i = 0; i < 5; ++i) {
-        Commands[i] = Button(Layout, Margin + 70 * i, 302, 64, 24, CommandLabels[i]);
+    for (int i = 0; i < PatternCommands::Count; ++i) {
+        Commands[i] = Button(Layout, Margin + 70 * i, 302, 64, 24, PatternCommands::Table[i].Name);
         Commands[i]->callback(OnCommand, this);
     }
     Message = Line(Layout, Margin, 332, Left, 20);
     for (int i = 0; i < 4; ++i) Outputs[i] = Line(Layout, Margin + (i % 2) * 174, 356 + (i / 2) * 22, 170, 20);
 
-    Controls = new gremmelUIControls(UI, Layout, Margin + Left + 12, 32, 258);
+    Controls = new gremmelUIControls(UI, Layout, Margin + Left + 12, 32, 266);
     end();
     resizable(nullptr);
     SetScale(HostScale > 0.0 ? HostScale : 1.0);
@@ -271,8 +268,8 @@ void gremmelUIWindow::OnSelect(Fl_Widget *w, void *Data) {
 
 void gremmelUIWindow::OnCommand(Fl_Widget *w, void *Data) {
     gremmelUIWindow *W = static_cast<gremmelUIWindow *>(Data);
-    for (int i = 0; i < 5; ++i)
-        if (W->Commands[i] == w) W->UI->PressTrigger(CommandPorts[i]);
+    for (int i = 0; i < PatternCommands::Count; ++i)
+        if (W->Commands[i] == w) W->UI->PressTrigger(gremmelPorts::CommandPorts[i]);
 }
 
 void gremmelUIWindow::OnView(Fl_Widget *, void *Data) {

@@ -13,6 +13,7 @@
 
 #include <FL/Fl_Double_Window.H>
 
+#include "instrument/PatternCommands.h"
 #include "instrument/Scale.h"
 #include "lv2/ui/PatternPicture.h"
 #include "lv2/ui/ScaledLayout.h"
@@ -34,7 +35,7 @@ public:
     ~gremmelUIWindow() override;
 
     // The window's size at scale 1.
-    static constexpr int Width = 896, Height = 404;
+    static constexpr int Width = 912, Height = 404;
 
     // Reads the model and the controls back into the widgets: all of it when the model or
     // a control changed, only the playing step when that alone moved.
@@ -77,7 +78,7 @@ private:
     Fl_Text_Display *Symbols;
     Fl_Button *View;
     Fl_Choice *Size;
-    Fl_Button *Commands[5];
+    Fl_Button *Commands[PatternCommands::Count];
     Fl_Box *Message;
     Fl_Box *Outputs[4];
     std::string HeaderText, MessageText, OutputText[4], SmallText[4];

@@ -25,7 +25,7 @@ using Widget = WidgetLayout::Widget;
 
 Rgb Of(unsigned rgb) { return Rgb{int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF)}; }
 
-constexpr int Width = 896, Height = 404;
+constexpr int Width = 912, Height = 404;
 
 class UIWindowTest : public ::testing::Test {
 protected:
@@ -137,10 +137,20 @@ TEST_F(UIWindowTest, OpensInsideTheParentAndAsksForEverything) {
     EXPECT_EQ(reinterpret_cast<const LV2_Atom_Object *>(first.Atom())->body.otype, Host.URIs.RequestType);
     EXPECT_EQ(ui.Writes.size(), 1u);
 
-    // Every control port has its row, named as a musician names it.
+    // Every control input of the port table has its row (the pattern is the selectors, the
+    // commands their buttons), named as the table names it.
     const WidgetLayout l = Layout(ui);
-    for (int k = 0; k < WindowPorts::Count; ++k) EXPECT_NE(l.Labelled(WindowPorts::Controls[k].Label), nullptr) << k;
-    for (const char *c : {"Push", "Clear", "Breed", "Undo", "Redo"}) EXPECT_NE(l.Labelled(c), nullptr) << c;
+    for (const gremmelPorts::Port &p : gremmelPorts::Table) {
+        if (p.Is != gremmelPorts::Port::ControlIn || p.Has(gremmelPorts::Port::Trigger) ||
+            std::string(p.Symbol) == "pattern")
+            continue;
+        int Rows = 0;
+        for (int k = 0; k < WindowPorts::Count; ++k) Rows += std::string(WindowPorts::Controls[k].Symbol) == p.Symbol;
+        EXPECT_EQ(Rows, 1) << p.Symbol;
+    }
+    for (int k = 0; k < WindowPorts::Count; ++k)
+        EXPECT_NE(l.Labelled(WindowPorts::Controls[k].Label()), nullptr) << WindowPorts::Controls[k].Symbol;
+    for (const PatternCommands::Row &c : PatternCommands::Table) EXPECT_NE(l.Labelled(c.Name), nullptr) << c.Name;
     EXPECT_EQ(l.Rolls().size(), 5u);
 }
 
@@ -336,7 +346,7 @@ TEST_F(UIWindowTest, ControlsWriteTheirPortsOnThePluginsIndices) {
         ClickFor(ui, Rolls[4]->CX(), Rolls[4]->CY(), P::Pattern);
         EXPECT_EQ(ui.Values(P::Pattern).back(), 3.0f);
 
-        const Widget *NoteCut = l.Labelled("Note cut");
+        const Widget *NoteCut = l.Labelled("NoteCut");
         ClickFor(ui, NoteCut->CX(), NoteCut->CY(), P::NoteCut);
         EXPECT_EQ(ui.Values(P::NoteCut).back(), 1.0f);
         ClickFor(ui, NoteCut->CX(), NoteCut->CY(), P::NoteCut, 2);
@@ -358,13 +368,13 @@ TEST_F(UIWindowTest, ControlsWriteTheirPortsOnThePluginsIndices) {
         };
         Host.SendPort(ui, P::Extra(P::Velocity, Cv), 20.0f);
         for (const Up &u : {Up{"Velocity", P::Extra(P::Velocity, Cv), 21.0f}, Up{"Mutation %", P::Mutation, 3.0f},
-                            Up{"Swing %", WindowPorts::AddedPort(WindowPorts::Swing, Cv), 51.0f}}) {
+                            Up{"Swing %", P::Index("swing", Cv), 51.0f}}) {
             const Widget *s = l.ControlOf(u.Name);
             ASSERT_NE(s, nullptr) << u.Name;
             ClickFor(ui, s->X + s->W - 4, s->Y + 3, u.Port);
             EXPECT_EQ(ui.Values(u.Port).back(), u.Want) << u.Name;
         }
-        const Widget *Sync = l.Labelled("Sync to host");
+        const Widget *Sync = l.Labelled("Sync");
         ClickFor(ui, Sync->CX(), Sync->CY(), P::Sync);
         EXPECT_EQ(ui.Values(P::Sync).back(), 1.0f);
         Host.SendPort(ui, P::Sync, 1.0f);
@@ -384,6 +394,7 @@ TEST_F(UIWindowTest, CommandsAndKeysSendPulsesThatStandLongEnough) {
         std::string Key;
         uint32_t Port;
     };
+    // (Names as the command table says them.)
     const Case cases[] = {
         {"Push", "", P::Push},
         {"Clear", "", P::Clear},
