@@ -47,8 +47,8 @@ void PianoRoll::Playing(int s) {
 }
 
 void PianoRoll::Selected(bool On) {
-    if (On == IsSelected) return;
-    IsSelected = On;
+    if (On == Chosen) return;
+    Chosen = On;
     redraw();
 }
 
@@ -82,9 +82,9 @@ void PianoRoll::draw() {
     fl_push_clip(x(), y(), w(), h());
     fl_color(parent() ? parent()->color() : FL_BACKGROUND_COLOR);
     fl_rectf(x(), y(), w(), h());
-    Colour(IsSelected ? NoteColour : Frame);
+    Colour(Chosen ? NoteColour : Frame);
     const int Edge = ax - x();
-    for (int k = 0; k < (IsSelected ? Edge : 1); ++k) fl_rect(ax - Edge + k, ay - Edge + k, aw + 2 * (Edge - k), ah + 2 * (Edge - k));
+    for (int k = 0; k < (Chosen ? Edge : 1); ++k) fl_rect(ax - Edge + k, ay - Edge + k, aw + 2 * (Edge - k), ah + 2 * (Edge - k));
     const bool Mute = Picture && !Picture->Plays();
     Colour(Mute ? Silent : Background);
     fl_rectf(ax, ay, aw, ah);
@@ -102,7 +102,7 @@ void PianoRoll::draw() {
             const int x0 = Column(Note.Step), x1 = Column(std::min(n, Note.Step + Note.Steps));
             const int y0 = Row(Note.Midi), y1 = Row(Note.Midi - 1);
             const bool Lit = !Small && Step >= Note.Step && Step < Note.Step + Note.Steps;
-            Colour(Lit ? PlayingNote : Small && !IsSelected ? SmallNote : NoteColour);
+            Colour(Lit ? PlayingNote : Small && !Chosen ? SmallNote : NoteColour);
             // A pixel of gap to the next note and row, where there is room for it.
             fl_rectf(x0, y0, std::max(1, x1 - x0 - (x1 - x0 > 2)), std::max(1, y1 - y0 - (y1 - y0 > 2)));
         }

@@ -25,6 +25,7 @@ public:
     // The step lit, -1 none; redraws only when it moved.
     void Playing(int Step);
     void Selected(bool On);
+    bool IsSelected() const { return Chosen; }
 
     // The notes' area and rows, in window coordinates: step s is drawn from Column(s) to
     // Column(s + 1), MIDI note m from Row(m) to Row(m - 1).
@@ -43,6 +44,6 @@ private:
     int PerBar = 0;
     int Step = -1;
     bool Small;
-    bool IsSelected = false;
+    bool Chosen = false;
     int Low = 60, High = 71;
 };

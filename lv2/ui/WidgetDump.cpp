@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <string>
 
+#include <FL/Fl_Button.H>
 #include <FL/Fl_Choice.H>
+#include <FL/Fl_Valuator.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Text_Display.H>
 #include <FL/Fl_Window.H>
@@ -63,6 +65,19 @@ void Widget(std::FILE *f, Fl_Widget *w) {
                  lx, ly, lw, lh, mw, mh, Inside(w->align()) ? 1 : 0, Widest);
     if (Roll)
         std::fprintf(f, " roll %d %d %d %d %d %d %d", ax, ay, aw, ah, Roll->Steps(), Roll->Lowest(), Roll->Highest());
+    // What it shows: a button's or valuator's value, a choice's item, a small roll selected.
+    double Value = 0.0;
+    if (Fl_Button *b = dynamic_cast<Fl_Button *>(w))
+        Value = b->value();
+    else if (Fl_Valuator *v = dynamic_cast<Fl_Valuator *>(w))
+        Value = v->value();
+    else if (Fl_Choice *c = dynamic_cast<Fl_Choice *>(w))
+        Value = c->value();
+    else if (Fl_Spinner *s = dynamic_cast<Fl_Spinner *>(w))
+        Value = s->value();
+    else if (Roll)
+        Value = Roll->IsSelected() ? 1.0 : 0.0;
+    std::fprintf(f, " value %g", Value);
     std::string Text(Label);
     for (char &c : Text)
         if (c == '\n') c = '|';

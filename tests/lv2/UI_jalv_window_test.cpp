@@ -1,19 +1,23 @@
 // The LV2 UI in jalv.gtk3 and jalv.qt5 on this test's X server, with a JACK dummy server:
 // it opens inside jalv's window (and as a window of its own in the console jalv, which uses
-// the show interface) and shows the plug-in's four patterns; a real click on "+" grows them
-// (the displays change, and jalv.gtk3 prints the higher `generations`, which Ctrl+Z takes
-// back through the plug-in's `undo`); moving "S" changes the plug-in's `speed` (the plug-in
-// reports it back, which jalv.gtk3 dumps, and its notes come faster into a JACK client of
-// the test's own);
-// "X" takes the module window away while jalv plays on; two jalv processes with their UIs
-// run side by side and closing one leaves the other working. Every server and host this
-// test starts is stopped by its pid.
+// the show interface) and shows the plug-in's four patterns; a real click on "Push" grows
+// them (the patterns' lengths change, and jalv.gtk3 prints the higher `generations`, which
+// Ctrl+Z takes back through the plug-in's `undo`); moving "Speed" changes the plug-in's
+// `speed` (the plug-in reports it back, which jalv.gtk3 dumps, and its notes come faster
+// into a JACK client of the test's own); the playing step moves across the piano roll;
+// "Close" takes the window away while jalv plays on; two jalv processes with their UIs run
+// side by side and closing one leaves the other working. Where a widget is, the UI says
+// (GREMMEL_UI_DUMP, a folder of the test's). Every server and host this test starts is
+// stopped by its pid.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "lv2/ui/PianoRoll.h"
 #include "support/ChildProcess.h"
 #include "support/JackMidiReader.h"
 #include "support/JackSession.h"
@@ -34,12 +38,7 @@ std::vector<long long> LastGaps(const Events &events, std::size_t Gaps) {
     return Apart;
 }
 
-const xtest::Rgb Green = xtest::ToRgb(60);
-
-struct Box {
-    int X, Y, W, H;
-};
-const Box Displays[4] = {{4, 22, 90, 90}, {129, 22, 90, 90}, {4, 147, 90, 90}, {129, 147, 90, 90}};
+using Widget = WidgetLayout::Widget;
 
 class UIJalvTest : public ::testing::TestWithParam<std::string> {
 protected:
@@ -50,11 +49,13 @@ protected:
         ASSERT_NE(Screen.Display, nullptr);
         Jack.reset(new JackSession);
         ASSERT_TRUE(Jack->Ready()) << Jack->Why();
+        Dump = Jack->Dir + "/dump";
+        ASSERT_EQ(mkdir(Dump.c_str(), 0700), 0);
     }
 
     // Starts jalv with the MIDI plug-in under JACK name `name` and finds its window (titled
-    // with the plug-in's name, the one no earlier Start took) and the module window inside,
-    // with four displays drawn and text on each.
+    // with the plug-in's name, the one no earlier Start took) and the plug-in's window inside,
+    // with the four patterns come.
     struct Jalv {
         std::unique_ptr<ChildProcess> Process;
         Window Top = 0, Ui = 0;
@@ -68,12 +69,13 @@ protected:
         // name). The console jalv shows the UI only when asked.
         if (gtk) args.insert(args.end(), {"--print-controls", "-d"});
         if (console) args.push_back("-s");
-        const std::string title = console ? "PluginGUI" : "gremmel (MIDI)";
+        const std::string title = console ? "gremmel" : "gremmel (MIDI)";
         args.insert(args.end(), {"-n", name, "-x"});
         args.insert(args.end(), extra.begin(), extra.end());
         args.push_back(GREMMEL_URI_MIDI);
         std::vector<std::string> env = Jack->Env();
         env.push_back("LV2_PATH=" GREMMEL_BINARY_DIR "/lv2");
+        env.push_back("GREMMEL_UI_DUMP=" + Dump);
         j.Process.reset(new ChildProcess(args, env, Jack->Dir + "/" + name + ".log"));
         ASSERT_TRUE(Until(
             [&] {
@@ -87,33 +89,48 @@ protected:
         ASSERT_TRUE(Until([&] { return (j.Ui = Leaf(j.Top)) != 0 && Drawn(j); }, 30.0)) << j.Process->Output();
     }
 
-    // The 223 x 354 window deepest inside w: the plug-in window (the module's 242 rows, the
-    // refusal line and the instrument's strip below them).
+    // The window inside w (or w itself) that the UI described: the plug-in's window.
     Window Leaf(Window w) {
+        if (Layout(w).Width > 0 && Screen.Viewable(w)) return w;
         Window root, parent, *children = nullptr, found = 0;
         unsigned count = 0;
         if (!XQueryTree(Screen.Display, w, &root, &parent, &children, &count)) return 0;
         for (unsigned k = 0; k < count && !found; ++k) found = Leaf(children[k]);
         if (children) XFree(children);
-        if (found) return found;
-        XWindowAttributes a;
-        return XGetWindowAttributes(Screen.Display, w, &a) && a.width == 223 && a.height == 354 &&
-                       a.map_state == IsViewable
-                   ? w
-                   : 0;
+        return found;
     }
-    std::vector<std::vector<xtest::Rgb>> Displayed(Jalv &j) {
-        std::vector<std::vector<xtest::Rgb>> s;
-        for (const Box &d : Displays) s.push_back(Screen.GrabUi(j.Ui, d.X, d.Y, d.W, d.H).Pixels);
+    WidgetLayout Layout(Window w) {
+        WidgetLayout l;
+        l.Read(Dump, w);
+        return l;
+    }
+    // What the window says of the four patterns: their lengths.
+    std::vector<std::string> Displayed(Jalv &j) {
+        std::vector<std::string> s;
+        const std::vector<Widget> Rolls = Layout(j.Ui).Rolls();
+        for (std::size_t i = 1; i < Rolls.size(); ++i) s.push_back(Rolls[i].Text);
         return s;
     }
     bool Drawn(Jalv &j) {
-        for (const std::vector<xtest::Rgb> &d : Displayed(j)) {
-            int green = 0;
-            for (const xtest::Rgb &p : d) green += xtest::Near(p, Green, 8);
-            if (green < 60 * 60 || green == int(d.size())) return false;
-        }
-        return true;
+        const std::vector<std::string> d = Displayed(j);
+        return d.size() == 4 && std::none_of(d.begin(), d.end(), [](const std::string &t) { return t.empty(); });
+    }
+    // The columns of the big roll lit as the playing step, as the screen shows them.
+    std::vector<int> Lit(Jalv &j) {
+        std::vector<int> x;
+        const std::vector<Widget> Rolls = Layout(j.Ui).Rolls();
+        if (Rolls.empty()) return x;
+        const Widget &b = Rolls[0];
+        const xtest::Image img = Screen.GrabUi(j.Ui, b.AX, b.AY, b.AW, b.AH);
+        const unsigned c = PianoRoll::PlayingColumn;
+        const xtest::Rgb Column{int(c >> 16), int(c >> 8 & 0xFF), int(c & 0xFF)};
+        for (int i = 0; i < img.Width; ++i)
+            for (int k = 0; k < img.Height; ++k)
+                if (img.At(i, k) == Column) {
+                    x.push_back(i);
+                    break;
+                }
+        return x;
     }
     bool Until(const std::function<bool()> &cond, double timeout = 20.0) {
         const auto end = UIHost::Clock::now() + std::chrono::duration<double>(timeout);
@@ -134,11 +151,17 @@ protected:
         return true;
     }
     void Click(Jalv &j, int x, int y) { ASSERT_EQ(Screen.Click(j.Ui, x, y), 0); }
+    void Click(Jalv &j, const std::string &Label) {
+        const WidgetLayout l = Layout(j.Ui);
+        const Widget *w = l.Labelled(Label);
+        ASSERT_NE(w, nullptr) << Label;
+        Click(j, w->CX(), w->CY());
+    }
     // Closes the UI as a user does: jalv's window goes with its process; the console jalv's
-    // own window closes with "X" (jalv ends its UI loop) before the process is stopped.
+    // own window closes with "Close" (jalv ends its UI loop) before the process is stopped.
     void Close(Jalv &j) {
         if (GetParam() == "jalv") {
-            Click(j, 10, 9);
+            Click(j, "Close");
             EXPECT_TRUE(Until([&] { return !Screen.Viewable(j.Ui); }));
         }
         EXPECT_EQ(j.Process->Stop(JackSession::ClientGrace), 0);
@@ -148,6 +171,7 @@ protected:
     UIHost Screen;
     std::unique_ptr<JackSession> Jack;
     std::vector<Window> Taken;
+    std::string Dump;
 };
 
 TEST_P(UIJalvTest, OpensInsideJalvShowsThePatternsAndDrivesThePlugin) {
@@ -168,31 +192,34 @@ TEST_P(UIJalvTest, OpensInsideJalvShowsThePatternsAndDrivesThePlugin) {
     int tx, ty, ux, uy;
     Screen.Origin(j.Top, tx, ty);
     Screen.Origin(j.Ui, ux, uy);
-    EXPECT_GE(uy, ty) << "the module window lies inside jalv's";
+    EXPECT_GE(uy, ty) << "the plug-in's window lies inside jalv's";
 
     const auto before = Displayed(j);
-    Click(j, 111, 36);  // "+"
-    EXPECT_TRUE(Until([&] { return Displayed(j) != before; })) << "the displays did not change\n"
+    Click(j, "Push");
+    EXPECT_TRUE(Until([&] { return Displayed(j) != before; })) << "the patterns did not change\n"
                                                                << j.Process->Output() << Jack->Log();
     if (gtk) {
         EXPECT_TRUE(Until([&] { return Printed(j, {"generations = 1.0"}); })) << j.Process->Output().substr(0, 2000);
         // Ctrl+Z over the window reaches the plug-in's undo: generations back to 0.
-        ASSERT_EQ(Screen.Xdo("mousemove " + std::to_string(ux + 60) + " " + std::to_string(uy + 125) + " key ctrl+z"),
+        const Widget Over = Layout(j.Ui).Rolls()[0];
+        ASSERT_EQ(Screen.Xdo("mousemove " + std::to_string(ux + Over.CX()) + " " + std::to_string(uy + Over.CY()) +
+                             " key ctrl+z"),
                   0);
         EXPECT_TRUE(Until([&] {
             return Printed(j, {"generations = 1.0", "generations = 0.0"});
         })) << "undo did not reach the plug-in";
     }
 
-    Click(j, 6 + 49, 123);  // "S" at three quarters of its track
+    const Widget Speed = *Layout(j.Ui).ControlOf("Speed");
+    Click(j, Speed.X + Speed.W * 3 / 4, Speed.CY());  // at three quarters of its track
     if (gtk) {
         EXPECT_TRUE(Until([&] {
             return Printed(j, {"<urn:gremmel#speed> \"0.6"}) || Printed(j, {"<urn:gremmel#speed> \"0.7"});
         })) << "no Status with the new speed from the plug-in";
     }
 
-    Click(j, 10, 9);  // "X"
-    EXPECT_TRUE(Until([&] { return !Screen.Viewable(j.Ui); })) << "the module window is still there";
+    Click(j, "Close");
+    EXPECT_TRUE(Until([&] { return !Screen.Viewable(j.Ui); })) << "the plug-in's window is still there";
     // jalv plays on: still there after 50 more cycles of its server.
     EXPECT_TRUE(Jack->WaitForCycles(50));
     EXPECT_TRUE(j.Process->Running()) << j.Process->Output();
@@ -208,8 +235,8 @@ TEST_P(UIJalvTest, TwoJalvsWithTheirUisAndClosingOneLeavesTheOther) {
     ASSERT_TRUE(Until([&] {
         int x, y;
         Screen.Origin(b.Ui, x, y);
-        if (x < 500) {
-            XMoveWindow(Screen.Display, b.Top, 500, 0);
+        if (x < 1000) {
+            XMoveWindow(Screen.Display, b.Top, 1000, 600);
             XSync(Screen.Display, False);
             return false;
         }
@@ -218,15 +245,14 @@ TEST_P(UIJalvTest, TwoJalvsWithTheirUisAndClosingOneLeavesTheOther) {
 
     Close(a);
     const auto before = Displayed(b);
-    Click(b, 111, 36);
+    Click(b, "Push");
     EXPECT_TRUE(Until([&] { return Displayed(b) != before; })) << b.Process->Output() << Jack->Log();
     EXPECT_TRUE(b.Process->Running());
     Close(b);
 }
 
-// The plug-in's own notes show the speed it took from "S": a pattern that plays one note
-// every five steps, at a step every half second (a note every 120000 frames at 48 kHz) until
-// "S" goes far right. The reader counts frames as the plug-in does, so the pace holds
+// The plug-in's own notes show the speed it took from "Speed": a pattern that plays one note
+// every five steps, at the own tempo's slowest until "Speed" goes far right. The reader counts frames as the plug-in does, so the pace holds
 // however late the machine runs the cycles.
 TEST_P(UIJalvTest, TheSpeedSliderSetsThePluginsPace) {
     if (GetParam() == "jalv.qt5") GTEST_SKIP() << "jalv.qt5 takes no options, so it cannot load the state";
@@ -247,18 +273,33 @@ TEST_P(UIJalvTest, TheSpeedSliderSetsThePluginsPace) {
     ASSERT_TRUE(reader.Ready());
     ASSERT_TRUE(reader.Connect("gremmel-ui:midi_out")) << j.Process->Output();
 
-    Click(j, 111, 36);  // "+"
+    Click(j, "Push");
     ASSERT_TRUE(reader.WaitFor([](const Events &e) { return LastGaps(e, 1).size() == 1; }, 20.0))
         << "the pushed pattern does not play two notes";
     EXPECT_NEAR(LastGaps(reader.Events(), 1)[0], 180000, 1800) << "not a note every 3.75 s before \"S\" moved";
 
-    Click(j, 6 + 62, 123);  // "S" near its right end: a step every 25 ms or so
+    const Widget Speed = *Layout(j.Ui).ControlOf("Speed");
+    Click(j, Speed.X + Speed.W * 15 / 16, Speed.CY());  // near its right end: a step every 30 ms or so
     // Four gaps in a row of under 0.3 s: the plug-in plays at the new pace.
     const auto fast = [](const Events &e) {
         const std::vector<long long> gaps = LastGaps(e, 4);
         return gaps.size() == 4 && std::all_of(gaps.begin(), gaps.end(), [](long long g) { return g < 14400; });
     };
-    EXPECT_TRUE(reader.WaitFor(fast, 20.0)) << "no faster notes after \"S\" moved";
+    EXPECT_TRUE(reader.WaitFor(fast, 20.0)) << "no faster notes after \"Speed\" moved";
+    Close(j);
+}
+
+// Two screenshots a while apart: a fresh instance plays eight steps a second, and the lit
+// column has moved.
+TEST_P(UIJalvTest, ThePlayingStepMovesAcrossTheRoll) {
+    Jalv j;
+    ASSERT_NO_FATAL_FAILURE(Start(j, "gremmel-ui"));
+    ASSERT_TRUE(Until([&] { return !Lit(j).empty(); })) << j.Process->Output();
+    const std::vector<int> First = Lit(j);
+    EXPECT_TRUE(Until([&] {
+        const std::vector<int> Now = Lit(j);
+        return !Now.empty() && Now != First;
+    })) << "the lit step stayed at " << First.front();
     Close(j);
 }
 

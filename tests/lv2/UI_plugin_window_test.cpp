@@ -2,7 +2,8 @@
 // shows the UI, and between blocks the UI's port writes go to the plug-in and the plug-in's
 // notify events to the UI, as a host does. The UI shows what the plug-in holds: reopened,
 // it shows the same patterns and settings; two plug-ins with their UIs stay apart, and
-// closing one UI leaves the other working; UIs opening and closing leave the playing alone.
+// closing one UI leaves the other working; UIs opening and closing leave the playing alone;
+// the playing step moves across the piano roll as the plug-in plays.
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "lv2/shared/gremmelPorts.h"
+#include "lv2/ui/PianoRoll.h"
 #include "module/gremmelEngine.h"
 #include "support/LilvHost.h"
 
@@ -24,13 +26,7 @@ namespace {
 
 namespace P = gremmelPorts;
 
-const xtest::Rgb Green = xtest::ToRgb(60);
-const xtest::Rgb Lit = xtest::ToRgb(86);
-
-struct Box {
-    int X, Y, W, H;
-};
-const Box Displays[4] = {{4, 22, 90, 90}, {129, 22, 90, 90}, {4, 147, 90, 90}, {129, 147, 90, 90}};
+using Widget = WidgetLayout::Widget;
 
 // One plug-in and the UI open on it, if any.
 struct Rig {
@@ -117,23 +113,57 @@ protected:
         RunUntil([] { return false; }, seconds);
     }
 
-    xtest::Image Grab(Rig &r, const Box &b) { return Host.GrabUi(r.Ui->Widget, b.X, b.Y, b.W, b.H); }
-    std::vector<std::vector<xtest::Rgb>> Screens(Rig &r) {
-        std::vector<std::vector<xtest::Rgb>> s;
-        for (const Box &d : Displays) s.push_back(Grab(r, d).Pixels);
+    WidgetLayout Layout(Rig &r) { return Host.Layout(r.Ui->Widget); }
+    // What the window says of the patterns: each roll's length (its label's first line, the
+    // steps drawn) and selection.
+    std::vector<std::string> Patterns(Rig &r) {
+        std::vector<std::string> s;
+        for (const Widget &w : Layout(r).Rolls())
+            s.push_back(w.Text.substr(0, w.Text.find('|')) + " " + std::to_string(w.Steps) + " " +
+                        std::to_string(w.Value));
         return s;
     }
-    // Four green displays, each with the plug-in's text on it (at least its "0").
+    // Everything it says, every widget's label and value, but what the last command did: a
+    // UI opened since has seen no command.
+    std::vector<std::string> Said(Rig &r) {
+        std::vector<std::string> s;
+        for (const Widget &w : Layout(r).Widgets)
+            s.push_back((w.Text.rfind("Generation ", 0) == 0 ? "" : w.Text) + " " + std::to_string(w.Value));
+        return s;
+    }
+    // The four patterns have come: each small roll says its length.
     bool Drawn(Rig &r) {
-        for (const Box &d : Displays) {
-            const xtest::Image img = Grab(r, d);
-            const int green = img.Count(Green, 8);
-            if (green < 60 * 60 || green == int(img.Pixels.size())) return false;
-        }
+        const std::vector<Widget> Rolls = Layout(r).Rolls();
+        if (Rolls.size() != 5) return false;
+        for (int i = 1; i < 5; ++i)
+            if (Rolls[i].Text.empty()) return false;
         return true;
     }
-    bool IsLit(Rig &r, int x, int y) { return xtest::Near(Host.GrabUi(r.Ui->Widget, x, y, 1, 1).At(0, 0), Lit, 8); }
-    void Click(Rig &r, int x, int y) { ASSERT_EQ(Host.Click(r.Ui->Widget, x, y), 0); }
+    void Click(Rig &r, const Widget &w, int x = -1) {
+        ASSERT_EQ(Host.Click(r.Ui->Widget, x < 0 ? w.CX() : x, w.CY()), 0);
+    }
+    void Click(Rig &r, const std::string &Label) {
+        const WidgetLayout l = Layout(r);
+        ASSERT_NE(l.Labelled(Label), nullptr) << Label;
+        Click(r, *l.Labelled(Label));
+    }
+    // The columns of the big roll lit as the playing step, as the screen shows them.
+    std::vector<int> Lit(Rig &r) {
+        const std::vector<Widget> Rolls = Layout(r).Rolls();
+        std::vector<int> x;
+        if (Rolls.empty()) return x;
+        const Widget &b = Rolls[0];
+        const xtest::Image img = Host.GrabUi(r.Ui->Widget, b.AX, b.AY, b.AW, b.AH);
+        const unsigned c = PianoRoll::PlayingColumn;
+        const xtest::Rgb Column{int(c >> 16), int(c >> 8 & 0xFF), int(c & 0xFF)};
+        for (int i = 0; i < img.Width; ++i)
+            for (int j = 0; j < img.Height; ++j)
+                if (img.At(i, j) == Column) {
+                    x.push_back(i);
+                    break;
+                }
+        return x;
+    }
 
     UIHost Host;
     std::vector<std::unique_ptr<Rig>> Rigs;
@@ -143,52 +173,65 @@ TEST_F(UIPluginTest, AReopenedUiShowsTheSamePatternsAndSettings) {
     Rig &r = AddPlugin();
     OpenUi(r, 40, 40);
     ASSERT_TRUE(RunUntil([&] { return Drawn(r); }));
-    const auto fresh = Screens(r);
+    const auto fresh = Patterns(r);
 
     for (int k = 1; k <= 4; ++k) {
-        Click(r, 111, 36);  // "+"
+        Click(r, "Push");
         ASSERT_TRUE(RunUntil([&] { return r.Dsp->Get("generations") == float(k); })) << "push " << k;
     }
-    Click(r, 84, 137);   // select 2
-    Click(r, 191, 130);  // NoteCut
+    Click(r, Layout(r).Rolls()[3]);  // the third pattern
+    Click(r, "NoteCut");
     ASSERT_TRUE(RunUntil([&] { return r.Dsp->Get("pattern") == 2.0f && r.Dsp->Get("note_cut") == 1.0f; }));
-    RunFor(0.3);
-    const auto grown = Screens(r);
-    EXPECT_TRUE(grown != fresh);
-    EXPECT_TRUE(IsLit(r, 84, 129));
-    EXPECT_TRUE(IsLit(r, 191, 122));
+    ASSERT_TRUE(RunUntil([&] { return Layout(r).Labelled("Generations: 4") != nullptr; }));
+    const auto grown = Said(r);
+    EXPECT_TRUE(Patterns(r) != fresh);
+    EXPECT_EQ(Layout(r).Rolls()[3].Value, 1.0);
+    EXPECT_EQ(Layout(r).Labelled("NoteCut")->Value, 1.0);
 
     CloseUi(r);
     RunFor(0.1);
     OpenUi(r, 40, 40);
-    EXPECT_TRUE(RunUntil([&] { return Screens(r) == grown; }));
-    EXPECT_TRUE(IsLit(r, 84, 129));
-    EXPECT_FALSE(IsLit(r, 104, 94));
-    EXPECT_TRUE(IsLit(r, 191, 122));
+    EXPECT_TRUE(RunUntil([&] { return Said(r) == grown; })) << testing::PrintToString(Said(r));
 }
 
 TEST_F(UIPluginTest, TwoPluginsWithTheirUisStayApartAndClosingOneLeavesTheOther) {
     Rig &a = AddPlugin();
     Rig &b = AddPlugin();
-    OpenUi(a, 40, 40);
-    OpenUi(b, 400, 40);
+    OpenUi(a, 0, 0);
+    OpenUi(b, 0, 440);
     ASSERT_TRUE(RunUntil([&] { return Drawn(a) && Drawn(b); }));
-    const auto aBefore = Screens(a), bBefore = Screens(b);
+    const auto aBefore = Patterns(a), bBefore = Patterns(b);
 
-    Click(b, 111, 36);  // "+"
-    ASSERT_TRUE(RunUntil([&] { return b.Dsp->Get("generations") == 1.0f && Screens(b) != bBefore; }));
-    Click(a, 6 + 49, 123);  // "S" at three quarters
+    Click(b, "Push");
+    ASSERT_TRUE(RunUntil([&] { return b.Dsp->Get("generations") == 1.0f && Patterns(b) != bBefore; }));
+    const Widget Speed = *Layout(a).ControlOf("Speed");
+    Click(a, Speed, Speed.X + Speed.W * 3 / 4);  // at three quarters
     ASSERT_TRUE(RunUntil([&] { return a.Dsp->Get("speed") > 0.6f; }));
     RunFor(0.2);
     EXPECT_EQ(a.Dsp->Get("generations"), 0.0f);
     EXPECT_EQ(b.Dsp->Get("speed"), 0.0f);
-    EXPECT_TRUE(Screens(a) == aBefore);
+    EXPECT_EQ(Patterns(a), aBefore);
 
     CloseUi(a);
-    const auto bGrown = Screens(b);
-    Click(b, 111, 36);
-    EXPECT_TRUE(RunUntil([&] { return b.Dsp->Get("generations") == 2.0f && Screens(b) != bGrown; }));
+    const auto bGrown = Patterns(b);
+    Click(b, "Push");
+    EXPECT_TRUE(RunUntil([&] { return b.Dsp->Get("generations") == 2.0f && Patterns(b) != bGrown; }))
+        << b.Dsp->Get("generations") << testing::PrintToString(Patterns(b));
     EXPECT_EQ(a.Dsp->Get("generations"), 0.0f);
+}
+
+// Two screenshots a while apart: the lit column has moved with the player. A step every
+// twentieth of a second at the module's speed.
+TEST_F(UIPluginTest, ThePlayingStepMovesAcrossTheRollAsThePluginPlays) {
+    Rig &r = AddPlugin();
+    r.Dsp->Set("speed", 0.9f);
+    OpenUi(r, 40, 40);
+    ASSERT_TRUE(RunUntil([&] { return Drawn(r) && !Lit(r).empty(); }));
+    const std::vector<int> First = Lit(r);
+    EXPECT_TRUE(RunUntil([&] {
+        const std::vector<int> Now = Lit(r);
+        return !Now.empty() && Now != First;
+    })) << "the lit step stayed at " << First.front();
 }
 
 // The same patch played twice, once while UIs open (each asking for everything) and close

@@ -62,9 +62,9 @@ protected:
     Widget BigRoll(UIHost::Instance &ui, int Steps) {
         Widget r;
         EXPECT_TRUE(Host.IdleUntil([&] {
-            const std::vector<const Widget *> Rolls = Layout(ui).Rolls();
-            if (Rolls.size() != 5 || Rolls[0]->Steps != Steps) return false;
-            r = *Rolls[0];
+            const std::vector<Widget> Rolls = Layout(ui).Rolls();
+            if (Rolls.size() != 5 || Rolls[0].Steps != Steps) return false;
+            r = Rolls[0];
             return true;
         })) << "no roll of " << Steps << " steps";
         return r;
@@ -233,12 +233,12 @@ TEST_F(UIWindowTest, ThePianoRollDrawsTheNotesWhereTheyAreAndMarksASilentPattern
             const xtest::Image img = Host.GrabUi(ui.Widget, w.AX, w.AY, w.AW, w.AH);
             return double(img.Count(Of(PianoRoll::Silent))) / double(img.Pixels.size());
         };
-        const std::vector<const Widget *> Rolls = l.Rolls();
-        EXPECT_TRUE(Host.IdleUntil([&] { return Silence(*Rolls[1]) > 0.5 && Silence(*Rolls[2]) == 0.0; }))
-            << Silence(*Rolls[1]) << " " << Silence(*Rolls[2]);
+        const std::vector<Widget> Rolls = l.Rolls();
+        EXPECT_TRUE(Host.IdleUntil([&] { return Silence(Rolls[1]) > 0.5 && Silence(Rolls[2]) == 0.0; }))
+            << Silence(Rolls[1]) << " " << Silence(Rolls[2]);
 
         // Selected, the second is the big one, on the plain background.
-        ClickAt(ui, Rolls[2]->CX(), Rolls[2]->CY());
+        ClickAt(ui, Rolls[2].CX(), Rolls[2].CY());
         r = BigRoll(ui, 5);
         EXPECT_TRUE(Shows(ui, r, {{1, 1, 62, PianoRoll::NoteColour}, {3, 1, 62, PianoRoll::Background}}));
         EXPECT_EQ(ui.Values(P::Pattern), std::vector<float>{1.0f});
@@ -341,9 +341,9 @@ TEST_F(UIWindowTest, ControlsWriteTheirPortsOnThePluginsIndices) {
         SCOPED_TRACE(Cv ? "CV" : "MIDI");
         UIHost::Instance &ui = OpenShown(0, 0, 0.0f, Cv ? GREMMEL_URI_CV : GREMMEL_URI_MIDI);
         const WidgetLayout l = Layout(ui);
-        const std::vector<const Widget *> Rolls = l.Rolls();
+        const std::vector<Widget> Rolls = l.Rolls();
         ASSERT_EQ(Rolls.size(), 5u);
-        ClickFor(ui, Rolls[4]->CX(), Rolls[4]->CY(), P::Pattern);
+        ClickFor(ui, Rolls[4].CX(), Rolls[4].CY(), P::Pattern);
         EXPECT_EQ(ui.Values(P::Pattern).back(), 3.0f);
 
         const Widget *NoteCut = l.Labelled("NoteCut");
@@ -470,7 +470,7 @@ TEST_F(UIWindowTest, SeveralUisInOneProcessAndClosingOneLeavesTheOthers) {
     Host.Close(b);
     Host.SendPattern(a, 0, "O+Oo-O");
     EXPECT_TRUE(Says(a, "Plays: no, silent"));
-    const Widget Third = *Layout(c).Rolls()[3];
+    const Widget Third = Layout(c).Rolls()[3];
     ClickFor(c, Third.CX(), Third.CY(), P::Pattern);
     EXPECT_EQ(c.Values(P::Pattern).back(), 2.0f);
     const Widget Breed = *Layout(a).Labelled("Breed");

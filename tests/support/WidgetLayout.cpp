@@ -24,6 +24,7 @@ bool WidgetLayout::Read(const std::string &Folder, unsigned long Id) {
             w.Roll = true;
             s >> w.AX >> w.AY >> w.AW >> w.AH >> w.Steps >> w.Low >> w.High >> Key;
         }
+        s >> w.Value >> Key;
         std::getline(s, w.Text);
         if (!w.Text.empty() && w.Text[0] == ' ') w.Text.erase(0, 1);
         Widgets.push_back(w);
@@ -43,10 +44,10 @@ const WidgetLayout::Widget *WidgetLayout::ControlOf(const std::string &Name) con
     return nullptr;
 }
 
-std::vector<const WidgetLayout::Widget *> WidgetLayout::Rolls() const {
-    std::vector<const Widget *> r;
+std::vector<WidgetLayout::Widget> WidgetLayout::Rolls() const {
+    std::vector<Widget> r;
     for (const Widget &w : Widgets)
-        if (w.Roll) r.push_back(&w);
+        if (w.Roll) r.push_back(w);
     return r;
 }
 

@@ -16,7 +16,8 @@ struct WidgetLayout {
         int Widest = 0;  // a choice's widest item, 0 for other widgets
         bool Roll = false;
         int AX = 0, AY = 0, AW = 0, AH = 0, Steps = 0, Low = 0, High = 0;  // a piano roll's notes
-        std::string Text;  // the label, lines joined by "|"
+        double Value = 0.0;  // a button's, valuator's or choice's; a small roll's: 1 selected
+        std::string Text;    // the label, lines joined by "|"
         int CX() const { return X + W / 2; }
         int CY() const { return Y + H / 2; }
         // A piano roll's cell: step s's columns, MIDI note m's rows, as the roll works them out.
@@ -32,7 +33,7 @@ struct WidgetLayout {
     const Widget *Labelled(const std::string &Text) const;
     const Widget *ControlOf(const std::string &Name) const;
     // The piano rolls, in the window's order: the big one first, then the four small.
-    std::vector<const Widget *> Rolls() const;
+    std::vector<Widget> Rolls() const;
     // Every way the layout breaks the rules: boxes that overlap, labels cut or outside their
     // box, widgets outside the window, choices too narrow for their items. Empty when none.
     std::vector<std::string> Faults() const;
