@@ -9,8 +9,8 @@
 
 #include <lv2/atom/util.h>
 
-#include "lv2/shared/AtomReader.h"
 #include "instrument/HostNumber.h"
+#include "lv2/shared/AtomReader.h"
 #include "module/SignalFill.h"
 
 namespace {
@@ -24,6 +24,15 @@ constexpr uint8_t OffVelocity = 64;
 constexpr float Defaults[gremmelPorts::PaceMode + 1] = {
     float(Scale::MinorPentatonic), 9.0f, 48.0f, 84.0f, 1.0f, 100.0f, float(Pace::DefaultBeatsPerMinute),
     float(gremmelPorts::PaceTempo)};
+
+// The scale a fresh instance's patterns are drawn to play at: the ports' defaults.
+Scale DefaultKeys() {
+    using namespace gremmelPorts;
+    Scale k;
+    k.Set(static_cast<int>(Defaults[ScaleType]), static_cast<int>(Defaults[Root]), static_cast<int>(Defaults[Low]),
+          static_cast<int>(Defaults[High]));
+    return k;
+}
 
 // A time:Position as the plain numbers the sync reads; a property cut by the object's end
 // counts as not sent.
@@ -49,7 +58,7 @@ int Span(uint32_t n) { return n > uint32_t(INT_MAX) ? INT_MAX : static_cast<int>
 
 gremmelLV2::gremmelLV2(bool IsCv, double SampleRate, const LV2_URID_Map *Map, const LV2_Worker_Schedule *Sched,
                        const Xoshiro256 &Random, const LV2_Log_Log *Log)
-    : Cv(IsCv), Exchange(Sched, Random, Log, Map), Live(Exchange.Live), Rate(SampleRate),
+    : Cv(IsCv), Exchange(Sched, Random, DefaultKeys(), Log, Map), Live(Exchange.Live), Rate(SampleRate),
       MidiWriter(const_cast<LV2_URID_Map *>(Map)), NotifyWriter(const_cast<LV2_URID_Map *>(Map)) {
     URIs.Map(Map);
     for (const float *&c : Control) c = &Unconnected;
@@ -320,6 +329,7 @@ void gremmelLV2::ReadInstrument(const float *Value) {
         return HostNumber::Bounded<int>(Number(k), Lowest, Highest, static_cast<int>(Defaults[k]));
     };
     Keys.Set(Whole(ScaleType, 0, Scale::Kinds - 1), Whole(Root, 0, 11), Whole(Low, 0, 127), Whole(High, 0, 127));
+    Exchange.SetKeys(Keys);
     // Chromatic on C over every note is the module itself, its own note-in lookup included.
     if (Keys.Type == Scale::Chromatic && Keys.Root == 0 && Keys.Low == 0 && Keys.High == 127)
         Live.Notes = gremmelEngine::NoteMap();
@@ -493,8 +503,8 @@ void gremmelLV2::WriteNotify() {
     if (!Forge) return;
     LV2_Atom_Forge &f = *Forge;
     // Room for the whole report is checked first, so none is left half written: an event's
-    // time, the object header, and seven keys with atoms of up to 16 bytes.
-    constexpr uint32_t StatusRoom = sizeof(int64_t) + sizeof(LV2_Atom_Object) + 7 * (2 * sizeof(uint32_t) + 16);
+    // time, the object header, and eight keys with atoms of up to 16 bytes.
+    constexpr uint32_t StatusRoom = sizeof(int64_t) + sizeof(LV2_Atom_Object) + 8 * (2 * sizeof(uint32_t) + 16);
     if (StatusDirty && f.size - f.offset >= StatusRoom) {
         LV2_Atom_Forge_Frame Object;
         if (lv2_atom_forge_frame_time(&f, 0) && lv2_atom_forge_object(&f, &Object, 0, URIs.StatusType)) {
@@ -510,6 +520,8 @@ void gremmelLV2::WriteNotify() {
             lv2_atom_forge_bool(&f, Live.NoteCut);
             lv2_atom_forge_key(&f, URIs.RefusedKey);
             lv2_atom_forge_int(&f, static_cast<int32_t>(Exchange.Refused()));
+            lv2_atom_forge_key(&f, URIs.PlaysKey);
+            lv2_atom_forge_int(&f, static_cast<int32_t>(Exchange.Plays()));
             lv2_atom_forge_key(&f, URIs.RefusalKey);
             if (lv2_atom_forge_int(&f, Exchange.LastRefusal())) StatusDirty = false;
             lv2_atom_forge_pop(&f, &Object);
@@ -593,6 +605,10 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     const bool NewPatterns = Exchange.NewPatterns(), NewRefusal = Exchange.NewRefusal();
     if (NewPatterns) MarkAll();
     if (NewRefusal) StatusDirty = true;
+    if (Exchange.Plays() != ShownPlays) {
+        ShownPlays = Exchange.Plays();
+        StatusDirty = true;
+    }
     // The reports change only with the patterns, the pattern selected and the refusals, so
     // a block that moved only the clock writes the values it had. (A pattern's length and
     // the count are far below 2^63: converted as signed, which is one instruction.)

@@ -24,10 +24,10 @@
 #include "instrument/HeldNotes.h"
 #include "instrument/MidiControl.h"
 #include "instrument/Pace.h"
-#include "lv2/dsp/PatternExchange.h"
 #include "instrument/Scale.h"
-#include "lv2/dsp/SequenceWriter.h"
 #include "instrument/TransportSync.h"
+#include "lv2/dsp/PatternExchange.h"
+#include "lv2/dsp/SequenceWriter.h"
 #include "lv2/shared/gremmelPorts.h"
 #include "lv2/shared/gremmelURIs.h"
 #include "module/gremmelEngine.h"
@@ -192,6 +192,7 @@ private:
     float ShownFrequency = 0.0f, ShownTrigger = 0.0f;
     float ShownNote = 0.0f;  // ShownFrequency as "note out" carries it
     bool StatusDirty = true;
+    unsigned ShownPlays = 0;     // the exchange's Plays as the status last carried them
     unsigned PatternsDirty = 0;  // bit i: pattern i is to be sent to the UI
     bool UiListening = false;    // a UI has sent a Request since instantiation
     // The last note played, in volts per octave from middle C, and the frame of this block
