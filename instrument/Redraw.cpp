@@ -28,18 +28,33 @@ void Settle(gremmelEngine &e, int i, const Scale &Keys, Redraw::Result &r, DrawO
     r.Reached = r.Reached && Best == 0;
 }
 
+// p grown Generations steps, as Breed grows its children: stopping at a step that changes nothing.
+void Grow(LSys &p, int Generations) {
+    for (int g = 0; g < Generations; ++g) {
+        std::string Next = p.Rewritten();
+        if (Next == p.CurrentString) break;
+        p.CurrentString.swap(Next);
+    }
+}
+
 }  // namespace
 
 Redraw::Result Redraw::Clear(gremmelEngine &e, RandomSource &Random, const Scale &Keys) {
     Result r;
     if (!(r.Made = e.Clear(Random))) return r;
+    return Drawn(e, Random, Keys, 0xF);
+}
+
+Redraw::Result Redraw::Drawn(gremmelEngine &e, RandomSource &Random, const Scale &Keys, unsigned Which) {
+    Result r;
     for (int i = 0; i < 4; ++i)
-        Settle(e, i, Keys, r, [&](LSys &p) {
-            p.RandomiseRules(Random);
-            if (p.GrownLength(1, LSys::LongestString) > LSys::LongestString) return false;
-            p.Process();
-            return true;
-        });
+        if (Which >> i & 1)
+            Settle(e, i, Keys, r, [&](LSys &p) {
+                p.RandomiseRules(Random);
+                if (p.GrownLength(e.Generations, LSys::LongestString) > LSys::LongestString) return false;
+                Grow(p, e.Generations);
+                return true;
+            });
     r.Plays = Plays(e, Keys);
     return r;
 }
@@ -53,12 +68,7 @@ Redraw::Result Redraw::Breed(gremmelEngine &e, RandomSource &Random, const Scale
         Settle(e, i, Keys, r, [&](LSys &p) {
             p = Parent.Mutate(e.Mutation, Random);
             if (p.GrownLength(e.Generations, LSys::LongestString) > LSys::LongestString) return false;
-            // Grown as Breed grows its children, and as it stops at a step that changes nothing.
-            for (int g = 0; g < e.Generations; ++g) {
-                std::string Next = p.Rewritten();
-                if (Next == p.CurrentString) break;
-                p.CurrentString.swap(Next);
-            }
+            Grow(p, e.Generations);
             return true;
         });
     }

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "instrument/Phrase.h"
+#include "instrument/Redraw.h"
 #include "lsys/Xoshiro256.h"
 #include "module/gremmelEngine.h"
 
@@ -260,6 +262,10 @@ std::string PresetBank::Uri(const Recipe &r, bool Cv) { return "urn:gremmel:pres
 PresetBank::Grown PresetBank::Grow(const Recipe &r) {
     Xoshiro256 Random(r.Seed);
     gremmelEngine e(Random);
+    // Every pattern plays at the preset's own scale, root and range, the chosen one first.
+    Scale Keys;
+    Keys.Set(static_cast<int>(Port(r, "scale")), static_cast<int>(Port(r, "root")), static_cast<int>(Port(r, "low")),
+             static_cast<int>(Port(r, "high")));
     constexpr int Tries = 512, MostGenerations = 10;
     constexpr std::size_t Longest = std::size_t(1) << 16;
     int Chosen = -1;
@@ -269,7 +275,7 @@ PresetBank::Grown PresetBank::Grow(const Recipe &r) {
             std::size_t Shortest = Longest;
             for (int i = 0; i < 4 && Chosen < 0; ++i) {
                 const std::string &s = e.Patterns[i].CurrentString;
-                if (Fits(r, s)) Chosen = i;
+                if (Fits(r, s) && Phrase(s, Keys).Plays()) Chosen = i;
                 Shortest = std::min(Shortest, s.size());
             }
             if (Chosen >= 0 || e.Generations >= MostGenerations || Shortest > static_cast<std::size_t>(r.MaxLength))
@@ -281,6 +287,8 @@ PresetBank::Grown PresetBank::Grow(const Recipe &r) {
         }
     }
     if (Chosen < 0) throw std::runtime_error(std::string("no pattern fits the preset ") + r.Name);
+    if (!Redraw::Drawn(e, Random, Keys, 0xFu & ~(1u << Chosen)).Reached)
+        throw std::runtime_error(std::string("a pattern of the preset ") + r.Name + " does not play");
     e.Current = Chosen;
     // The first step plays the first symbol, from the root in the octave of middle C.
     e.Position = -1;
