@@ -28,13 +28,16 @@ void Settle(gremmelEngine &e, int i, const Scale &Keys, Redraw::Result &r, DrawO
     r.Reached = r.Reached && Best == 0;
 }
 
-// p grown Generations steps, as Breed grows its children: stopping at a step that changes nothing.
-void Grow(LSys &p, int Generations) {
+// p grown Generations steps, as Breed grows its children: stopping at a step that changes
+// nothing; false, with nothing grown, when it would pass the length bound.
+bool Grow(LSys &p, int Generations) {
+    if (p.GrownLength(Generations, LSys::LongestString) > LSys::LongestString) return false;
     for (int g = 0; g < Generations; ++g) {
         std::string Next = p.Rewritten();
         if (Next == p.CurrentString) break;
         p.CurrentString.swap(Next);
     }
+    return true;
 }
 
 }  // namespace
@@ -51,9 +54,7 @@ Redraw::Result Redraw::Drawn(gremmelEngine &e, RandomSource &Random, const Scale
         if (Which >> i & 1)
             Settle(e, i, Keys, r, [&](LSys &p) {
                 p.RandomiseRules(Random);
-                if (p.GrownLength(e.Generations, LSys::LongestString) > LSys::LongestString) return false;
-                Grow(p, e.Generations);
-                return true;
+                return Grow(p, e.Generations);
             });
     r.Plays = Plays(e, Keys);
     return r;
@@ -67,9 +68,7 @@ Redraw::Result Redraw::Breed(gremmelEngine &e, RandomSource &Random, const Scale
         if (i == e.Current) continue;
         Settle(e, i, Keys, r, [&](LSys &p) {
             p = Parent.Mutate(e.Mutation, Random);
-            if (p.GrownLength(e.Generations, LSys::LongestString) > LSys::LongestString) return false;
-            Grow(p, e.Generations);
-            return true;
+            return Grow(p, e.Generations);
         });
     }
     r.Plays = Plays(e, Keys);
