@@ -66,6 +66,7 @@
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
+#include "instrument/PatternCommands.h"
 #include "instrument/Phrase.h"
 #include "instrument/Redraw.h"
 #include "instrument/Refusal.h"
@@ -76,7 +77,7 @@
 
 class PatternExchange {
 public:
-    enum class Command : uint8_t { Push, Clear, Breed, Undo, Redo };
+    using Command = PatternCommands::Id;
     // Where the command path stands. Live's patterns stay as they are unless Idle.
     enum class Phase : uint8_t {
         Idle,
@@ -219,7 +220,6 @@ private:
     void SendJudge() noexcept;
     bool Send(const Job &j) noexcept;
     void TrySwap() noexcept;
-    void TakeRestored() noexcept;
     Reply Execute(const Job &j);
     // The reason where the host's log hears it; nothing without a log.
     void Report(Refusal::Reason Why, const char *What) const;
