@@ -324,21 +324,23 @@ std::vector<PresetBank::File> PresetBank::Files() {
             t += "\n<" + Uri(r, Cv) + ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" + Plugin + "> ;\n";
             t += "\trdfs:label " + Quoted(r.Label, "\"") + " ;\n";
             t += "\trdfs:comment " + Quoted(r.Comment, "\"") + " ;\n";
-            t += "\tlv2:port ";
+            std::string Ports = "\tlv2:port ";
             bool First = true;
             for (const auto &d : Defaults()) {
                 const double v = Port(r, d.first);
-                t += First ? "[\n" : " , [\n";
-                t += "\t\tlv2:symbol \"" + d.first + "\" ;\n\t\tpset:value ";
-                t += Number(d.first == "pattern" ? g.Current : v);
-                t += "\n\t]";
+                Ports += First ? "[\n" : " , [\n";
+                Ports += "\t\tlv2:symbol \"" + d.first + "\" ;\n\t\tpset:value ";
+                Ports += Number(d.first == "pattern" ? g.Current : v);
+                Ports += "\n\t]";
                 First = false;
             }
-            t += " ;\n\tstate:state [\n\t\t<urn:gremmel#patch> " + Quoted(g.Patch, "\"\"\"") + " ;\n";
+            t += Ports + " ;\n\tstate:state [\n\t\t<urn:gremmel#patch> " + Quoted(g.Patch, "\"\"\"") + " ;\n";
             t += "\t\t<urn:gremmel#random> " + Quoted(g.Random, "\"") + "\n\t] .\n";
             Out.push_back({Path, t});
+            // The port values stand in the listing too: jalv's "preset" command, typed before its
+            // "presets" has loaded the files, sets the ports from what the manifest says alone.
             Listing += "\n<" + Uri(r, Cv) + ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" + Plugin + "> ;\n\trdfs:label " +
-                       Quoted(r.Label, "\"") + " ;\n\trdfs:seeAlso <" + Path + "> .\n";
+                       Quoted(r.Label, "\"") + " ;\n" + Ports + " ;\n\trdfs:seeAlso <" + Path + "> .\n";
         }
     }
     Out.push_back({"presets/listing.ttl", Listing});
