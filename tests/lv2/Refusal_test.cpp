@@ -289,6 +289,7 @@ TEST(LV2Refusal, NewPatternsShortOfTheRuleAreANoticeNotARefusal) {
     h.AddObject(0, LilvHost::Map(gremmelURIs::Request));
     w.Run(64);
     EXPECT_EQ(Plays(), 0xF) << "a fresh instance's four play";
+    EXPECT_EQ(h.Get("plays"), 1.0f);
     h.Set("low", 60.0f);
     h.Set("high", 60.0f);
     w.Run(64);
@@ -307,9 +308,16 @@ TEST(LV2Refusal, NewPatternsShortOfTheRuleAreANoticeNotARefusal) {
     h.Set("high", 127.0f);
     w.Run(64);
     w.Settled();
+    const int Opened = Plays();
+    for (int i = 0; i < 4; ++i) {
+        h.Set("pattern", float(i));
+        w.Run(64);
+        EXPECT_EQ(h.Get("plays"), Opened >> i & 1 ? 1.0f : 0.0f) << "the selected pattern's, at once";
+    }
     h.Set("low", 60.0f);
     h.Set("high", 60.0f);
     w.Run(64);
     w.Settled();
     EXPECT_EQ(Plays(), 0) << "no pattern plays on one note";
+    EXPECT_EQ(h.Get("plays"), 0.0f);
 }
