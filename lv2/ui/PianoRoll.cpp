@@ -18,9 +18,10 @@ PianoRoll::PianoRoll(int x, int y, int w, int h, bool small) : Fl_Widget(x, y, w
     box(FL_NO_BOX);
 }
 
-void PianoRoll::Show(const PatternPicture *p, int StepsPerBar) {
+void PianoRoll::Show(const PatternPicture *p, int StepsPerBar, bool Plays) {
     Picture = p && p->Known() ? p : nullptr;
     PerBar = StepsPerBar;
+    Mute = Picture && !Plays;
     Low = 60;
     High = 71;
     if (Picture && !Picture->Notes().empty()) {
@@ -85,7 +86,6 @@ void PianoRoll::draw() {
     Colour(Chosen ? NoteColour : Frame);
     const int Edge = ax - x();
     for (int k = 0; k < (Chosen ? Edge : 1); ++k) fl_rect(ax - Edge + k, ay - Edge + k, aw + 2 * (Edge - k), ah + 2 * (Edge - k));
-    const bool Mute = Picture && !Picture->Plays();
     Colour(Mute ? Silent : Background);
     fl_rectf(ax, ay, aw, ah);
     if (Picture) {

@@ -20,8 +20,8 @@ public:
 
     PianoRoll(int x, int y, int w, int h, bool Small);
 
-    // Picture null: nothing known yet. StepsPerBar 0: no bars.
-    void Show(const PatternPicture *Picture, int StepsPerBar);
+    // Picture null: nothing known yet. StepsPerBar 0: no bars. Plays false: the silent mark.
+    void Show(const PatternPicture *Picture, int StepsPerBar, bool Plays);
     // The step lit, -1 none; redraws only when it moved.
     void Playing(int Step);
     void Selected(bool On);
@@ -42,6 +42,7 @@ public:
 private:
     const PatternPicture *Picture = nullptr;
     int PerBar = 0;
+    bool Mute = false;
     int Step = -1;
     bool Small;
     bool Chosen = false;

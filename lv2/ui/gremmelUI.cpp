@@ -259,8 +259,9 @@ void gremmelUI::ReadPattern(const LV2_Atom_Object *o) {
 
 void gremmelUI::ReadStatus(const LV2_Atom_Object *o) {
     const AtomReader Read(URIs);
-    const LV2_Atom *Current, *Generations, *Speed, *Mutation, *NoteCut, *Refused, *Refusal, *Position;
+    const LV2_Atom *Current, *Generations, *Speed, *Mutation, *NoteCut, *Refused, *Refusal, *Position, *Plays;
     AtomReader::Get(o, {{URIs.PositionKey, &Position},
+                        {URIs.PlaysKey, &Plays},
                         {URIs.CurrentKey, &Current},
                         {URIs.GenerationsKey, &Generations},
                         {URIs.SpeedKey, &Speed},
@@ -278,11 +279,12 @@ void gremmelUI::ReadStatus(const LV2_Atom_Object *o) {
     if (Read.Int(Refused, i)) Model.Refused = i;
     if (Read.Int(Refusal, i)) Model.Refusal = i;
     if (Read.Int(Position, i)) Model.Position = i;
+    if (Read.Int(Plays, i)) Model.Plays = i & 0xF;
     if (Model.Statuses++ > 0 && Model.Generations != Before.Generations) Model.WasGenerations = Before.Generations;
     // Most statuses only move the playing step, which is all that is drawn again then.
     if (Model.Current != Before.Current || Model.Generations != Before.Generations || Model.Speed != Before.Speed ||
         Model.Mutation != Before.Mutation || Model.NoteCut != Before.NoteCut || Model.Refused != Before.Refused ||
-        Model.Refusal != Before.Refusal)
+        Model.Refusal != Before.Refusal || Model.Plays != Before.Plays)
         Model.Changed = true;
     else if (Model.Position != Before.Position)
         Model.Moved = true;

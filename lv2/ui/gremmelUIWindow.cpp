@@ -142,6 +142,11 @@ int gremmelUIWindow::StepsPerBar() const {
     return static_cast<int>(std::lround(4.0 / Pace::DivisionBeats(int(Controls->Value(Division)))));
 }
 
+bool gremmelUIWindow::Plays(int i) const {
+    // The plug-in's word, which knows its keys; before any, the rule's own code on the text.
+    return Model->Plays >= 0 ? (Model->Plays >> i & 1) != 0 : Pictures[i].Plays();
+}
+
 std::string gremmelUIWindow::Steps(int i) const {
     const PatternPicture &p = Pictures[i];
     if (!p.Known()) return "";
@@ -181,10 +186,10 @@ void gremmelUIWindow::Refresh() {
         SmallText[i] = Steps(i);
         if (p.Known() && PerBar > 0) SmallText[i] += "\n" + Bars(p.PassSteps(), PerBar);
         Small[i]->label(SmallText[i].c_str());
-        Small[i]->Show(&p, 0);
+        Small[i]->Show(&p, 0, Plays(i));
         Small[i]->Selected(i == Current);
     }
-    Roll->Show(Current >= 0 ? &Pictures[Current] : nullptr, PerBar);
+    Roll->Show(Current >= 0 ? &Pictures[Current] : nullptr, PerBar, Current >= 0 && Plays(Current));
     Roll->Playing(Position);
 
     HeaderText.clear();
@@ -194,7 +199,7 @@ void gremmelUIWindow::Refresh() {
         if (PerBar > 0) HeaderText += ", " + Bars(p.PassSteps(), PerBar);
         std::string Second;
         if (p.PassSteps() > p.Steps()) Second = "the first " + std::to_string(p.Steps()) + " steps drawn";
-        if (!p.Plays()) Second += std::string(Second.empty() ? "" : "; ") + "silent: it does not play";
+        if (!Plays(Current)) Second += std::string(Second.empty() ? "" : "; ") + "silent: it does not play";
         if (!Second.empty()) HeaderText += "\n" + Second;
     }
     Header->label(HeaderText.c_str());
@@ -228,7 +233,7 @@ void gremmelUIWindow::Words() {
     OutputText[2] = "Refused: " + (Model->Refused == 0 ? std::string("none")
                                    : Model->Refused == 1 ? std::string("once")
                                                          : Short(Model->Refused) + " times");
-    OutputText[3] = std::string("Plays: ") + (!Known ? "-" : Pictures[Current].Plays() ? "yes" : "no, silent");
+    OutputText[3] = std::string("Plays: ") + (!Known ? "-" : Plays(Current) ? "yes" : "no, silent");
     for (int i = 0; i < 4; ++i) Outputs[i]->label(OutputText[i].c_str());
 }
 

@@ -56,6 +56,7 @@ private:
     // The bars the steps make under the pace in force, 0 when none applies.
     int StepsPerBar() const;
     std::string Steps(int Pattern) const;
+    bool Plays(int Pattern) const;
     void Words();
 
     gremmelUI *UI;

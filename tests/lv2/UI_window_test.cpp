@@ -247,6 +247,21 @@ TEST_F(UIWindowTest, ThePianoRollDrawsTheNotesWhereTheyAreAndMarksASilentPattern
     }
 }
 
+// Once the status says which patterns play (the plug-in knows its keys), its word is what the
+// marks show, whatever the rule makes of the texts here.
+TEST_F(UIWindowTest, ThePluginsWordOnWhichPatternsPlayIsWhatTheMarksShow) {
+    UIHost::Instance &ui = OpenShown();
+    CMajor(ui);
+    Host.SendPattern(ui, 0, "O+Oo-O");
+    Host.SendPattern(ui, 1, "+Oo0");
+    ASSERT_TRUE(Says(ui, "Plays: no, silent"));
+    Host.SendStatus(ui, 0, 0, 0.0f, 2, false, 0, 0, -1, 0b0001);
+    EXPECT_TRUE(Says(ui, "Plays: yes"));
+    EXPECT_TRUE(Says(ui, "Pattern 1: 7 steps a pass, under 1 bar"));
+    Host.SendStatus(ui, 1, 0, 0.0f, 2, false, 0, 0, -1, 0b0001);
+    EXPECT_TRUE(Says(ui, "Pattern 2: 5 steps a pass, under 1 bar|silent: it does not play"));
+}
+
 // The status carries the player's place: its step's column is lit, and the note sounding
 // there is drawn lighter; the next status moves it.
 TEST_F(UIWindowTest, ThePlayingStepIsLitWhereThePlayerIs) {

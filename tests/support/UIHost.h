@@ -230,7 +230,7 @@ public:
     }
 
     void SendStatus(Instance &i, int current, int generations, float speed, int mutation, bool noteCut, int refused = 0,
-                    int refusal = 0, int position = -1) {
+                    int refusal = 0, int position = -1, int plays = -1) {
         uint8_t buf[256];
         LV2_Atom_Forge f;
         lv2_atom_forge_init(&f, &Map);
@@ -253,6 +253,11 @@ public:
         lv2_atom_forge_int(&f, refusal);
         lv2_atom_forge_key(&f, URIs.PositionKey);
         lv2_atom_forge_int(&f, position);
+        // The plug-in's word on which patterns play, when the test gives one.
+        if (plays >= 0) {
+            lv2_atom_forge_key(&f, URIs.PlaysKey);
+            lv2_atom_forge_int(&f, plays);
+        }
         lv2_atom_forge_pop(&f, &frame);
         Send(i, a);
     }
