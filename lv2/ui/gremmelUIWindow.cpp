@@ -216,8 +216,9 @@ void gremmelUIWindow::Refresh() {
 void gremmelUIWindow::Words() {
     const int Current = Model->Current, Generations = Model->Generations, WasGenerations = Model->WasGenerations;
     if (Model->Refusal) {
+        // A refusal in red; a notice refused nothing.
         MessageText = Refusal::Text(Model->Refusal);
-        Message->labelcolor(FL_RED);
+        Message->labelcolor(Refusal::Notice(Model->Refusal) ? FL_FOREGROUND_COLOR : FL_RED);
     } else if (WasGenerations >= 0) {
         MessageText = "Generation " + std::to_string(Generations) + " (was " + std::to_string(WasGenerations) + ")";
         if (Current >= 0 && Current < 4 && Pictures[Current].Known())
