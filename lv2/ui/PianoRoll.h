@@ -27,19 +27,21 @@ public:
     void Selected(bool On);
     bool IsSelected() const { return Chosen; }
 
-    // The notes' area and rows, in window coordinates: step s is drawn from Column(s) to
-    // Column(s + 1), MIDI note m from Row(m) to Row(m - 1).
+    // The notes' area, in window coordinates, the steps across it and the rows, from the
+    // lowest note to the highest: step s is drawn from Column(s) to Column(s + 1), MIDI note
+    // m from Row(m) to Row(m - 1), in equal shares of the area rounded down.
     void Area(int &ax, int &ay, int &aw, int &ah) const;
     int Steps() const;
     int Lowest() const { return Low; }
     int Highest() const { return High; }
-    int Column(int Step) const;
-    int Row(int Midi) const;
 
     void draw() override;
     int handle(int Event) override;
 
 private:
+    int Column(int Step) const;
+    int Row(int Midi) const;
+
     const PatternPicture *Picture = nullptr;
     int PerBar = 0;
     bool Mute = false;

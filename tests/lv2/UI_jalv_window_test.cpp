@@ -117,20 +117,8 @@ protected:
     }
     // The columns of the big roll lit as the playing step, as the screen shows them.
     std::vector<int> Lit(Jalv &j) {
-        std::vector<int> x;
         const std::vector<Widget> Rolls = Layout(j.Ui).Rolls();
-        if (Rolls.empty()) return x;
-        const Widget &b = Rolls[0];
-        const xtest::Image img = Screen.GrabUi(j.Ui, b.AX, b.AY, b.AW, b.AH);
-        const unsigned c = PianoRoll::PlayingColumn;
-        const xtest::Rgb Column{int(c >> 16), int(c >> 8 & 0xFF), int(c & 0xFF)};
-        for (int i = 0; i < img.Width; ++i)
-            for (int k = 0; k < img.Height; ++k)
-                if (img.At(i, k) == Column) {
-                    x.push_back(i);
-                    break;
-                }
-        return x;
+        return Rolls.empty() ? std::vector<int>() : Screen.ColumnsIn(j.Ui, Rolls[0], PianoRoll::PlayingColumn);
     }
     bool Until(const std::function<bool()> &cond, double timeout = 20.0) {
         const auto end = UIHost::Clock::now() + std::chrono::duration<double>(timeout);
@@ -193,6 +181,8 @@ TEST_P(UIJalvTest, OpensInsideJalvShowsThePatternsAndDrivesThePlugin) {
     Screen.Origin(j.Top, tx, ty);
     Screen.Origin(j.Ui, ux, uy);
     EXPECT_GE(uy, ty) << "the plug-in's window lies inside jalv's";
+    // Laid out inside jalv's window as anywhere: every label whole, nothing overlapping.
+    EXPECT_TRUE(Layout(j.Ui).Faults().empty()) << testing::PrintToString(Layout(j.Ui).Faults());
 
     const auto before = Displayed(j);
     Click(j, "Push");

@@ -150,19 +150,7 @@ protected:
     // The columns of the big roll lit as the playing step, as the screen shows them.
     std::vector<int> Lit(Rig &r) {
         const std::vector<Widget> Rolls = Layout(r).Rolls();
-        std::vector<int> x;
-        if (Rolls.empty()) return x;
-        const Widget &b = Rolls[0];
-        const xtest::Image img = Host.GrabUi(r.Ui->Widget, b.AX, b.AY, b.AW, b.AH);
-        const unsigned c = PianoRoll::PlayingColumn;
-        const xtest::Rgb Column{int(c >> 16), int(c >> 8 & 0xFF), int(c & 0xFF)};
-        for (int i = 0; i < img.Width; ++i)
-            for (int j = 0; j < img.Height; ++j)
-                if (img.At(i, j) == Column) {
-                    x.push_back(i);
-                    break;
-                }
-        return x;
+        return Rolls.empty() ? std::vector<int>() : Host.ColumnsIn(r.Ui->Widget, Rolls[0], PianoRoll::PlayingColumn);
     }
 
     UIHost Host;

@@ -121,6 +121,20 @@ public:
         l.Read(DumpFolder, w);
         return l;
     }
+    // The columns of a piano roll of window w, counted from its notes' area's left, that the
+    // screen shows in the colour rgb (0xRRGGBB) somewhere: where the playing step is lit.
+    std::vector<int> ColumnsIn(Window w, const WidgetLayout::Widget &Roll, unsigned rgb) {
+        std::vector<int> x;
+        const xtest::Image img = GrabUi(w, Roll.AX, Roll.AY, Roll.AW, Roll.AH);
+        const xtest::Rgb c{int(rgb >> 16), int(rgb >> 8 & 0xFF), int(rgb & 0xFF)};
+        for (int i = 0; i < img.Width; ++i)
+            for (int k = 0; k < img.Height; ++k)
+                if (img.At(i, k) == c) {
+                    x.push_back(i);
+                    break;
+                }
+        return x;
+    }
     // A widget of w by its label: its middle clicked. False when there is none.
     bool ClickLabelled(Window w, const std::string &Text) {
         const WidgetLayout l = Layout(w);
