@@ -9,7 +9,6 @@
 #include "lv2/shared/gremmelPorts.h"
 #include "lv2/ui/PianoRoll.h"
 #include "lv2/ui/WidgetDump.h"
-#include "lv2/ui/WindowPorts.h"
 #include "lv2/ui/gremmelUI.h"
 #include "lv2/ui/gremmelUIControls.h"
 #include "lv2/ui/gremmelUIModel.h"
@@ -66,7 +65,6 @@ Fl_Button *Button(ScaledLayout &Layout, int x, int y, int w, int h, const char *
 
 gremmelUIWindow::gremmelUIWindow(gremmelUI *u, gremmelUIModel *m, double HostScale)
     : Fl_Double_Window(Width, Height, "gremmel"), UI(u), Model(m) {
-    // The small ones' labels point at their strings, which live as long as the window.
     Fl_Box *Name = Line(Layout, Margin, Margin, 200, Bar, FL_HELVETICA_BOLD);
     Name->label(UI->Cv ? "gremmel (CV)" : "gremmel (MIDI)");
     Size = nullptr;

@@ -82,5 +82,6 @@ private:
     Fl_Button *Commands[PatternCommands::Count];
     Fl_Box *Message;
     Fl_Box *Outputs[4];
+    // The words the labels show: the widgets keep pointers to them.
     std::string HeaderText, MessageText, OutputText[4], SmallText[4];
 };

@@ -179,6 +179,8 @@ TEST_F(UIWindowTest, EveryLabelIsWholeAndNothingOverlapsAtEveryScale) {
                 EXPECT_TRUE(Faults.empty()) << View << ", refusal " << Why << ":\n" << testing::PrintToString(Faults);
             }
             Click(ui, View);
+            // The roll and the symbols' text take turns in one place.
+            EXPECT_TRUE(Host.IdleUntil([&] { return Layout(ui).Rolls().size() == (View[0] == 'S' ? 4u : 5u); }));
         }
         EXPECT_EQ(Layout(ui).Width, int(Width * s + 0.5));
         Host.Close(ui);
