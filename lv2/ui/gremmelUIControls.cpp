@@ -142,8 +142,9 @@ float gremmelUIControls::Value(uint32_t Port) const {
     return 0.0f;
 }
 
-void gremmelUIControls::Show(uint32_t Port, float v) {
-    if (!std::isfinite(v)) return;
+bool gremmelUIControls::Show(uint32_t Port, float v) {
+    if (!std::isfinite(v)) return false;
+    bool Shown = false;
     for (int k = 0; k < WindowPorts::Count; ++k) {
         const WindowPorts::Control &c = WindowPorts::Controls[k];
         if (c.Port(UI->Cv) != Port) continue;
@@ -162,5 +163,7 @@ void gremmelUIControls::Show(uint32_t Port, float v) {
         case Kind::Toggle: static_cast<Fl_Light_Button *>(w)->value(Clamped > 0.5f); break;
         }
         w->redraw();
+        Shown = true;
     }
+    return Shown;
 }

@@ -19,8 +19,9 @@ public:
     // two columns from x (each Column wide) down from y.
     gremmelUIControls(gremmelUI *u, ScaledLayout &Layout, int x, int y, int Column);
 
-    // A port's value: the control of that port shows it; other ports are left alone.
-    void Show(uint32_t Port, float Value);
+    // A port's value: the control of that port shows it; other ports are left alone. False
+    // when no control has that port.
+    bool Show(uint32_t Port, float Value);
     // The value a control shows, its default until a port event came.
     float Value(uint32_t Port) const;
 

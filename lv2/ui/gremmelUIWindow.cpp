@@ -237,8 +237,8 @@ void gremmelUIWindow::Words() {
 }
 
 void gremmelUIWindow::ShowPort(uint32_t Port, float Value) {
-    Controls->Show(Port, Value);
-    Model->Changed = true;
+    // The outputs' events say what the status says already.
+    if (Controls->Show(Port, Value)) Model->Changed = true;
 }
 
 int gremmelUIWindow::handle(int event) {
