@@ -50,7 +50,7 @@ std::vector<uint8_t> Stepped(const LSys &p, const std::string &String, const std
     for (std::size_t i = 0; i < String.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(String[i]);
         if (Rule[c] < 0) {
-            *w++ = Ages[i];
+            *w++ = i < Ages.size() ? Ages[i] : 0;
         } else {
             std::fill_n(w, Length[c], Born);
             w += Length[c];
@@ -89,8 +89,8 @@ void SymbolAges::Derive(const LSys &p, int Generations) {
     Count(p);
 }
 
-void SymbolAges::Grow(const LSys &Before, const LSys &After, int Generation) {
-    std::vector<uint8_t> Next = Stepped(Before, Before.CurrentString, Ages, Generation);
+void SymbolAges::Grow(const SymbolAges &Was, const LSys &Before, const LSys &After, int Generation) {
+    std::vector<uint8_t> Next = Stepped(Before, Before.CurrentString, Was.Ages, Generation);
     Ages.swap(Next);
     Count(After);
 }

@@ -26,9 +26,9 @@ public:
     // hand-written patch), or one that would outgrow the bound or the work allowed on the
     // way, counts every symbol as one age, 0. Out of memory throws, changing nothing.
     void Derive(const LSys &p, int Generations);
-    // Before took its rewriting step number Generation and became After: the ages after
-    // it, from those of Before's string (which must be these ages' pattern).
-    void Grow(const LSys &Before, const LSys &After, int Generation);
+    // Before took its rewriting step number Generation and became After: After's ages, from
+    // Was, the ages of Before's string.
+    void Grow(const SymbolAges &Was, const LSys &Before, const LSys &After, int Generation);
     // All symbols one age, 0, for a string of Length symbols.
     void Even(std::size_t Length, const LSys &p);
     // Frees the ages.

@@ -78,7 +78,21 @@ PatternExchange::PatternExchange(const LV2_Worker_Schedule *Sched, const Xoshiro
         LogError = Map->map(Map->handle, LV2_LOG__Error);
     }
     Fresh(Live, Random);
+    for (int i = 0; i < 4; ++i) LiveAges[i].Derive(Live.Patterns[i], Live.Generations);
+    LiveSeed = SeedOf(Random);
     Publish();
+}
+
+uint64_t PatternExchange::SeedOf(const Xoshiro256 &r) noexcept {
+    // The four words folded as the generator's seeding does: any word moves every bit.
+    uint64_t h = 0;
+    for (const uint64_t w : r.State) {
+        h = (h ^ w) + 0x9E3779B97F4A7C15ull;
+        h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+        h ^= h >> 31;
+    }
+    return h;
 }
 
 void PatternExchange::Fresh(gremmelEngine &e, RandomSource &r) {
@@ -109,8 +123,12 @@ bool PatternExchange::TakeWaiting() noexcept {
     if (State != Phase::Idle || !Pending.load(std::memory_order_acquire) || !TryEnterSwap()) return false;
     Stored *Restored = Pending.exchange(nullptr, std::memory_order_acq_rel);
     static_cast<PlayerState &>(Live) = Restored->Engine;
-    for (int i = 0; i < 4; ++i) std::swap(Live.Patterns[i], Restored->Engine.Patterns[i]);
+    for (int i = 0; i < 4; ++i) {
+        std::swap(Live.Patterns[i], Restored->Engine.Patterns[i]);
+        std::swap(LiveAges[i], Restored->Ages[i]);
+    }
     Random = Restored->Random;
+    LiveSeed = Restored->Seed;
     Publish();
     LeaveSwap();
     // Commands asked for before the restore belong to the patterns it replaced.
@@ -198,9 +216,13 @@ LV2_Worker_Status PatternExchange::Respond(uint32_t Size, const void *Data) noex
 
 void PatternExchange::TrySwap() noexcept {
     if (State != Phase::Ready || !TryEnterSwap()) return;
-    for (int i = 0; i < 4; ++i) std::swap(Live.Patterns[i], Shadow.Patterns[i]);
+    for (int i = 0; i < 4; ++i) {
+        std::swap(Live.Patterns[i], Shadow.Patterns[i]);
+        std::swap(LiveAges[i], ShadowAges[i]);
+    }
     Live.Generations = Shadow.Generations;
     Random = ShadowRandom;
+    LiveSeed = ShadowSeed;
     Publish();
     LeaveSwap();
     Arrived = true;
@@ -235,7 +257,10 @@ LV2_Worker_Status PatternExchange::Work(LV2_Worker_Respond_Function Respond, LV2
         break;
     case Job::Release:
         if (j.Ticket != Worked) return LV2_WORKER_SUCCESS;
-        for (LSys &p : Shadow.Patterns) p = LSys();
+        for (int i = 0; i < 4; ++i) {
+            Shadow.Patterns[i] = LSys();
+            ShadowAges[i].Release();
+        }
         break;
     case Job::Discard:
         delete j.Old;
@@ -289,6 +314,23 @@ PatternExchange::Reply PatternExchange::Execute(const Job &j) {
         return Reply{Reply::Unchanged, j.Which == Command::Breed ? Refusal::BreedTooLong : Refusal::ClearTooLong,
                      j.Ticket};
     }
+    try {
+        // A Push grows the ages beside the strings; any other command made its strings from
+        // "0" with the rules it left, so they are derived again.
+        for (int i = 0; i < 4; ++i) {
+            if (j.Which == Command::Push)
+                ShadowAges[i].Grow(LiveAges[i], Live.Patterns[i], Shadow.Patterns[i], Shadow.Generations);
+            else
+                ShadowAges[i].Derive(Shadow.Patterns[i], Shadow.Generations);
+        }
+    } catch (const std::bad_alloc &) {
+        for (int i = 0; i < 4; ++i) {
+            Shadow.Patterns[i] = LSys();
+            ShadowAges[i].Release();
+        }
+        return OutOfMemory;
+    }
+    ShadowSeed = SeedOf(ShadowRandom);
     return Reply{Reply::Changed, Refusal::None, j.Ticket};
 }
 
@@ -379,6 +421,12 @@ LV2_State_Status PatternExchange::Restore(const char *Text, std::size_t Size, co
                 Why = Refusal::StateUnplayable;
         } else {
             Fresh(Restored->Engine, Restored->Random);
+        }
+        if (Why == Refusal::None) {
+            // Grown again from "0" as many generations as the state has.
+            for (int i = 0; i < 4; ++i)
+                Restored->Ages[i].Derive(Restored->Engine.Patterns[i], Restored->Engine.Generations);
+            Restored->Seed = SeedOf(Restored->Random);
         }
     } catch (const std::bad_alloc &) {
         Why = Refusal::StateOutOfMemory;

@@ -40,6 +40,12 @@
 //   stale) is ignored, and so is a command job the worker has already worked.
 // - lv2/log/log.h: the log's printf may be called from any non-realtime context, so from
 //   work() and restore(), and not from run().
+// The ages of each pattern's symbols (SymbolAges) go with the pattern: a command's are grown
+// (Push) or derived again from the rules (the others) in the worker beside the shadow, a
+// restore's in restore() beside its engine; they go live at the same swap as their
+// patterns and are freed with the patterns they belonged to, so run() reads Ages(i) for
+// Live's pattern i without allocating or locking. So does Seed, the seed of the notes'
+// ranks: worked out from the generator that goes live with the patterns.
 // The instance's random generator follows the patterns' rules: Random is the state that
 // made Live's patterns, read by the worker's job and by save() as they read Live's
 // patterns; a command draws on a copy beside the shadow, which goes live with its result
@@ -60,6 +66,7 @@
 
 #include "lsys/Xoshiro256.h"
 #include "instrument/Refusal.h"
+#include "instrument/SymbolAges.h"
 #include "module/PlayerState.h"
 #include "module/gremmelEngine.h"
 
@@ -146,6 +153,8 @@ public:
     static constexpr int RootEntry = 60;
     // A new instance's state: first patterns from Random, playing from the root.
     static void Fresh(gremmelEngine &e, RandomSource &Random);
+    // The seed of the notes' ranks beside patterns made with the generator r.
+    static uint64_t SeedOf(const Xoshiro256 &r) noexcept;
 
     // Limits of what a restored text may hold, beyond what the module itself refuses: the
     // generation count stays where Push cannot overflow it, and the outputs within what the
@@ -158,6 +167,10 @@ public:
     // The length of p's string after one more rewriting step.
     static std::size_t GrownLength(const LSys &p) noexcept;
 
+    // The ages of Live's pattern i's symbols, and the seed of its notes' ranks.
+    const SymbolAges &Ages(int i) const noexcept { return LiveAges[i & 3]; }
+    uint64_t Seed() const noexcept { return LiveSeed; }
+
     gremmelEngine Live;  // the played engine; only the audio side writes it
     Xoshiro256 Random;   // the generator beside Live's patterns; only the audio side writes it
 
@@ -166,6 +179,8 @@ private:
     struct Stored {
         gremmelEngine Engine;
         Xoshiro256 Random;
+        SymbolAges Ages[4];
+        uint64_t Seed = 0;
         explicit Stored(const Xoshiro256 &r);
     };
     struct Job {
@@ -205,8 +220,13 @@ private:
     const LV2_Worker_Schedule *Schedule;
     const LV2_Log_Log *Log;
     LV2_URID LogWarning = 0, LogError = 0;
+    // The ages of Live's patterns and the seed beside them, the audio side's; the shadow's.
+    SymbolAges LiveAges[4];
+    uint64_t LiveSeed = 0;
     gremmelEngine Shadow;     // the worker's copy, which also keeps the commands' history
     Xoshiro256 ShadowRandom;  // the generator as the shadow's command left it
+    SymbolAges ShadowAges[4];
+    uint64_t ShadowSeed = 0;
     gremmelEngine SaveCopy;   // save()'s copy of the patterns
     Xoshiro256 SaveRandom{0};
 

@@ -39,7 +39,7 @@ TEST(SymbolAges, GrowBesideTheStringAndDeriveTheSame) {
     for (int g = 1; g <= 3; ++g) {
         const LSys Before = p;
         p.Process();
-        Grown.Grow(Before, p, g);
+        Grown.Grow(SymbolAges(Grown), Before, p, g);
     }
     ASSERT_EQ(p.CurrentString, "OOO0ooo");
     // Written by the step that wrote them; unruled symbols keep their age.
@@ -63,7 +63,7 @@ TEST(SymbolAges, GrowBesideTheStringAndDeriveTheSame) {
     for (int g = 1; g <= 2; ++g) {
         const LSys Before = Same;
         Same.Process();
-        s.Grow(Before, Same, g);
+        s.Grow(SymbolAges(s), Before, Same, g);
     }
     EXPECT_EQ(AgesOf(s), (std::vector<int>{1, 1, 1}));
     SymbolAges d;
