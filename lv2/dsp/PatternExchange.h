@@ -65,6 +65,7 @@
 #include <lv2/worker/worker.h>
 
 #include "lsys/Xoshiro256.h"
+#include "instrument/PatternCommands.h"
 #include "instrument/Refusal.h"
 #include "instrument/SymbolAges.h"
 #include "module/PlayerState.h"
@@ -72,7 +73,7 @@
 
 class PatternExchange {
 public:
-    enum class Command : uint8_t { Push, Clear, Breed, Undo, Redo };
+    using Command = PatternCommands::Id;
     // Where the command path stands. Live's patterns stay as they are unless Idle.
     enum class Phase : uint8_t {
         Idle,
@@ -203,7 +204,6 @@ private:
     void SendAsked() noexcept;
     bool Send(const Job &j) noexcept;
     void TrySwap() noexcept;
-    void TakeRestored() noexcept;
     Reply Execute(const Job &j);
     // The reason where the host's log hears it; nothing without a log.
     void Report(Refusal::Reason Why, const char *What) const;
