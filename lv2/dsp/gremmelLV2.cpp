@@ -6,11 +6,14 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include <lv2/atom/util.h>
 
 #include "lv2/shared/AtomReader.h"
 #include "instrument/HostNumber.h"
+#include "instrument/Meter.h"
+#include "instrument/NoteAges.h"
 #include "module/SignalFill.h"
 
 namespace {
@@ -22,6 +25,16 @@ constexpr uint8_t OffVelocity = 64;
 
 // The later ports' defaults, as the Turtle gives them, for a port the host left unconnected.
 constexpr const auto &Defaults = gremmelPorts::LaterDefaults;
+
+// A later control input's place in the row, by its symbol.
+constexpr uint32_t InRow(std::string_view Symbol) {
+    const auto Row = gremmelPorts::LaterInputPorts(false);
+    for (uint32_t k = 0; k < Row.size(); ++k)
+        if (Row[k] == gremmelPorts::Index(Symbol, false)) return k;
+    throw "no later control input";
+}
+constexpr uint32_t LoopPort = InRow("loop"), DensityPort = InRow("density"), AccentPort = InRow("accent"),
+                   SpreadPort = InRow("spread"), GatePort = InRow("gate"), SwingPort = InRow("swing");
 
 // A time:Position as the plain numbers the sync reads; a property cut by the object's end
 // counts as not sent.
@@ -274,16 +287,51 @@ void gremmelLV2::Show(uint32_t At) {
     Detector.Scan(&Note, &ShownTrigger, 1, [this](const NoteChange &c) { Report(c); });
 }
 
+double gremmelLV2::StepSamples() const {
+    if (SyncOn) {
+        const double Beats = static_cast<double>(Transport.GridNum) / static_cast<double>(Transport.GridDen);
+        return Beats * 60.0 * Rate / (Transport.BeatsPerMinute * std::fabs(Transport.Speed));
+    }
+    return OwnTempo ? Own.Period : static_cast<double>(Live.StepTime) * Rate;
+}
+
+void gremmelLV2::EndAtGate(long long Frame) {
+    if (Ending != NoteEnd::AtGate || GateOff > Frame) return;
+    Midi(GateOff - BlockStart, NoteOffStatus | OnChannel, GateNote, OffVelocity);
+    Ending = NoteEnd::Sent;
+}
+
 void gremmelLV2::Report(const NoteChange &c) {
+    // A gated note's end due by now goes out first, so the events stay in order.
+    EndAtGate(c.Sample);
     if (c.On) {
-        OnChannel = Channel;
-        Midi(c.Sample - BlockStart, NoteOnStatus | OnChannel, static_cast<uint8_t>(c.Note), Velocity);
-        NotesSent = true;
+        // The note's symbol is the one just played: its age and place decide whether it
+        // sounds and how loud.
+        const SymbolAges &Ages = Exchange.Ages(Live.Current);
+        const uint8_t Age = Ages.At(Live.Position);
+        const NoteAges &Notes = Ages.Notes();
+        if (!Notes.Keeps(Age, NoteAges::Rank(Exchange.Seed(), Live.Position, 0), Density)) {
+            Ending = NoteEnd::Sent;
+        } else {
+            OnChannel = Channel;
+            const int v =
+                Notes.Velocity(Velocity, Age, Accent, Spread, NoteAges::Rank(Exchange.Seed(), Live.Position, 1));
+            Midi(c.Sample - BlockStart, NoteOnStatus | OnChannel, static_cast<uint8_t>(c.Note),
+                 static_cast<uint8_t>(v));
+            NotesSent = true;
+            const int64_t Length = Meter::GateSamples(Gate, StepSamples());
+            Ending = Length > 0 ? NoteEnd::AtGate : NoteEnd::Own;
+            GateOff = c.Sample + Length;
+            GateNote = static_cast<uint8_t>(c.Note);
+        }
         if (Cv) FillPitch(static_cast<uint32_t>(c.Sample - BlockStart));
         // 1 V per octave, 0 V at middle C (MIDI 60).
         Pitch = static_cast<float>(c.Note - 60) / 12.0f;
     } else {
-        Midi(c.Sample - BlockStart, NoteOffStatus | OnChannel, static_cast<uint8_t>(c.Note), OffVelocity);
+        // Its own end comes first, unless the gate or density had it already.
+        if (Ending != NoteEnd::Sent)
+            Midi(c.Sample - BlockStart, NoteOffStatus | OnChannel, static_cast<uint8_t>(c.Note), OffVelocity);
+        Ending = NoteEnd::Own;
     }
 }
 
@@ -313,6 +361,16 @@ void gremmelLV2::ReadInstrument(const float *Value) {
     Velocity = static_cast<uint8_t>(Whole(gremmelPorts::Velocity, 1, 127));
     OwnTempo = !SyncOn && Whole(PaceMode, PaceTempo, PaceSpeed) == PaceTempo;
     Own.SetPeriod(Pace::Samples(Pace::TempoSeconds(Number(Tempo), Transport.Division), Rate));
+    // Bars of four beats for the own tempo, the host's bars for sync.
+    const int Bars = Meter::LoopBars(Whole(LoopPort, 0, Meter::LoopChoices - 1));
+    const int Swing = Whole(SwingPort, Meter::StraightSwing, Meter::MostSwing);
+    const int64_t BarSteps = Meter::BarSteps(4.0, Pace::DivisionBeats(Transport.Division));
+    Own.SetMeter(BarSteps, Bars * BarSteps, Swing);
+    Transport.SetMeter(Bars, Swing);
+    Density = Whole(DensityPort, 0, 100);
+    Accent = Whole(AccentPort, 0, 127);
+    Spread = Whole(SpreadPort, 0, 40);
+    Gate = Whole(GatePort, 0, 100);
     // Not part of the state; an unconnected port leaves the channel as it was.
     Controller.Channel = HostNumber::Bounded<int>(Value[MidiInChannel], 0, 16, Controller.Channel);
 }
@@ -335,6 +393,10 @@ void gremmelLV2::AdvanceOwn(uint32_t From, uint32_t To) {
         }
         if (Grid >= To) break;
         if (Own.Step()) Live.Position = -1;
+        if (Own.Looped()) {
+            Live.Position = -1;
+            Live.NotePointer = PatternExchange::RootEntry;
+        }
         Live.Step();
         Stepped = true;
         From = Grid;
@@ -431,7 +493,8 @@ void gremmelLV2::AdvanceSteps(uint32_t From, uint32_t To) {
         Play(From, Grid, Transport.Playing());
         if (Grid >= To) break;
         // A transport start or jump plays from one state, so every pass plays the same notes.
-        if (Transport.Step()) {
+        // So does every loop's first point.
+        if (Transport.Step() || Transport.Looped()) {
             Live.Position = -1;
             Live.NotePointer = PatternExchange::RootEntry;
         }
@@ -456,12 +519,13 @@ void gremmelLV2::Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Da
 void gremmelLV2::AllNotesOff() {
     AllNotesOffPending = false;
     if (NotesSent) {
-        if (Detector.Sounding && Detector.Note != NoteDetector::None)
+        if (Detector.Sounding && Detector.Note != NoteDetector::None && Ending != NoteEnd::Sent)
             Midi(0, NoteOffStatus | OnChannel, static_cast<uint8_t>(Detector.Note), OffVelocity);
         Midi(0, ControlStatus | OnChannel, AllNotesOffController, 0);
         NotesSent = false;
     }
     Detector.Reset();
+    Ending = NoteEnd::Own;
     Shown = false;
     QuietAhead = 0;
 }
@@ -562,6 +626,7 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     }
     // A block played quietly throughout, with nothing come in, moved nothing of the player's
     // state but its clock.
+    if (Ending == NoteEnd::AtGate && SampleCount > 0) EndAtGate(BlockStart + SampleCount - 1);
     const bool OnlyClock = QuietSamples == SampleCount && !Moved && !Events && !Stepped;
     QuietSamples = 0;
     Stepped = false;

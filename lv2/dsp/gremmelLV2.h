@@ -147,6 +147,10 @@ private:
         return b;
     }
     void Report(const NoteChange &c);
+    // The samples of one step under the pace in force, for the gate.
+    double StepSamples() const;
+    // A gated note's end, when it falls at or before Frame (counted as the detector counts).
+    void EndAtGate(long long Frame);
     void Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2);
     void AllNotesOff();
     // pitch_out up to frame To of this block holds the pitch of the last note played.
@@ -170,6 +174,14 @@ private:
     double Rate;
     uint8_t Channel = 0, Velocity = 100;      // MIDI out, channel counted from 0
     uint8_t OnChannel = 0;                    // the channel of the last note-on, for its note-off
+    // Density, accent, spread and gate as last read.
+    int Density = 100, Accent = 0, Spread = 0, Gate = 0;
+    // How the note the detector holds ends on MIDI out: at its own end, at the gate's frame
+    // GateOff, or not at all (its note-off went out at the gate, or density dropped it).
+    enum class NoteEnd : uint8_t { Own, AtGate, Sent };
+    NoteEnd Ending = NoteEnd::Own;
+    long long GateOff = 0;
+    uint8_t GateNote = 0;
     SequenceWriter MidiWriter, NotifyWriter;  // "midi_out" and "notify"
 
     // Ports, indexed as in gremmelPorts.
