@@ -299,11 +299,26 @@ void gremmelLV2::EndAtGate(long long Frame) {
     if (Ending != NoteEnd::AtGate || GateOff > Frame) return;
     Midi(GateOff - BlockStart, NoteOffStatus | OnChannel, GateNote, OffVelocity);
     Ending = NoteEnd::Sent;
+    Lowered = Cv;
+    LowFrom = GateOff;
+}
+
+void gremmelLV2::LowerTrigger(long long To, uint32_t SampleCount) {
+    // Written over after the block's outputs, when every input of the block has been read.
+    auto *Out = static_cast<float *>(Ports[gremmelPorts::TriggerOut]);
+    const long long From = std::max(LowFrom, BlockStart), End = std::min(To, BlockStart + SampleCount);
+    if (Out && From < End) SignalFill::Fill(Out + (From - BlockStart), static_cast<uint32_t>(End - From), 0.0f);
+    LowFrom = std::max(LowFrom, To);
 }
 
 void gremmelLV2::Report(const NoteChange &c) {
-    // A gated note's end due by now goes out first, so the events stay in order.
+    // A gated note's end due by now goes out first, so the events stay in order; on the CV
+    // plug-in "trigger out" stays low from there to the note's own end.
     EndAtGate(c.Sample);
+    if (Lowered) {
+        LowerTrigger(c.Sample, BlockCount);
+        Lowered = false;
+    }
     if (c.On) {
         // The note's symbol is the one just played: its age and place decide whether it
         // sounds and how loud.
@@ -312,6 +327,8 @@ void gremmelLV2::Report(const NoteChange &c) {
         const NoteAges &Notes = Ages.Notes();
         if (!Notes.Keeps(Age, NoteAges::Rank(Exchange.Seed(), Live.Position, 0), Density)) {
             Ending = NoteEnd::Sent;
+            Lowered = Cv;
+            LowFrom = c.Sample;
         } else {
             OnChannel = Channel;
             const int v =
@@ -526,6 +543,7 @@ void gremmelLV2::AllNotesOff() {
     }
     Detector.Reset();
     Ending = NoteEnd::Own;
+    Lowered = false;
     Shown = false;
     QuietAhead = 0;
 }
@@ -592,6 +610,7 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     MidiWriter.Begin(static_cast<LV2_Atom_Sequence *>(Ports[MidiOut]));
     NotifyWriter.Begin(static_cast<LV2_Atom_Sequence *>(Ports[Notify]));
     BlockStart = Detector.Position;
+    BlockCount = SampleCount;
 
     // Block boundary: patterns that wait (a command's result, restored ones) come in first,
     // then the controls, then the commands they asked for.
@@ -627,6 +646,7 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     // A block played quietly throughout, with nothing come in, moved nothing of the player's
     // state but its clock.
     if (Ending == NoteEnd::AtGate && SampleCount > 0) EndAtGate(BlockStart + SampleCount - 1);
+    if (Lowered && Cv) LowerTrigger(BlockStart + SampleCount, SampleCount);
     const bool OnlyClock = QuietSamples == SampleCount && !Moved && !Events && !Stepped;
     QuietSamples = 0;
     Stepped = false;

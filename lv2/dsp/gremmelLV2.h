@@ -151,6 +151,9 @@ private:
     double StepSamples() const;
     // A gated note's end, when it falls at or before Frame (counted as the detector counts).
     void EndAtGate(long long Frame);
+    // The CV plug-in's "trigger out" low from LowFrom up to frame To of this block's
+    // SampleCount: a note the gate ended or density dropped.
+    void LowerTrigger(long long To, uint32_t SampleCount);
     void Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2);
     void AllNotesOff();
     // pitch_out up to frame To of this block holds the pitch of the last note played.
@@ -182,6 +185,10 @@ private:
     NoteEnd Ending = NoteEnd::Own;
     long long GateOff = 0;
     uint8_t GateNote = 0;
+    // "trigger out" is held low from LowFrom until the note's own end.
+    bool Lowered = false;
+    long long LowFrom = 0;
+    uint32_t BlockCount = 0;  // the samples of this block
     SequenceWriter MidiWriter, NotifyWriter;  // "midi_out" and "notify"
 
     // Ports, indexed as in gremmelPorts.

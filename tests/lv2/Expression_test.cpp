@@ -56,7 +56,11 @@ struct Event {
 struct Player {
     LilvHost Host;
     int64_t Now = 0;
-    explicit Player(const char *Uri = GREMMEL_URI_MIDI) : Host(Uri, Rate, LilvHost::WorkerKind::Queued, Block) {}
+    // The CV plug-in's "trigger out", every sample played.
+    std::vector<float> Trigger;
+    explicit Player(const char *Uri = GREMMEL_URI_MIDI)
+        : Host(Uri, Rate, LilvHost::WorkerKind::Queued, Block), Cv(std::string(Uri) == GREMMEL_URI_CV) {}
+    bool Cv;
 
     // Plays up to frame Until, in blocks that end there; the events of those blocks.
     std::vector<Event> To(int64_t Until) {
@@ -66,6 +70,7 @@ struct Player {
             Host.Run(n);
             Host.RunWorker();
             for (const MidiMessage &m : Host.MidiOut) Out.push_back({Now + m.Frame, m.Bytes});
+            if (Cv) Trigger.insert(Trigger.end(), Host.Signal("trigger_out"), Host.Signal("trigger_out") + n);
             Now += n;
         }
         return Out;
@@ -205,6 +210,12 @@ TEST(LV2Expression, GateEndsEveryNoteAfterItsShareOfAStep) {
                 EXPECT_EQ(Events[i + 1].Bytes[1], Events[i].Bytes[1]);
                 EXPECT_EQ(Events[i + 1].Frame - Events[i].Frame, c.Length) << "the note at " << Events[i].Frame;
                 ++Notes;
+                if (!p.Cv) continue;
+                // "trigger out" high for the same samples.
+                const auto On = static_cast<size_t>(Events[i].Frame), Off = static_cast<size_t>(Events[i + 1].Frame);
+                EXPECT_EQ(p.Trigger[On - 1], 0.0f);
+                EXPECT_EQ(*std::min_element(p.Trigger.begin() + long(On), p.Trigger.begin() + long(Off)), 1.0f);
+                EXPECT_EQ(p.Trigger[Off], 0.0f) << "the note at " << On;
             }
             EXPECT_GT(Notes, 20);
         }
