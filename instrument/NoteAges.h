@@ -11,7 +11,7 @@ public:
     NoteAges() { Clear(); }
     void Clear();
     // One more note of age Age; Done once all are added, before the questions below.
-    void Add(uint8_t Age) { ++Count[Age]; }
+    void Add(uint8_t Age, uint32_t Notes = 1) { Count[Age] += Notes; }
     void Done();
 
     uint32_t Total() const { return Notes; }

@@ -1,6 +1,9 @@
 #include "instrument/SymbolAges.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -35,27 +38,48 @@ std::size_t NextLength(const LSys &p) {
     return Total;
 }
 
-// The ages after one step of p's rules over String, whose ages are Ages.
+// The ages after one step of p's rules over String, whose ages are Ages, and in Born the
+// notes the step wrote (those of the rules' bodies). Every symbol writes
+// a fixed stretch of its generation's age and moves on by its body's length (one kept age
+// for a symbol that stays), so the loop has no branch on the common path.
 std::vector<uint8_t> Stepped(const LSys &p, const std::string &String, const std::vector<uint8_t> &Ages,
-                             int Generation) {
+                             int Generation, uint32_t &Written) {
+    constexpr std::size_t Stretch = 16;
     int Rule[256];
     Heads(p, Rule);
     std::size_t Length[256];
-    for (int c = 0; c < 256; ++c) Length[c] = Rule[c] < 0 ? 1 : p.RuleBodies[static_cast<std::size_t>(Rule[c])].size();
+    uint8_t Keeps[256];  // all ones for a symbol that stays
+    uint32_t Notes[256];
+    bool Long = false;
+    for (int c = 0; c < 256; ++c) {
+        const std::string *Body = Rule[c] < 0 ? nullptr : &p.RuleBodies[static_cast<std::size_t>(Rule[c])];
+        Length[c] = Body ? Body->size() : 1;
+        Notes[c] = Body ? static_cast<uint32_t>(std::count(Body->begin(), Body->end(), 'O')) : 0;
+        Keeps[c] = Rule[c] < 0 ? 0xFF : 0;
+        Long = Long || Length[c] > Stretch;
+    }
     std::size_t Total = 0;
     for (const char c : String) Total += Length[static_cast<unsigned char>(c)];
     const uint8_t Born = static_cast<uint8_t>(std::clamp(Generation, 0, SymbolAges::MostAge));
-    std::vector<uint8_t> Out(Total);
+    std::vector<uint8_t> Out(Total + Stretch);
     uint8_t *w = Out.data();
+    const std::size_t Known = std::min(String.size(), Ages.size());
+    const unsigned char *In = reinterpret_cast<const unsigned char *>(String.data());
+    uint64_t New = 0;
     for (std::size_t i = 0; i < String.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(String[i]);
-        if (Rule[c] < 0) {
-            *w++ = i < Ages.size() ? Ages[i] : 0;
-        } else {
+        const unsigned char c = In[i];
+        New += Notes[c];
+        const uint8_t Kept = i < Known ? Ages[i] : 0;
+        if (Long && Length[c] > Stretch) {
             std::fill_n(w, Length[c], Born);
-            w += Length[c];
+        } else {
+            std::memset(w, Born, Stretch);
+            *w = static_cast<uint8_t>((Kept & Keeps[c]) | (Born & ~Keeps[c]));
         }
+        w += Length[c];
     }
+    Out.resize(Total);
+    Written = static_cast<uint32_t>(std::min<uint64_t>(New, UINT32_MAX));
     return Out;
 }
 
@@ -81,7 +105,8 @@ void SymbolAges::Derive(const LSys &p, int Generations) {
         }
         std::string s = Grown.Rewritten();
         if (s == Grown.CurrentString) break;
-        Born = Stepped(Grown, Grown.CurrentString, Born, g);
+        uint32_t Written = 0;
+        Born = Stepped(Grown, Grown.CurrentString, Born, g, Written);
         Grown.CurrentString.swap(s);
     }
     if (!Gave || Grown.CurrentString != p.CurrentString) return Even(p.CurrentString.size(), p);
@@ -90,9 +115,16 @@ void SymbolAges::Derive(const LSys &p, int Generations) {
 }
 
 void SymbolAges::Grow(const SymbolAges &Was, const LSys &Before, const LSys &After, int Generation) {
-    std::vector<uint8_t> Next = Stepped(Before, Before.CurrentString, Was.Ages, Generation);
+    uint32_t Written = 0;
+    std::vector<uint8_t> Next = Stepped(Before, Before.CurrentString, Was.Ages, Generation, Written);
     Ages.swap(Next);
-    Count(After);
+    int Rule[256];
+    Heads(Before, Rule);
+    if (Rule['O'] >= 0 || Was.Ages.size() != Before.CurrentString.size()) return Count(After);
+    // The notes that were stay as they were: the step added those of the bodies it wrote.
+    Histogram = Was.Histogram;
+    Histogram.Add(static_cast<uint8_t>(std::clamp(Generation, 0, MostAge)), Written);
+    Histogram.Done();
 }
 
 void SymbolAges::Even(std::size_t Length, const LSys &p) {
@@ -108,7 +140,15 @@ void SymbolAges::Release() {
 void SymbolAges::Count(const LSys &p) {
     Histogram.Clear();
     const std::string &s = p.CurrentString;
-    for (std::size_t i = 0; i < s.size() && i < Ages.size(); ++i)
-        if (s[i] == 'O') Histogram.Add(Ages[i]);
+    const std::size_t n = std::min(s.size(), Ages.size());
+    // Every symbol counted, a note as one and any other as none, into four tables in turn so
+    // that no count waits for the one before.
+    uint32_t Notes[4][256] = {};
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (std::size_t k = 0; k < 4; ++k) Notes[k][Ages[i + k]] += s[i + k] == 'O';
+    for (; i < n; ++i) Notes[0][Ages[i]] += s[i] == 'O';
+    for (int a = 0; a < 256; ++a)
+        Histogram.Add(static_cast<uint8_t>(a), Notes[0][a] + Notes[1][a] + Notes[2][a] + Notes[3][a]);
     Histogram.Done();
 }
