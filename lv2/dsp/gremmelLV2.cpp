@@ -410,14 +410,20 @@ void gremmelLV2::AdvanceOwn(uint32_t From, uint32_t To) {
         }
         if (Grid >= To) break;
         if (Own.Step()) Live.Position = -1;
-        if (Own.Looped()) {
-            Live.Position = -1;
-            Live.NotePointer = PatternExchange::RootEntry;
-        }
+        if (Own.Looped()) StartLoop(Grid);
         Live.Step();
         Stepped = true;
         From = Grid;
     }
+}
+
+void gremmelLV2::StartLoop(uint32_t At) {
+    // From the state the first loop started in: the sounding note ends here, so a first
+    // note on it starts again as it did then.
+    Live.Position = -1;
+    Live.NotePointer = PatternExchange::RootEntry;
+    Live.OutTrigger = 0.0f;
+    ShowChange(At);
 }
 
 bool gremmelLV2::Quiet(uint32_t From, uint32_t To) {
@@ -510,11 +516,11 @@ void gremmelLV2::AdvanceSteps(uint32_t From, uint32_t To) {
         Play(From, Grid, Transport.Playing());
         if (Grid >= To) break;
         // A transport start or jump plays from one state, so every pass plays the same notes.
-        // So does every loop's first point.
-        if (Transport.Step() || Transport.Looped()) {
+        if (Transport.Step()) {
             Live.Position = -1;
             Live.NotePointer = PatternExchange::RootEntry;
         }
+        if (Transport.Looped()) StartLoop(Grid);
         Live.Step();
         Stepped = true;
         From = Grid;

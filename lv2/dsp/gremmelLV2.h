@@ -130,6 +130,9 @@ private:
     // The own tempo's grid steps the player; a key or a rising "trigger in" restarts it at
     // once and the grid goes on from there.
     void AdvanceOwn(uint32_t From, uint32_t To);
+    // A loop begins at sample At: the pattern from its first symbol, the note pointer on the
+    // root, and no note sounding.
+    void StartLoop(uint32_t At);
     // The outputs as they stand from sample At of this block on, to the note detector,
     // which sends the notes it finds as MIDI.
     void Show(uint32_t At);

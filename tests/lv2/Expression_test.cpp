@@ -297,9 +297,8 @@ TEST(LV2Expression, LoopsStartThePatternAgainOnWholeBars) {
         EXPECT_GT(Ons(Passes[0]).size(), 2u);
         for (size_t k = 1; k < Passes.size(); ++k) {
             EXPECT_EQ(Ons(Passes[k]), Ons(Passes[0])) << "loop " << k;
-            // A note sounding over the loop's end ends in the next; every byte is the same
-            // from the second loop on.
-            if (c.All && k > 1) EXPECT_EQ(Passes[k], Passes[1]) << "loop " << k;
+            // A note sounding at a loop's end ends there: every byte is the same.
+            if (c.All) EXPECT_EQ(Passes[k], Passes[0]) << "loop " << k;
         }
     }
 }
