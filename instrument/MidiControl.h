@@ -1,8 +1,8 @@
 // What a MIDI controller on "midi_in" asks of the plug-in: Program Change 0 to 3 selects
 // that pattern, and a command's Control Change (PatternCommands) at 64 or above presses it,
-// once per rise through 64 (a controller held high presses once). Channel
-// 0 listens to all channels, 1 to 16 to that one alone. Plain state of fixed size: run()
-// reads every message through it and allocates nothing.
+// once per rise through 64 (a controller held high presses once). Channel 0 listens to all
+// channels, 1 to 16 to that one alone. Plain state of fixed size: run() reads every message
+// through it and allocates nothing.
 #pragma once
 
 #include <cstdint>

@@ -140,8 +140,8 @@ void gremmelLV2::Act(uint32_t Port, float v, float Before) {
         StatusDirty = true;
         break;
     default:
-        for (const PatternCommands::Row &c : PatternCommands::Table)
-            if (Port == gremmelPorts::Of(c.Which) && Rising) Exchange.Ask(c.Which);
+        for (int k = 0; k < PatternCommands::Count; ++k)
+            if (Port == CommandPorts[k] && Rising) Exchange.Ask(PatternCommands::Table[k].Which);
         break;
     }
 }

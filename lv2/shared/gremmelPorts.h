@@ -254,6 +254,12 @@ constexpr uint32_t NoteIn = OnCv("note_in"), TriggerIn = OnCv("trigger_in"), Not
                    TriggerOut = OnCv("trigger_out"), PitchOut = OnCv("pitch_out");
 // A command's trigger port, the same on both.
 constexpr uint32_t Of(PatternCommands::Id c) { return Same(PatternCommands::Of(c).Symbol); }
+// Each command's port, in the command table's order.
+constexpr std::array<uint32_t, PatternCommands::Count> CommandPorts = [] {
+    std::array<uint32_t, PatternCommands::Count> a{};
+    for (int k = 0; k < PatternCommands::Count; ++k) a[k] = Of(PatternCommands::Table[k].Which);
+    return a;
+}();
 constexpr uint32_t Push = Of(PatternCommands::Id::Push), Clear = Of(PatternCommands::Id::Clear),
                    Breed = Of(PatternCommands::Id::Breed), Undo = Of(PatternCommands::Id::Undo),
                    Redo = Of(PatternCommands::Id::Redo);

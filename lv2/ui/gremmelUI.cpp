@@ -146,7 +146,7 @@ const void *OnExtensionData(const char *Uri) {
 // A trigger for each command's port.
 template <std::size_t... k>
 std::array<TriggerPulse, PatternCommands::Count> CommandTriggers(std::index_sequence<k...>) {
-    return {TriggerPulse(gremmelPorts::Of(PatternCommands::Table[k].Which))...};
+    return {TriggerPulse(gremmelPorts::CommandPorts[k])...};
 }
 
 }  // namespace
