@@ -5,10 +5,10 @@
 
 #include <cstdlib>
 
-#include "lsys/Xoshiro256.h"
 #include "instrument/Pace.h"
 #include "instrument/Scale.h"
 #include "instrument/SymbolAges.h"
+#include "lsys/Xoshiro256.h"
 #include "module/gremmelEngine.h"
 
 namespace {

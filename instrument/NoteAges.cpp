@@ -39,9 +39,9 @@ bool NoteAges::Keeps(uint8_t Age, uint32_t Rank, int Density) const {
     // The note's place in the order oldest first, its generation's notes spread by rank over
     // their share; it plays when that place lies within the share of notes kept. (An age no
     // note has counts as the oldest: nothing to compare it with.)
-    const uint64_t Place = Count[Age] ? static_cast<uint64_t>(Before[Age]) * 100 +
-                                            ((static_cast<uint64_t>(Rank) * Count[Age]) >> 32) * 100
-                                      : 0;
+    const uint64_t Place =
+        Count[Age] ? static_cast<uint64_t>(Before[Age]) * 100 + ((static_cast<uint64_t>(Rank) * Count[Age]) >> 32) * 100
+                   : 0;
     return Place < static_cast<uint64_t>(Notes) * static_cast<uint64_t>(Density);
 }
 

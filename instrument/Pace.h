@@ -111,8 +111,8 @@ public:
 private:
     // Straight, the shift is exactly 0 and the frame the plain grid's.
     void Place() {
-        Due = Start + static_cast<int64_t>(std::llround(
-                          (static_cast<double>(Index) + Meter::SwingShift(Swing, Count % Bar)) * Period));
+        Due = Start + static_cast<int64_t>(
+                          std::llround((static_cast<double>(Index) + Meter::SwingShift(Swing, Count % Bar)) * Period));
     }
     int64_t DueAt(int64_t k) const {
         return Start + static_cast<int64_t>(std::llround(static_cast<double>(k) * Period));

@@ -42,8 +42,8 @@ std::size_t NextLength(const LSys &p) {
 // notes the step wrote (those of the rules' bodies). Every symbol writes
 // a fixed stretch of its generation's age and moves on by its body's length (one kept age
 // for a symbol that stays), so the loop has no branch on the common path.
-std::vector<uint8_t> Stepped(const LSys &p, const std::string &String, const std::vector<uint8_t> &Ages,
-                             int Generation, uint32_t &Written) {
+std::vector<uint8_t> Stepped(const LSys &p, const std::string &String, const std::vector<uint8_t> &Ages, int Generation,
+                             uint32_t &Written) {
     constexpr std::size_t Stretch = 16;
     int Rule[256];
     Heads(p, Rule);
@@ -94,7 +94,8 @@ void SymbolAges::Derive(const LSys &p, int Generations) {
     std::vector<uint8_t> Born(1, 0);
     std::size_t Work = 0;
     // Without a rule that erases, a string only grows: past the target it cannot come back.
-    const bool Erases = std::any_of(p.RuleBodies.begin(), p.RuleBodies.end(), [](const std::string &b) { return b.empty(); });
+    const bool Erases =
+        std::any_of(p.RuleBodies.begin(), p.RuleBodies.end(), [](const std::string &b) { return b.empty(); });
     bool Gave = true;
     for (int g = 1; g <= Generations; ++g) {
         const std::size_t Next = NextLength(Grown);

@@ -64,10 +64,10 @@
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
-#include "lsys/Xoshiro256.h"
 #include "instrument/PatternCommands.h"
 #include "instrument/Refusal.h"
 #include "instrument/SymbolAges.h"
+#include "lsys/Xoshiro256.h"
 #include "module/PlayerState.h"
 #include "module/gremmelEngine.h"
 
@@ -227,7 +227,7 @@ private:
     Xoshiro256 ShadowRandom;  // the generator as the shadow's command left it
     SymbolAges ShadowAges[4];
     uint64_t ShadowSeed = 0;
-    gremmelEngine SaveCopy;   // save()'s copy of the patterns
+    gremmelEngine SaveCopy;  // save()'s copy of the patterns
     Xoshiro256 SaveRandom{0};
 
     // The audio side's, but for Discarded, which restore() frees.

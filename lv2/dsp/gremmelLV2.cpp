@@ -10,10 +10,10 @@
 
 #include <lv2/atom/util.h>
 
-#include "lv2/shared/AtomReader.h"
 #include "instrument/HostNumber.h"
 #include "instrument/Meter.h"
 #include "instrument/NoteAges.h"
+#include "lv2/shared/AtomReader.h"
 #include "module/SignalFill.h"
 
 namespace {

@@ -24,10 +24,10 @@
 #include "instrument/HeldNotes.h"
 #include "instrument/MidiControl.h"
 #include "instrument/Pace.h"
-#include "lv2/dsp/PatternExchange.h"
 #include "instrument/Scale.h"
-#include "lv2/dsp/SequenceWriter.h"
 #include "instrument/TransportSync.h"
+#include "lv2/dsp/PatternExchange.h"
+#include "lv2/dsp/SequenceWriter.h"
 #include "lv2/shared/gremmelPorts.h"
 #include "lv2/shared/gremmelURIs.h"
 #include "module/gremmelEngine.h"
@@ -178,8 +178,8 @@ private:
     Pace Own;
     bool OwnTempo = true;
     double Rate;
-    uint8_t Channel = 0, Velocity = 100;      // MIDI out, channel counted from 0
-    uint8_t OnChannel = 0;                    // the channel of the last note-on, for its note-off
+    uint8_t Channel = 0, Velocity = 100;  // MIDI out, channel counted from 0
+    uint8_t OnChannel = 0;                // the channel of the last note-on, for its note-off
     // Density, accent, spread and gate as last read.
     int Density = 100, Accent = 0, Spread = 0, Gate = 0;
     // How the note the detector holds ends on MIDI out: at its own end, at the gate's frame
@@ -191,7 +191,7 @@ private:
     // "trigger out" is held low from LowFrom until the note's own end.
     bool Lowered = false;
     long long LowFrom = 0;
-    uint32_t BlockCount = 0;  // the samples of this block
+    uint32_t BlockCount = 0;                  // the samples of this block
     SequenceWriter MidiWriter, NotifyWriter;  // "midi_out" and "notify"
 
     // Ports, indexed as in gremmelPorts.

@@ -132,7 +132,8 @@ TEST(NoteAges, DensityDropsTheYoungestFirstAndALowerDensityASuperset) {
     }
     // Density 50: ages 1 to 3 (14 notes) are kept whole and one of age 4 at most.
     int Kept3 = 0;
-    for (const auto &[Age, At] : Notes) Kept3 += Age <= 3 && n.Keeps(static_cast<uint8_t>(Age), NoteAges::Rank(42, At, 0), 50);
+    for (const auto &[Age, At] : Notes)
+        Kept3 += Age <= 3 && n.Keeps(static_cast<uint8_t>(Age), NoteAges::Rank(42, At, 0), 50);
     EXPECT_EQ(Kept3, 14);
 }
 
@@ -146,15 +147,15 @@ TEST(NoteAges, AccentByAgeAndSpreadByPlace) {
         int Velocity;
     };
     const Case Cases[] = {
-        {100, 2, 0, 0, 7, 100},          // nothing asked: the velocity as it was
-        {60, 2, 40, 0, 7, 100},          // the oldest: the full amount
-        {60, 6, 40, 0, 7, 60},           // the youngest: none
-        {60, 4, 40, 0, 7, 80},           // half way
-        {60, 3, 40, 0, 7, 90},           // a quarter of the way
-        {100, 2, 127, 0, 7, 127},        // capped
-        {100, 6, 0, 40, 0, 60},          // the lowest rank moves it down the most
+        {100, 2, 0, 0, 7, 100},             // nothing asked: the velocity as it was
+        {60, 2, 40, 0, 7, 100},             // the oldest: the full amount
+        {60, 6, 40, 0, 7, 60},              // the youngest: none
+        {60, 4, 40, 0, 7, 80},              // half way
+        {60, 3, 40, 0, 7, 90},              // a quarter of the way
+        {100, 2, 127, 0, 7, 127},           // capped
+        {100, 6, 0, 40, 0, 60},             // the lowest rank moves it down the most
         {100, 6, 0, 40, 0xFFFFFFFFu, 127},  // the highest up, within 127
-        {10, 6, 0, 40, 0, 1},            // and never below 1
+        {10, 6, 0, 40, 0, 1},               // and never below 1
         {100, 6, 0, 40, 0x80000000u, 100},  // the middle rank not at all
     };
     for (const Case &c : Cases)

@@ -82,7 +82,8 @@ struct Player {
         Host.Set(Symbol, 0.0f);
         To(Now + 64);
         // Settled in whole blocks played as the others are.
-        for (int k = 0; k < 100 && (Host.RunWorker() > 0 || !Host.Jobs.Empty() || !Host.Replies.Empty()); ++k) To(Now + 64);
+        for (int k = 0; k < 100 && (Host.RunWorker() > 0 || !Host.Jobs.Empty() || !Host.Replies.Empty()); ++k)
+            To(Now + 64);
         To(Now + 64);
     }
     // A host transport rolling from bar 0 at Bpm in 4/4, from this frame on.
@@ -104,7 +105,8 @@ std::vector<std::vector<Event>> Loops(const std::vector<Event> &Events, int64_t 
     std::vector<std::vector<Event>> Out(static_cast<size_t>(Count));
     for (const Event &e : Events) {
         const int64_t k = (e.Frame - Start) / Length;
-        if (e.Frame >= Start && k < Count) Out[static_cast<size_t>(k)].push_back({e.Frame - Start - k * Length, e.Bytes});
+        if (e.Frame >= Start && k < Count)
+            Out[static_cast<size_t>(k)].push_back({e.Frame - Start - k * Length, e.Bytes});
     }
     return Out;
 }
@@ -117,7 +119,7 @@ std::set<int64_t> NoteSteps(const std::vector<Event> &Loop, int64_t Period) {
     return s;
 }
 
-constexpr int64_t Step120 = 6000;            // a sixteenth at 120 bpm
+constexpr int64_t Step120 = 6000;             // a sixteenth at 120 bpm
 constexpr int64_t TwoBars120 = 32 * Step120;  // the loop of "2 bars"
 
 }  // namespace

@@ -255,9 +255,8 @@ TEST(LV2Presets, EachPlaysWhatItsNameSays) {
         for (const Preset &p : PresetsOf(Uri)) {
             SCOPED_TRACE(p.Uri);
             EXPECT_NE(Readme.find("- \"" + p.Label + "\": " + p.Comment + "\n"), std::string::npos) << "README";
-            const std::string Name = p.Uri.substr(p.Uri.find(':', std::strlen("urn:gremmel:preset:")) == std::string::npos
-                                                      ? p.Uri.find('-') + 1
-                                                      : 0);
+            const std::string Name = p.Uri.substr(
+                p.Uri.find(':', std::strlen("urn:gremmel:preset:")) == std::string::npos ? p.Uri.find('-') + 1 : 0);
             ASSERT_TRUE(Figures.count(Name)) << "no figure for " << Name;
             LilvHost h(Uri, Rate);
             ASSERT_TRUE(Load(h, p.Uri));
