@@ -18,6 +18,7 @@
 #include "module/gremmelEngine.h"
 #include "support/HostFixtures.h"
 #include "support/LilvHost.h"
+#include "support/Rolling.h"
 
 namespace {
 
@@ -85,18 +86,6 @@ struct Player {
         for (int k = 0; k < 100 && (Host.RunWorker() > 0 || !Host.Jobs.Empty() || !Host.Replies.Empty()); ++k)
             To(Now + 64);
         To(Now + 64);
-    }
-    // A host transport rolling from bar 0 at Bpm in 4/4, from this frame on.
-    void Roll(double Bpm) {
-        auto U = [](const char *Uri) { return LilvHost::Map(Uri); };
-        Host.AddObject(0, U(LV2_TIME__Position),
-                       {{U(LV2_TIME__frame), U(LV2_ATOM__Long), 0.0},
-                        {U(LV2_TIME__speed), U(LV2_ATOM__Float), 1.0},
-                        {U(LV2_TIME__bar), U(LV2_ATOM__Long), 0.0},
-                        {U(LV2_TIME__barBeat), U(LV2_ATOM__Float), 0.0},
-                        {U(LV2_TIME__beatUnit), U(LV2_ATOM__Int), 4},
-                        {U(LV2_TIME__beatsPerBar), U(LV2_ATOM__Float), 4},
-                        {U(LV2_TIME__beatsPerMinute), U(LV2_ATOM__Float), Bpm}});
     }
 };
 
@@ -279,7 +268,7 @@ TEST(LV2Expression, LoopsStartThePatternAgainOnWholeBars) {
         p.Host.Set("tempo", float(c.Bpm));
         if (c.Sync) {
             p.Host.Set("sync", 1.0f);
-            p.Roll(c.Bpm);
+            Rolling(p.Host, c.Bpm);
         }
         if (c.All) {
             p.Host.Set("density", 50.0f);

@@ -21,6 +21,7 @@
 #include "lv2/shared/gremmelURIs.h"
 #include "support/FileText.h"
 #include "support/LilvHost.h"
+#include "support/Rolling.h"
 
 namespace {
 
@@ -76,23 +77,10 @@ bool Load(LilvHost &h, const std::string &Uri) {
     return true;
 }
 
-// A transport rolling at 120 BPM from its start, as a host sends it.
-void Roll(LilvHost &h) {
-    auto u = [](const char *Uri) { return LilvHost::Map(Uri); };
-    h.AddObject(0, u(LV2_TIME__Position),
-                {{u(LV2_TIME__frame), u(LV2_ATOM__Long), 0},
-                 {u(LV2_TIME__speed), u(LV2_ATOM__Float), 1},
-                 {u(LV2_TIME__bar), u(LV2_ATOM__Long), 0},
-                 {u(LV2_TIME__barBeat), u(LV2_ATOM__Float), 0},
-                 {u(LV2_TIME__beatUnit), u(LV2_ATOM__Int), 4},
-                 {u(LV2_TIME__beatsPerBar), u(LV2_ATOM__Float), 4},
-                 {u(LV2_TIME__beatsPerMinute), u(LV2_ATOM__Float), 120}});
-}
-
 // Seconds until the first note-on, or a negative number when none came within Limit.
 double FirstNote(LilvHost &h, double Limit) {
     constexpr int Block = 512;
-    Roll(h);
+    Rolling(h, 120);
     for (long long At = 0; At < Limit * Rate; At += Block) {
         h.RunWorker();
         h.Run(Block);
@@ -149,7 +137,7 @@ struct Played {
 // The note-ons of 16 seconds of a preset, on a transport rolling at 120 BPM.
 std::vector<Played> Sixteen(LilvHost &h) {
     constexpr int Block = 1024;
-    Roll(h);
+    Rolling(h, 120);
     std::vector<Played> Out;
     for (int64_t At = 0; At < 16 * int64_t(Rate); At += Block) {
         h.RunWorker();
