@@ -252,10 +252,12 @@ TEST(LV2Expression, LoopsStartThePatternAgainOnWholeBars) {
         double Bpm;
         bool Sync, All;
     };
-    const Case Cases[] = {
-        {1, 1, 120, false, false}, {2, 2, 120, false, false}, {3, 4, 90, false, false}, {1, 1, 90, true, false},
-        {2, 2, 120, true, false},  {3, 4, 90, true, false},   {1, 1, 120, true, true},  {2, 2, 90, false, true},
-    };
+    std::vector<Case> Cases;
+    for (const int Loop : {1, 2, 3})
+        for (const double Bpm : {120.0, 90.0})
+            for (const bool Sync : {false, true}) Cases.push_back({Loop, 1 << (Loop - 1), Bpm, Sync, false});
+    Cases.push_back({1, 1, 120, true, true});
+    Cases.push_back({2, 2, 90, false, true});
     // Each round moves the note pointer on, so only a restart plays a loop again; 44 steps
     // long, no whole number of bars.
     const std::string Text = Grown("O+o+O-o0", 6);
