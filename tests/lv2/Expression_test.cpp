@@ -204,7 +204,8 @@ TEST(LV2Expression, GateEndsEveryNoteAfterItsShareOfAStep) {
                 if (!p.Cv) continue;
                 // "trigger out" high for the same samples.
                 const auto On = static_cast<size_t>(Events[i].Frame), Off = static_cast<size_t>(Events[i + 1].Frame);
-                EXPECT_EQ(p.Trigger[On - 1], 0.0f);
+                ASSERT_LT(Off, p.Trigger.size());
+                if (On > 0) EXPECT_EQ(p.Trigger[On - 1], 0.0f);
                 EXPECT_EQ(*std::min_element(p.Trigger.begin() + long(On), p.Trigger.begin() + long(Off)), 1.0f);
                 EXPECT_EQ(p.Trigger[Off], 0.0f) << "the note at " << On;
             }
