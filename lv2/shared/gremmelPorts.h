@@ -178,8 +178,11 @@ inline constexpr Port Table[] = {
           "the last restart with the own tempo) the pattern starts again from its first symbol, the note pointer on "
           "the root. Nothing at the module's Speed.",
           0, 5, 0, Choice, Port::NoUnit, LoopLabels, 6),
-    Input("keys", "Keys", "What a key on MIDI in does: restart the pattern, transpose it, or both. Not acting yet.", 0,
-          2, 0, Choice, Port::NoUnit, KeysLabels, 3),
+    Input("keys", "Keys",
+          "What a key on MIDI in (and, on the CV plug-in, the note on note in where trigger in rises) does: restart "
+          "the pattern; move every note played by the key's distance from middle C until the next key, without a "
+          "restart; or both.",
+          0, 2, 0, Choice, Port::NoUnit, KeysLabels, 3),
     Input("density", "Density",
           "The share of notes that sound: below 100 the youngest (those of the latest Pushes) drop first, the same "
           "ones in every pass.",
@@ -198,7 +201,10 @@ inline constexpr Port Table[] = {
           "The share of a pair of steps the first one takes, the pairs counted from the bar; with the own tempo or "
           "Sync.",
           50, 75, 50, Whole, Port::Percent),
-    Output("plays", "Plays", "1 when the selected pattern plays by the rule. Not acting yet.", 0, 1, Port::Toggled),
+    Output("plays", "Plays",
+           "1 when the selected pattern plays by the rule: from its first symbol, on the root, its first 64 steps "
+           "hold 6 note-ons on 3 notes, the first within 8 steps, and no 24 steps without one.",
+           0, 1, Port::Toggled),
 };
 
 }  // namespace Rows
