@@ -21,6 +21,8 @@ public:
         StateUnplayable,   // numbers the player cannot take
         StateOutOfMemory,  // no memory to read it into
         StateRandom,       // the generator's state beside it does not read
+        QueueFull,         // more commands came than wait while one runs: the later ones dropped
+        StateTooLong,      // a pattern of the state is past the 64 Mi-symbol limit
         Reasons
     };
 

@@ -79,6 +79,9 @@ PatternExchange::PatternExchange(const LV2_Worker_Schedule *Sched, const Xoshiro
     }
     Fresh(Live, Random);
     Publish();
+    Shadow.History.MostStates = MostUndo;
+    // Beside its text a state holds four patterns, and each pattern's rule list its two blocks.
+    Shadow.History.StateCost = sizeof(PatternHistory::State) + 4 * 2 * 32;
 }
 
 void PatternExchange::Fresh(gremmelEngine &e, RandomSource &r) {
@@ -96,14 +99,20 @@ void PatternExchange::Ask(Command c) noexcept {
         LastWhy = Refusal::None;
         RefusalFresh = true;
     }
-    if (Count == Queue) return;
+    if (Count == Queue) {
+        ++RefusedCount;
+        ++Dropped;
+        LastWhy = Refusal::QueueFull;
+        RefusalFresh = true;
+        return;
+    }
     Asked[(First + Count) % Queue] = c;
     ++Count;
 }
 
 bool PatternExchange::TakeWaiting() noexcept {
     TrySwap();
-    if (Discarded && Send(Job{Job::Discard, {}, 0, 0, 0, 0, Discarded})) Discarded = nullptr;
+    if (Discarded && Send(Job{Job::Discard, {}, 0, 0, 0, 0, Discarded, false, 0})) Discarded = nullptr;
     // A restore waits for a command's job to come back: the job reads Live's patterns.
     // (Discarded is empty when Pending is set: restore() freed it.)
     if (State != Phase::Idle || !Pending.load(std::memory_order_acquire) || !TryEnterSwap()) return false;
@@ -115,8 +124,9 @@ bool PatternExchange::TakeWaiting() noexcept {
     LeaveSwap();
     // Commands asked for before the restore belong to the patterns it replaced.
     First = Count = 0;
+    StateTaken = true;
     Arrived = true;
-    if (!Send(Job{Job::Discard, {}, 0, 0, 0, 0, Restored})) Discarded = Restored;
+    if (!Send(Job{Job::Discard, {}, 0, 0, 0, 0, Restored, false, 0})) Discarded = Restored;
     return true;
 }
 
@@ -126,11 +136,14 @@ void PatternExchange::SendAsked() noexcept {
         // Set first: a host may work the job, and even deliver its reply, inside Send.
         State = Phase::Running;
         Ticket = t;
-        if (!Send(Job{Job::Run, Asked[First], t, Live.Current, Live.Mutation, Live.Generations, nullptr})) {
+        if (!Send(Job{Job::Run, Asked[First], t, Live.Current, Live.Mutation, Live.Generations, nullptr, StateTaken,
+                      Dropped})) {
             // The host's queue is full: the command waits at the front for the next block.
             State = Phase::Idle;
             break;
         }
+        StateTaken = false;
+        Dropped = 0;
         First = (First + 1) % Queue;
         --Count;
     }
@@ -207,7 +220,7 @@ void PatternExchange::TrySwap() noexcept {
     State = Phase::Releasing;
     // Without room in the host's queue the old patterns stay in the shadow until the next
     // command copies over them.
-    if (!Send(Job{Job::Release, {}, Ticket, 0, 0, 0, nullptr})) State = Phase::Idle;
+    if (!Send(Job{Job::Release, {}, Ticket, 0, 0, 0, nullptr, false, 0})) State = Phase::Idle;
 }
 
 bool PatternExchange::Send(const Job &j) noexcept {
@@ -229,6 +242,8 @@ LV2_Worker_Status PatternExchange::Work(LV2_Worker_Respond_Function Respond, LV2
         // audio side may be swapping.
         if (static_cast<int32_t>(j.Ticket - Worked) <= 0) return LV2_WORKER_SUCCESS;
         Worked = j.Ticket;
+        if (j.NewHistory) Shadow.History.Clear();
+        if (Schedule && j.Dropped) Report(Refusal::QueueFull, nullptr, j.Dropped);
         r = Execute(j);
         // Without a host worker this is run(), where the log may not be called.
         if (Schedule && r.Why != Refusal::None) Report(r.Why, CommandNames[static_cast<int>(j.Which)]);
@@ -292,11 +307,14 @@ PatternExchange::Reply PatternExchange::Execute(const Job &j) {
     return Reply{Reply::Changed, Refusal::None, j.Ticket};
 }
 
-void PatternExchange::Report(Refusal::Reason Why, const char *What) const {
+void PatternExchange::Report(Refusal::Reason Why, const char *What, uint32_t Times) const {
     if (!Log) return;
     const LV2_URID Type = Why == Refusal::OutOfMemory || Why == Refusal::StateOutOfMemory ? LogError : LogWarning;
     if (What && Why == Refusal::OutOfMemory)
         Log->printf(Log->handle, Type, "gremmel: %s (%s): %s\n", Refusal::Text(Why), What, Refusal::Detail(Why));
+    else if (Times > 1)
+        Log->printf(Log->handle, Type, "gremmel: %s (%u times): %s\n", Refusal::Text(Why), Times,
+                    Refusal::Detail(Why));
     else
         Log->printf(Log->handle, Type, "gremmel: %s: %s\n", Refusal::Text(Why), Refusal::Detail(Why));
 }
@@ -358,6 +376,12 @@ bool PatternExchange::Playable(const PlayerState &s) noexcept {
            s.OutFrequency <= 13000.0f && s.OutTrigger >= 0.0f && s.OutTrigger <= 1.0f;
 }
 
+bool PatternExchange::TooLong(const gremmelEngine &e) noexcept {
+    for (const LSys &p : e.Patterns)
+        if (p.CurrentString.size() > LongestPattern) return true;
+    return false;
+}
+
 LV2_State_Status PatternExchange::Restore(const char *Text, std::size_t Size, const char *RandomText,
                                           std::size_t RandomSize) {
     std::unique_ptr<Stored> Restored;
@@ -377,6 +401,8 @@ LV2_State_Status PatternExchange::Restore(const char *Text, std::size_t Size, co
                 Why = Unread(Text, Length, In);
             else if (!Playable(Restored->Engine))
                 Why = Refusal::StateUnplayable;
+            else if (TooLong(Restored->Engine))
+                Why = Refusal::StateTooLong;
         } else {
             Fresh(Restored->Engine, Restored->Random);
         }

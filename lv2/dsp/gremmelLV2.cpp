@@ -19,6 +19,9 @@ constexpr uint8_t NoteOnStatus = 0x90, NoteOffStatus = 0x80, ControlStatus = 0xB
 constexpr uint8_t AllSoundOff = 120, AllNotesOffController = 123;
 // As the MIDI export of the host tools, so both give the same bytes at the defaults.
 constexpr uint8_t OffVelocity = 64;
+// The most "generations" and "refused" show, their maxima in the Turtle: past them a host's
+// meter would leave its range (the window shows the true counts).
+constexpr float MostGenerationsShown = 100.0f, MostRefusedShown = 1000000.0f;
 
 // The later ports' defaults, as the Turtle gives them, for a port the host left unconnected.
 constexpr float Defaults[gremmelPorts::PaceMode + 1] = {
@@ -81,6 +84,8 @@ void gremmelLV2::Connect(uint32_t Port, void *Data) {
 void gremmelLV2::Deactivate() {
     // Nothing can be sent now: the next run() ends the note that was sounding.
     AllNotesOffPending = true;
+    // The host need not send the note-offs of keys held now.
+    Held.Clear();
 }
 
 void gremmelLV2::MarkAll() {
@@ -149,8 +154,9 @@ void gremmelLV2::Act(uint32_t Port, float v, float Before) {
 }
 
 void gremmelLV2::TakeMidi(const uint8_t *m, uint32_t Size) {
-    // A channel chosen, the other channels are not heard at all, notes included.
-    if (m[0] >= 0x80 && m[0] < 0xF0 && !Controller.Hears(m[0])) return;
+    // A damaged message, and with a channel chosen the other channels, are not heard at
+    // all, notes included.
+    if (!MidiControl::Whole(m, Size) || !Controller.Hears(m[0])) return;
     const MidiControl::Request r = Controller.Take(m, Size);
     if (r.What == MidiControl::Action::Select) {
         Live.Current = r.Pattern;
@@ -162,10 +168,9 @@ void gremmelLV2::TakeMidi(const uint8_t *m, uint32_t Size) {
                                                            static_cast<int>(MidiControl::Action::Push)));
         return;
     }
-    if (Size < 3) return;
     const uint8_t Kind = m[0] & 0xF0;
     const int Channel = m[0] & 0x0F;
-    const int Note = m[1] & 0x7F;
+    const int Note = m[1];
     if (Kind == NoteOnStatus && m[2] > 0) {
         // The key's note becomes the incoming note: the entry of the scale's nearest degree.
         Held.On(Channel, Note);
@@ -331,6 +336,7 @@ void gremmelLV2::ReadInstrument(const float *Value) {
     Own.SetPeriod(Pace::Samples(Pace::TempoSeconds(Number(Tempo), Transport.Division), Rate));
     // Not part of the state; an unconnected port leaves the channel as it was.
     Controller.Channel = HostNumber::Bounded<int>(Value[MidiInChannel], 0, 16, Controller.Channel);
+    Held.Only(Controller.Channel);
 }
 
 void gremmelLV2::AdvanceOwn(uint32_t From, uint32_t To) {
@@ -598,9 +604,9 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     // the count are far below 2^63: converted as signed, which is one instruction.)
     if (!OnlyClock || NewPatterns || NewRefusal || !Reported) {
         Reported = true;
-        ReportedGenerations = static_cast<float>(Live.Generations);
+        ReportedGenerations = std::min(static_cast<float>(Live.Generations), MostGenerationsShown);
         ReportedLength = static_cast<float>(static_cast<int64_t>(Live.Patterns[Live.Current].CurrentString.size()));
-        ReportedRefused = static_cast<float>(static_cast<int64_t>(Exchange.Refused()));
+        ReportedRefused = std::min(static_cast<float>(static_cast<int64_t>(Exchange.Refused())), MostRefusedShown);
     }
     if (float *g = static_cast<float *>(Ports[Generations])) *g = ReportedGenerations;
     if (float *l = static_cast<float *>(Ports[Length])) *l = ReportedLength;

@@ -146,6 +146,12 @@ TEST(LV2ControllerInput, OtherMessagesAndChannelsChangeNothing) {
         {0, {0xF8}},              // clock
         {0, {0xF0, 0x7E, 0xF7}},  // system exclusive
         {0, {0x66, 0x7F}},        // data without a status byte
+        {0, {0xB0, 102, 0xC0}},   // damaged: a data byte of 128 or more
+        {0, {0xC0, 0x82}},        //
+        {0, {0x90, 0xB2, 100}},   //   a key that does not restart
+        {0, {0x90, 50, 0xE4}},    //
+        {0, {0x90, 50}},          //   cut short
+        {0, {0xB0, 102, 127, 0}}, //   longer than its kind
         {3, {0xC0, 2}},           // channel 1 while listening to 3
         {3, {0xB0, 102, 127}},    //
         {3, {0x90, 50, 100}},     // a key on channel 1 does not restart
