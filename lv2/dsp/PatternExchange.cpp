@@ -80,7 +80,8 @@ PatternExchange::PatternExchange(const LV2_Worker_Schedule *Sched, const Xoshiro
     Fresh(Live, Random);
     Publish();
     Shadow.History.MostStates = MostUndo;
-    // Beside its text a state holds four patterns, and each pattern's rule list its two blocks.
+    // A state's cost beside its text: the state itself, and for each pattern the two blocks
+    // of its rules, each at least 32 bytes with the allocator's bookkeeping.
     Shadow.History.StateCost = sizeof(PatternHistory::State) + 4 * 2 * 32;
 }
 
@@ -313,8 +314,7 @@ void PatternExchange::Report(Refusal::Reason Why, const char *What, uint32_t Tim
     if (What && Why == Refusal::OutOfMemory)
         Log->printf(Log->handle, Type, "gremmel: %s (%s): %s\n", Refusal::Text(Why), What, Refusal::Detail(Why));
     else if (Times > 1)
-        Log->printf(Log->handle, Type, "gremmel: %s (%u times): %s\n", Refusal::Text(Why), Times,
-                    Refusal::Detail(Why));
+        Log->printf(Log->handle, Type, "gremmel: %s (%u times): %s\n", Refusal::Text(Why), Times, Refusal::Detail(Why));
     else
         Log->printf(Log->handle, Type, "gremmel: %s: %s\n", Refusal::Text(Why), Refusal::Detail(Why));
 }

@@ -232,8 +232,8 @@ private:
     static constexpr int Queue = 16;
     Command Asked[Queue] = {};  // a ring; when full the newest edge is dropped, and refused
     int First = 0, Count = 0;
-    uint32_t Dropped = 0;        // commands dropped since the last job told the worker
-    bool StateTaken = false;     // a state went live since the last command job
+    uint32_t Dropped = 0;         // commands dropped since the last job told the worker
+    bool StateTaken = false;      // a state went live since the last command job
     Stored *Discarded = nullptr;  // replaced patterns the worker has yet to be given
 
     uint32_t Worked = 0;  // the worker's: the last command job it worked

@@ -298,13 +298,16 @@ void gremmelLV2::Show(uint32_t At) {
 void gremmelLV2::Report(const NoteChange &c) {
     if (c.On) {
         OnChannel = Channel;
-        Midi(c.Sample - BlockStart, NoteOnStatus | OnChannel, static_cast<uint8_t>(c.Note), Velocity);
-        NotesSent = true;
+        // Only with room for its note-off after it: a full buffer drops a note whole, so none
+        // is left sounding, to be started again while it sounds.
+        OnSent = Midi(c.Sample - BlockStart, NoteOnStatus | OnChannel, static_cast<uint8_t>(c.Note), Velocity, 2);
+        NotesSent = NotesSent || OnSent;
         if (Cv) FillPitch(static_cast<uint32_t>(c.Sample - BlockStart));
         // 1 V per octave, 0 V at middle C (MIDI 60).
         Pitch = static_cast<float>(c.Note - 60) / 12.0f;
-    } else {
+    } else if (OnSent) {
         Midi(c.Sample - BlockStart, NoteOffStatus | OnChannel, static_cast<uint8_t>(c.Note), OffVelocity);
+        OnSent = false;
     }
 }
 
@@ -463,27 +466,27 @@ void gremmelLV2::AdvanceSteps(uint32_t From, uint32_t To) {
     }
 }
 
-void gremmelLV2::Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2) {
+bool gremmelLV2::Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2, uint32_t Events) {
     LV2_Atom_Forge *f = MidiWriter.Open();
-    if (!f) return;
+    if (!f) return false;
     const uint8_t Message[3] = {Status, Data1, Data2};
     // A full buffer drops the event: the host sized it, and run() cannot wait for room.
     // The room is checked first, so no event is left half written.
-    if (f->size - f->offset < sizeof(LV2_Atom_Event) + lv2_atom_pad_size(sizeof Message)) return;
-    if (!lv2_atom_forge_frame_time(f, Frame)) return;
-    if (!lv2_atom_forge_atom(f, sizeof Message, URIs.MidiEvent)) return;
-    lv2_atom_forge_write(f, Message, sizeof Message);
+    if (f->size - f->offset < Events * (sizeof(LV2_Atom_Event) + lv2_atom_pad_size(sizeof Message))) return false;
+    if (!lv2_atom_forge_frame_time(f, Frame)) return false;
+    if (!lv2_atom_forge_atom(f, sizeof Message, URIs.MidiEvent)) return false;
+    return lv2_atom_forge_write(f, Message, sizeof Message) != 0;
 }
 
 void gremmelLV2::AllNotesOff() {
     AllNotesOffPending = false;
     if (NotesSent) {
-        if (Detector.Sounding && Detector.Note != NoteDetector::None)
-            Midi(0, NoteOffStatus | OnChannel, static_cast<uint8_t>(Detector.Note), OffVelocity);
+        if (OnSent) Midi(0, NoteOffStatus | OnChannel, static_cast<uint8_t>(Detector.Note), OffVelocity);
         Midi(0, ControlStatus | OnChannel, AllNotesOffController, 0);
         NotesSent = false;
     }
     Detector.Reset();
+    OnSent = false;
     Shown = false;
     QuietAhead = 0;
 }

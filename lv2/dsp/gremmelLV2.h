@@ -145,7 +145,9 @@ private:
         return b;
     }
     void Report(const NoteChange &c);
-    void Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2);
+    // One message on "midi_out" when the buffer has room for Events of its size; false when
+    // it was dropped.
+    bool Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2, uint32_t Events = 1);
     void AllNotesOff();
     // pitch_out up to frame To of this block holds the pitch of the last note played.
     void FillPitch(uint32_t To);
@@ -185,6 +187,7 @@ private:
     bool AdoptPorts = false;      // the next run() takes the control values without acting
     bool RestartPending = false;  // a MIDI note-on restarts the pattern at the next sample
     bool NotesSent = false;       // a note-on went out since the last all-notes-off
+    bool OnSent = false;          // the sounding note's note-on went out (and so its note-off goes)
     bool AllNotesOffPending = false;
     long long BlockStart = 0;  // the detector's position at the first sample of this block
     // The outputs the detector saw last; Shown false: it saw none since it was reset.

@@ -2,7 +2,8 @@
 // offer, atoms on "midi_in" whose sizes claim more than the sequence holds, output buffers
 // too small for a sequence, control values far out of range, a Breed that would grow
 // without bound; undo after a load, keys whose note-off never comes, a long run of commands
-// for the history, and counts past what the output ports declare. Hostile bytes sit at the very end of readable memory, so a read past them
+// for the history, counts past what the output ports declare, and blocks that play more
+// notes than midi_out holds. Hostile bytes sit at the very end of readable memory, so a read past them
 // faults in every build, not only under AddressSanitizer.
 #include <cmath>
 #include <cstdint>
@@ -417,7 +418,8 @@ TEST(HostileHost, OutputsStayWithinTheirDeclaredRanges) {
             return m;
         };
         const std::string Text = HostFixtures::GremmelText("Oo");
-        const std::string Many = Text.substr(0, Text.find(" 1 2 0 0 69")) + " 1048576" + Text.substr(Text.find(" 2 0 0 69"));
+        const std::string Many =
+            Text.substr(0, Text.find(" 1 2 0 0 69")) + " 1048576" + Text.substr(Text.find(" 2 0 0 69"));
         ASSERT_EQ(h.RestoreText(Many), LV2_STATE_SUCCESS);
         h.AddObject(0, Urid(gremmelURIs::Request));
         h.Run(64);
@@ -431,5 +433,60 @@ TEST(HostileHost, OutputsStayWithinTheirDeclaredRanges) {
         for (int i = 0; i < Refusals; ++i) h.Restore("5", Urid(LV2_ATOM__Int));
         h.Run(64);
         EXPECT_EQ(h.Get("refused"), Maximum("refused"));
+    }
+}
+
+TEST(HostileHost, ANoteIsNeverStartedWhileItSoundsWhateverTheBlock) {
+    // Blocks that play more notes than midi_out holds, up to one of 2^32 - 1 samples: a
+    // note-on goes out only with its note-off after it, so none stays sounding, to be
+    // started again, however many notes are dropped and wherever the buffer fills.
+    struct Case {
+        uint32_t Block, Room;  // samples, and events midi_out holds
+    };
+    for (const Case c : {Case{0xFFFFFFFFu, 5}, Case{0xFFFFFFFFu, 6}, Case{48000, 5}, Case{48000, 6}}) {
+        SCOPED_TRACE(::testing::Message() << c.Block << " samples, room for " << c.Room);
+        LilvHost h(GREMMEL_URI_MIDI, 48000.0, LilvHost::WorkerKind::None, 48000);
+        h.PlayAsModule();
+        ASSERT_EQ(h.RestoreText(HostFixtures::GremmelText("Oo")), LV2_STATE_SUCCESS);
+        int Sounding[16][128] = {};
+        int Started = 0, Again = 0;
+        auto Heard = [&](const uint8_t *m) {
+            const int Kind = m[0] & 0xF0, Channel = m[0] & 0x0F;
+            if (Kind == 0x90 && m[2] > 0) {
+                ++Started;
+                if (Sounding[Channel][m[1]]++) ++Again;
+            } else if (Kind == 0x80 || Kind == 0x90) {
+                Sounding[Channel][m[1]] = 0;
+            } else if (Kind == 0xB0 && m[1] == 123) {
+                for (int &s : Sounding[Channel]) s = 0;
+            }
+        };
+        h.Run(256);
+        for (const MidiMessage &m : h.MidiOut) Heard(m.Bytes.data());
+        // Straight to the plug-in: the test host's blocks are shorter and its buffers larger.
+        Bytes Empty;
+        Empty.Sequence(SequenceType(), 8);
+        Guarded In(Empty.Data);
+        std::vector<uint64_t> Buffer(64);
+        auto *Out = reinterpret_cast<LV2_Atom_Sequence *>(Buffer.data());
+        // A 3-byte message takes 24 bytes: its event header and the padded body.
+        Out->atom = LV2_Atom{uint32_t(sizeof(LV2_Atom_Sequence_Body) + c.Room * 24), Urid(LV2_ATOM__Chunk)};
+        lilv_instance_connect_port(h.Instance, gremmelPorts::MidiIn, In.Data);
+        lilv_instance_connect_port(h.Instance, gremmelPorts::MidiOut, Out);
+        lilv_instance_run(h.Instance, c.Block);
+        lilv_instance_connect_port(h.Instance, gremmelPorts::MidiIn, h.Ports[gremmelPorts::MidiIn].AtomBuffer.data());
+        lilv_instance_connect_port(h.Instance, gremmelPorts::MidiOut, h.Ports[gremmelPorts::MidiOut].AtomBuffer.data());
+        int Sent = 0;
+        LV2_ATOM_SEQUENCE_FOREACH (Out, e) {
+            Heard(reinterpret_cast<const uint8_t *>(e + 1));
+            ++Sent;
+        }
+        EXPECT_LE(Sent, int(c.Room));
+        for (int Block = 0; Block < 8; ++Block) {
+            h.Run(4800);
+            for (const MidiMessage &m : h.MidiOut) Heard(m.Bytes.data());
+        }
+        EXPECT_GT(Started, 2);
+        EXPECT_EQ(Again, 0) << "of " << Started << " note-ons";
     }
 }

@@ -1,7 +1,7 @@
 // What the plug-in says when it refuses: a Push or Breed past 64 Mi symbols, a command out of memory,
-// commands past the full queue and each kind of bad state (a pattern past 64 Mi symbols too) reach the host's log once each, with the reason, are counted
-// on the `refused` port and reported to the UI until the next command; without a log or a
-// worker nothing breaks, and run() allocates, frees, locks and sleeps nothing meanwhile.
+// commands past the full queue and each kind of bad state (a pattern past 64 Mi symbols too) reach the host's log once
+// each, with the reason, are counted on the `refused` port and reported to the UI until the next command; without a log
+// or a worker nothing breaks, and run() allocates, frees, locks and sleeps nothing meanwhile.
 #include "support/CallCounter.h"
 
 #include <gtest/gtest.h>

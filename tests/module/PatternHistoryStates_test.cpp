@@ -37,8 +37,7 @@ TEST(HistoryStates, EachBoundDropsTheOldestFirst) {
         LSys Patterns[4];
         Patterns[0].CurrentString.assign(50, 'y');
         int Generations = 8;
-        while (h.Undo(Patterns, Generations)) {
-        }
+        while (h.Undo(Patterns, Generations)) {}
         EXPECT_EQ(h.RedoSide.size(), c.Kept);
         EXPECT_EQ(h.Bytes, c.Kept * (50 + c.StateCost));
     }

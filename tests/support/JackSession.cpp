@@ -182,8 +182,8 @@ bool JackSession::Start(int Rate, int Period) {
         // the busy processes beside them, which otherwise delay each of a cycle's hops so much
         // that a test's bounded wait for a few cycles ran out. A plain user's jackd says it
         // cannot and runs as before.
-        std::vector<std::string>{"jackd", "--realtime", "--sync", "--timeout", "2000", "-n", Name, "-d", "dummy",
-                                 "-r", std::to_string(Rate), "-p", std::to_string(Period)},
+        std::vector<std::string>{"jackd", "--realtime", "--sync", "--timeout", "2000", "-n", Name, "-d", "dummy", "-r",
+                                 std::to_string(Rate), "-p", std::to_string(Period)},
         Env(), Dir + "/jackd.log");
     const std::string Socket = "/dev/shm/jack_" + Name + "_" + std::to_string(geteuid()) + "_0";
     ChildProcess::Within(20.0, [&] {
