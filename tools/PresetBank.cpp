@@ -9,17 +9,21 @@
 #include <stdexcept>
 
 #include "lsys/Xoshiro256.h"
+#include "lv2/shared/gremmelPorts.h"
 #include "module/gremmelEngine.h"
 
 namespace {
 
-// The control inputs a preset sets, with a new instance's values; triggers are left alone.
+// The control inputs a preset sets, by symbol, with a new instance's values (the port
+// table's defaults); triggers are left alone.
 const std::map<std::string, double> &Defaults() {
-    static const std::map<std::string, double> d = {
-        {"channel", 1},  {"division", 4}, {"high", 84}, {"low", 48},    {"midi_in_channel", 0},
-        {"mutation", 2}, {"note_cut", 0}, {"pace", 0},  {"pattern", 0}, {"root", 9},
-        {"scale", 10},   {"speed", 0},    {"sync", 0},  {"tempo", 120}, {"velocity", 100},
-    };
+    static const std::map<std::string, double> d = [] {
+        using gremmelPorts::Port;
+        std::map<std::string, double> m;
+        for (const Port &p : gremmelPorts::Table)
+            if (p.Is == Port::ControlIn && !p.Has(Port::Trigger)) m[p.Symbol] = p.Default;
+        return m;
+    }();
     return d;
 }
 

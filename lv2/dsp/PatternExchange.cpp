@@ -34,8 +34,6 @@ struct TextBuffer : std::streambuf {
     }
 };
 
-const char *const CommandNames[] = {"Push", "Clear", "Breed", "Undo", "Redo"};
-
 // Why the engine did not take a text of Length bytes that In read as far as it could.
 Refusal::Reason Unread(const char *Text, std::size_t Length, const std::istream &In) {
     TextBuffer Buffer(Text, Length);
@@ -247,7 +245,7 @@ LV2_Worker_Status PatternExchange::Work(LV2_Worker_Respond_Function Respond, LV2
         if (Schedule && j.Dropped) Report(Refusal::QueueFull, nullptr, j.Dropped);
         r = Execute(j);
         // Without a host worker this is run(), where the log may not be called.
-        if (Schedule && r.Why != Refusal::None) Report(r.Why, CommandNames[static_cast<int>(j.Which)]);
+        if (Schedule && r.Why != Refusal::None) Report(r.Why, PatternCommands::Of(j.Which).Name);
         break;
     case Job::Release:
         if (j.Ticket != Worked) return LV2_WORKER_SUCCESS;

@@ -65,13 +65,14 @@
 #include <lv2/worker/worker.h>
 
 #include "lsys/Xoshiro256.h"
+#include "instrument/PatternCommands.h"
 #include "instrument/Refusal.h"
 #include "module/PlayerState.h"
 #include "module/gremmelEngine.h"
 
 class PatternExchange {
 public:
-    enum class Command : uint8_t { Push, Clear, Breed, Undo, Redo };
+    using Command = PatternCommands::Id;
     // Where the command path stands. Live's patterns stay as they are unless Idle.
     enum class Phase : uint8_t {
         Idle,
@@ -202,7 +203,6 @@ private:
     void SendAsked() noexcept;
     bool Send(const Job &j) noexcept;
     void TrySwap() noexcept;
-    void TakeRestored() noexcept;
     Reply Execute(const Job &j);
     // The reason where the host's log hears it; nothing without a log. Times: how many
     // commands it refused, when more than one.

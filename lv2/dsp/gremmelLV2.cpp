@@ -19,14 +19,13 @@ constexpr uint8_t NoteOnStatus = 0x90, NoteOffStatus = 0x80, ControlStatus = 0xB
 constexpr uint8_t AllSoundOff = 120, AllNotesOffController = 123;
 // As the MIDI export of the host tools, so both give the same bytes at the defaults.
 constexpr uint8_t OffVelocity = 64;
-// The most "generations" and "refused" show, their maxima in the Turtle: past them a host's
-// meter would leave its range (the window shows the true counts).
-constexpr float MostGenerationsShown = 100.0f, MostRefusedShown = 1000000.0f;
+// The most "generations" and "refused" show, their maxima in the port table: past them a
+// host's meter would leave its range (the window shows the true counts).
+constexpr float MostGenerationsShown = gremmelPorts::Find("generations").Maximum,
+                MostRefusedShown = gremmelPorts::Find("refused").Maximum;
 
 // The later ports' defaults, as the Turtle gives them, for a port the host left unconnected.
-constexpr float Defaults[gremmelPorts::PaceMode + 1] = {
-    float(Scale::MinorPentatonic), 9.0f, 48.0f, 84.0f, 1.0f, 100.0f, float(Pace::DefaultBeatsPerMinute),
-    float(gremmelPorts::PaceTempo)};
+constexpr const auto &Defaults = gremmelPorts::LaterDefaults;
 
 // A time:Position as the plain numbers the sync reads; a property cut by the object's end
 // counts as not sent.
@@ -133,22 +132,9 @@ void gremmelLV2::Act(uint32_t Port, float v, float Before) {
         Live.NoteCut = v > 0.5f;
         StatusDirty = true;
         break;
-    case Push:
-        if (Rising) Exchange.Ask(PatternExchange::Command::Push);
-        break;
-    case Clear:
-        if (Rising) Exchange.Ask(PatternExchange::Command::Clear);
-        break;
-    case Breed:
-        if (Rising) Exchange.Ask(PatternExchange::Command::Breed);
-        break;
-    case Undo:
-        if (Rising) Exchange.Ask(PatternExchange::Command::Undo);
-        break;
-    case Redo:
-        if (Rising) Exchange.Ask(PatternExchange::Command::Redo);
-        break;
     default:
+        for (int k = 0; k < PatternCommands::Count; ++k)
+            if (Port == CommandPorts[k] && Rising) Exchange.Ask(PatternCommands::Table[k].Which);
         break;
     }
 }
@@ -163,9 +149,8 @@ void gremmelLV2::TakeMidi(const uint8_t *m, uint32_t Size) {
         StatusDirty = true;
         return;
     }
-    if (r.What != MidiControl::Action::None) {
-        Exchange.Ask(static_cast<PatternExchange::Command>(static_cast<int>(r.What) -
-                                                           static_cast<int>(MidiControl::Action::Push)));
+    if (r.What == MidiControl::Action::Press) {
+        Exchange.Ask(r.Command);
         return;
     }
     const uint8_t Kind = m[0] & 0xF0;
@@ -614,6 +599,7 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     if (float *g = static_cast<float *>(Ports[Generations])) *g = ReportedGenerations;
     if (float *l = static_cast<float *>(Ports[Length])) *l = ReportedLength;
     if (float *r = static_cast<float *>(Ports[Extra(Refused, Cv)])) *r = ReportedRefused;
+    if (float *p = static_cast<float *>(Ports[Plays(Cv)])) *p = 0.0f;
     if ((StatusDirty || PatternsDirty) && NotifyWriter.Capacity) WriteNotify();
     NotifyWriter.End();
     MidiWriter.End();

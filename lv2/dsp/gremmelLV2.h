@@ -46,14 +46,16 @@ public:
     void Run(uint32_t SampleCount);
 
     // The control inputs run() reads, in one row, so that a block compares them all at once
-    // and acts only when one moved: these, then the later ones from ScaleType to
-    // MidiInChannel, whose indices differ between the plug-ins.
+    // and acts only when one moved: these, then the later ones (gremmelPorts::LaterInputPorts),
+    // whose indices differ between the plug-ins.
     static constexpr uint32_t ControlPorts[] = {gremmelPorts::Pattern, gremmelPorts::Speed,   gremmelPorts::Mutation,
                                                 gremmelPorts::NoteCut, gremmelPorts::Push,    gremmelPorts::Clear,
                                                 gremmelPorts::Breed,   gremmelPorts::Undo,    gremmelPorts::Redo,
                                                 gremmelPorts::Sync,    gremmelPorts::Division};
     static constexpr int Controls = sizeof ControlPorts / sizeof *ControlPorts;
-    static constexpr int Watched = Controls + gremmelPorts::MidiInChannel + 1;
+    static constexpr int Watched = Controls + gremmelPorts::LaterInputs;
+    static constexpr auto LaterCv = gremmelPorts::LaterInputPorts(true),
+                          LaterMidi = gremmelPorts::LaterInputPorts(false);
     // A port's place in ControlPorts; Controls for a port that is none.
     static constexpr int Slot(uint32_t Port) {
         int k = 0;
@@ -62,7 +64,7 @@ public:
     }
     // The port in place k of the whole row.
     uint32_t WatchedPort(int k) const {
-        return k < Controls ? ControlPorts[k] : gremmelPorts::Extra(static_cast<uint32_t>(k - Controls), Cv);
+        return k < Controls ? ControlPorts[k] : (Cv ? LaterCv : LaterMidi)[static_cast<uint32_t>(k - Controls)];
     }
 
     const bool Cv;
