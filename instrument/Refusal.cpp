@@ -26,6 +26,8 @@ const Words Table[] = {
     {"State refused: out of memory", "the plug-in is as it was"},
     {"State refused: damaged generator", "the random generator's state is not one the plug-in writes; the plug-in is "
                                          "as it was"},
+    {"New pattern short of the rule",
+     "a new pattern did not play by the rule in 256 draws; the draw that came closest stands"},
     {"Command refused: too many at once",
      "more commands came in than wait while one runs (16); those past them were not run"},
     {"State refused: over 64 Mi symbols",

@@ -1,7 +1,8 @@
 #include "lv2/dsp/PatternExchange.h"
 
-#include "instrument/Pace.h"
+#include "instrument/Redraw.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -67,15 +68,22 @@ RandomSource &NoDraws() {
 
 PatternExchange::Stored::Stored(const Xoshiro256 &r) : Engine(NoDraws()), Random(r) {}
 
-PatternExchange::PatternExchange(const LV2_Worker_Schedule *Sched, const Xoshiro256 &Seeded, const LV2_Log_Log *HostLog,
-                                 const LV2_URID_Map *Map)
+PatternExchange::PatternExchange(const LV2_Worker_Schedule *Sched, const Xoshiro256 &Seeded, const Scale &Keys,
+                                 const LV2_Log_Log *HostLog, const LV2_URID_Map *Map)
     : Live(NoDraws()), Random(Seeded), Schedule(Sched), Log(Map ? HostLog : nullptr), Shadow(NoDraws()),
       ShadowRandom(Seeded), SaveCopy(NoDraws()) {
     if (Log) {
         LogWarning = Map->map(Map->handle, LV2_LOG__Warning);
         LogError = Map->map(Map->handle, LV2_LOG__Error);
     }
-    Fresh(Live, Random);
+    KeysWord.store(Pack(Keys), std::memory_order_relaxed);
+    const Redraw::Result Made = Fresh(Live, Random, Keys);
+    PlaysBits = Made.Plays;
+    if (!Made.Reached) {
+        LastWhy = Refusal::ShortOfRule;
+        RefusalFresh = true;
+        Report(LastWhy, "new instance");
+    }
     Publish();
     Shadow.History.MostStates = MostUndo;
     // A state's cost beside its text: the state itself, and for each pattern the two blocks
@@ -83,9 +91,17 @@ PatternExchange::PatternExchange(const LV2_Worker_Schedule *Sched, const Xoshiro
     Shadow.History.StateCost = sizeof(PatternHistory::State) + 4 * 2 * 32;
 }
 
-void PatternExchange::Fresh(gremmelEngine &e, RandomSource &r) {
-    Pace::FirstPatterns(e, r);
+Redraw::Result PatternExchange::Fresh(gremmelEngine &e, RandomSource &r, const Scale &Keys) {
+    const Redraw::Result Made = Redraw::Fresh(e, r, Keys);
     e.NotePointer = e.InNote = RootEntry;
+    return Made;
+}
+
+Scale PatternExchange::Unpack(uint32_t w) noexcept {
+    Scale k;
+    k.Set(static_cast<int>(w & 0xF), static_cast<int>(w >> 4 & 0xF), static_cast<int>(w >> 8 & 0x7F),
+          static_cast<int>(w >> 16 & 0x7F));
+    return k;
 }
 
 PatternExchange::~PatternExchange() {
@@ -111,7 +127,7 @@ void PatternExchange::Ask(Command c) noexcept {
 
 bool PatternExchange::TakeWaiting() noexcept {
     TrySwap();
-    if (Discarded && Send(Job{Job::Discard, {}, 0, 0, 0, 0, Discarded, false, 0})) Discarded = nullptr;
+    if (Discarded && Send(Job{Job::Discard, {}, 0, 0, 0, 0, Discarded})) Discarded = nullptr;
     // A restore waits for a command's job to come back: the job reads Live's patterns.
     // (Discarded is empty when Pending is set: restore() freed it.)
     if (State != Phase::Idle || !Pending.load(std::memory_order_acquire) || !TryEnterSwap()) return false;
@@ -119,13 +135,16 @@ bool PatternExchange::TakeWaiting() noexcept {
     static_cast<PlayerState &>(Live) = Restored->Engine;
     for (int i = 0; i < 4; ++i) std::swap(Live.Patterns[i], Restored->Engine.Patterns[i]);
     Random = Restored->Random;
+    PlaysBits = Restored->Plays;
     Publish();
     LeaveSwap();
     // Commands asked for before the restore belong to the patterns it replaced.
     First = Count = 0;
     StateTaken = true;
     Arrived = true;
-    if (!Send(Job{Job::Discard, {}, 0, 0, 0, 0, Restored, false, 0})) Discarded = Restored;
+    ++Seen;
+    if (Restored->Keys != KeysWord.load(std::memory_order_relaxed)) JudgeWanted = true;
+    if (!Send(Job{Job::Discard, {}, 0, 0, 0, 0, Restored})) Discarded = Restored;
     return true;
 }
 
@@ -135,8 +154,11 @@ void PatternExchange::SendAsked() noexcept {
         // Set first: a host may work the job, and even deliver its reply, inside Send.
         State = Phase::Running;
         Ticket = t;
-        if (!Send(Job{Job::Run, Asked[First], t, Live.Current, Live.Mutation, Live.Generations, nullptr, StateTaken,
-                      Dropped})) {
+        Job j{Job::Run, Asked[First], t, Live.Current, Live.Mutation, Live.Generations, nullptr};
+        j.Keys = KeysWord.load(std::memory_order_relaxed);
+        j.NewHistory = StateTaken;
+        j.Dropped = Dropped;
+        if (!Send(j)) {
             // The host's queue is full: the command waits at the front for the next block.
             State = Phase::Idle;
             break;
@@ -145,6 +167,25 @@ void PatternExchange::SendAsked() noexcept {
         Dropped = 0;
         First = (First + 1) % Queue;
         --Count;
+    }
+}
+
+void PatternExchange::SendJudge() noexcept {
+    Job j{Job::Judge, {}, 0, 0, 0, 0, nullptr};
+    j.Keys = KeysWord.load(std::memory_order_relaxed);
+    j.Seen = Seen;
+    for (int i = 0; i < 4; ++i) {
+        const std::string &p = Live.Patterns[i].CurrentString;
+        GlanceLengths[i] = static_cast<uint8_t>(std::min<std::size_t>(p.size(), Phrase::RuleSteps));
+        std::memcpy(Glance[i], p.data(), GlanceLengths[i]);
+    }
+    // Set first: a host may work the job and deliver its reply inside Send. Without room the
+    // next block tries again.
+    JudgeOut = true;
+    JudgeWanted = false;
+    if (!Send(j)) {
+        JudgeOut = false;
+        JudgeWanted = true;
     }
 }
 
@@ -192,13 +233,23 @@ LV2_Worker_Status PatternExchange::Respond(uint32_t Size, const void *Data) noex
     if (Size != sizeof(Reply) || !Data) return LV2_WORKER_ERR_UNKNOWN;
     Reply r;
     std::memcpy(&r, Data, sizeof r);
+    if (r.What == Reply::Judged) {
+        JudgeOut = false;
+        // Taken only for the patterns live and the keys in force.
+        if (r.Seen == Seen && r.Keys == KeysWord.load(std::memory_order_relaxed)) PlaysBits = r.Plays;
+        return LV2_WORKER_SUCCESS;
+    }
     if (r.Ticket != Ticket) return LV2_WORKER_SUCCESS;
-    if (State == Phase::Running && r.What == Reply::Unchanged && r.Why != Refusal::None) {
-        ++RefusedCount;
+    if (State == Phase::Running && r.Why != Refusal::None) {
+        if (!Refusal::Notice(r.Why)) ++RefusedCount;
         LastWhy = r.Why;
         RefusalFresh = true;
     }
+    if (State == Phase::Running && r.What == Reply::Unchanged && r.Keys == KeysWord.load(std::memory_order_relaxed))
+        PlaysBits = r.Plays;
     if (State == Phase::Running && r.What == Reply::Changed) {
+        ShadowPlays = r.Plays;
+        ShadowKeys = r.Keys;
         State = Phase::Ready;
         TrySwap();
     } else if ((State == Phase::Running && r.What == Reply::Unchanged) ||
@@ -213,13 +264,17 @@ void PatternExchange::TrySwap() noexcept {
     for (int i = 0; i < 4; ++i) std::swap(Live.Patterns[i], Shadow.Patterns[i]);
     Live.Generations = Shadow.Generations;
     Random = ShadowRandom;
+    ++Seen;
+    PlaysBits = ShadowPlays;
+    // Judged at keys that have moved since: again.
+    if (ShadowKeys != KeysWord.load(std::memory_order_relaxed)) JudgeWanted = true;
     Publish();
     LeaveSwap();
     Arrived = true;
     State = Phase::Releasing;
     // Without room in the host's queue the old patterns stay in the shadow until the next
     // command copies over them.
-    if (!Send(Job{Job::Release, {}, Ticket, 0, 0, 0, nullptr, false, 0})) State = Phase::Idle;
+    if (!Send(Job{Job::Release, {}, Ticket, 0, 0, 0, nullptr})) State = Phase::Idle;
 }
 
 bool PatternExchange::Send(const Job &j) noexcept {
@@ -236,6 +291,13 @@ LV2_Worker_Status PatternExchange::Work(LV2_Worker_Respond_Function Respond, LV2
     std::memcpy(&j, Data, sizeof j);
     Reply r{Reply::Released, Refusal::None, j.Ticket};
     switch (j.What) {
+    case Job::Judge: {
+        const Scale Keys = Unpack(j.Keys);
+        r = Reply{Reply::Judged, Refusal::None, 0, 0, j.Keys, j.Seen};
+        for (int i = 0; i < 4; ++i)
+            if (Phrase(std::string(Glance[i], GlanceLengths[i]), Keys).Plays()) r.Plays |= 1u << i;
+        break;
+    }
     case Job::Run:
         // A job worked before (a host that delivers one twice) would copy patterns the
         // audio side may be swapping.
@@ -259,12 +321,16 @@ LV2_Worker_Status PatternExchange::Work(LV2_Worker_Respond_Function Respond, LV2
 }
 
 PatternExchange::Reply PatternExchange::Execute(const Job &j) {
-    const Reply Unchanged{Reply::Unchanged, Refusal::None, j.Ticket};
-    const Reply OutOfMemory{Reply::Unchanged, Refusal::OutOfMemory, j.Ticket};
+    const Scale Keys = Unpack(j.Keys);
+    // Which of Live's patterns play, for a reply that leaves them live.
+    const auto Plays = static_cast<uint8_t>(Redraw::Plays(Live, Keys));
+    const Reply Unchanged{Reply::Unchanged, Refusal::None, j.Ticket, Plays, j.Keys};
+    const Reply OutOfMemory{Reply::Unchanged, Refusal::OutOfMemory, j.Ticket, Plays, j.Keys};
     // Checked on Live, which stays as it is while the job runs, so a refused Push copies nothing.
     if (j.Which == Command::Push)
         for (const LSys &p : Live.Patterns)
-            if (GrownLength(p) > LongestPattern) return Reply{Reply::Unchanged, Refusal::PushTooLong, j.Ticket};
+            if (GrownLength(p) > LongestPattern)
+                return Reply{Reply::Unchanged, Refusal::PushTooLong, j.Ticket, Plays, j.Keys};
     try {
         for (int i = 0; i < 4; ++i) Shadow.Patterns[i] = Live.Patterns[i];
     } catch (const std::bad_alloc &) {
@@ -274,17 +340,17 @@ PatternExchange::Reply PatternExchange::Execute(const Job &j) {
     Shadow.Current = j.Current;
     Shadow.Mutation = j.Mutation;
     Shadow.Generations = j.Generations;
-    bool Grown = true;
+    Redraw::Result Made;
     try {
         switch (j.Which) {
         case Command::Push:
             Shadow.Push();
             break;
         case Command::Clear:
-            Grown = Shadow.Clear(ShadowRandom);
+            Made = Redraw::Clear(Shadow, ShadowRandom, Keys);
             break;
         case Command::Breed:
-            Grown = Shadow.Breed(ShadowRandom);
+            Made = Redraw::Breed(Shadow, ShadowRandom, Keys);
             break;
         case Command::Undo:
             if (!Shadow.Undo()) return Unchanged;
@@ -297,19 +363,22 @@ PatternExchange::Reply PatternExchange::Execute(const Job &j) {
         // The commands change nothing when they run out of memory.
         return OutOfMemory;
     }
-    if (!Grown) {
+    if (!Made.Made) {
         // Refused by the bound: the copies of Live go now, as a swap's old patterns would.
         for (LSys &p : Shadow.Patterns) p = LSys();
         return Reply{Reply::Unchanged, j.Which == Command::Breed ? Refusal::BreedTooLong : Refusal::ClearTooLong,
-                     j.Ticket};
+                     j.Ticket, Plays, j.Keys};
     }
-    return Reply{Reply::Changed, Refusal::None, j.Ticket};
+    // Clear and Breed judged their patterns as they made them; the others move them as they were.
+    const auto NewPlays = static_cast<uint8_t>(
+        j.Which == Command::Clear || j.Which == Command::Breed ? Made.Plays : Redraw::Plays(Shadow, Keys));
+    return Reply{Reply::Changed, Made.Reached ? Refusal::None : Refusal::ShortOfRule, j.Ticket, NewPlays, j.Keys};
 }
 
 void PatternExchange::Report(Refusal::Reason Why, const char *What, uint32_t Times) const {
     if (!Log) return;
     const LV2_URID Type = Why == Refusal::OutOfMemory || Why == Refusal::StateOutOfMemory ? LogError : LogWarning;
-    if (What && Why == Refusal::OutOfMemory)
+    if (What && (Why == Refusal::OutOfMemory || Why == Refusal::ShortOfRule))
         Log->printf(Log->handle, Type, "gremmel: %s (%s): %s\n", Refusal::Text(Why), What, Refusal::Detail(Why));
     else if (Times > 1)
         Log->printf(Log->handle, Type, "gremmel: %s (%u times): %s\n", Refusal::Text(Why), Times, Refusal::Detail(Why));
@@ -402,8 +471,10 @@ LV2_State_Status PatternExchange::Restore(const char *Text, std::size_t Size, co
             else if (TooLong(Restored->Engine))
                 Why = Refusal::StateTooLong;
         } else {
-            Fresh(Restored->Engine, Restored->Random);
+            Fresh(Restored->Engine, Restored->Random, Unpack(KeysWord.load(std::memory_order_relaxed)));
         }
+        Restored->Keys = KeysWord.load(std::memory_order_relaxed);
+        Restored->Plays = Redraw::Plays(Restored->Engine, Unpack(Restored->Keys));
     } catch (const std::bad_alloc &) {
         Why = Refusal::StateOutOfMemory;
     }

@@ -9,8 +9,8 @@
 
 #include <lv2/atom/util.h>
 
-#include "lv2/shared/AtomReader.h"
 #include "instrument/HostNumber.h"
+#include "lv2/shared/AtomReader.h"
 #include "module/SignalFill.h"
 
 namespace {
@@ -26,6 +26,23 @@ constexpr float MostGenerationsShown = gremmelPorts::Find("generations").Maximum
 
 // The later ports' defaults, as the Turtle gives them, for a port the host left unconnected.
 constexpr const auto &Defaults = gremmelPorts::LaterDefaults;
+
+// A later control input's place in the row run() reads them in.
+constexpr uint32_t LaterInput(std::string_view Symbol) {
+    for (uint32_t k = 0; k < gremmelPorts::LaterInputs; ++k)
+        if (gremmelPorts::LaterInputPorts(false)[k] == gremmelPorts::Index(Symbol, false)) return k;
+    throw "no such later control input";
+}
+constexpr uint32_t KeysInput = LaterInput("keys");
+
+// The scale a fresh instance's patterns are drawn to play at: the ports' defaults.
+Scale DefaultKeys() {
+    using namespace gremmelPorts;
+    Scale k;
+    k.Set(static_cast<int>(Defaults[ScaleType]), static_cast<int>(Defaults[Root]), static_cast<int>(Defaults[Low]),
+          static_cast<int>(Defaults[High]));
+    return k;
+}
 
 // A time:Position as the plain numbers the sync reads; a property cut by the object's end
 // counts as not sent.
@@ -51,7 +68,7 @@ int Span(uint32_t n) { return n > uint32_t(INT_MAX) ? INT_MAX : static_cast<int>
 
 gremmelLV2::gremmelLV2(bool IsCv, double SampleRate, const LV2_URID_Map *Map, const LV2_Worker_Schedule *Sched,
                        const Xoshiro256 &Random, const LV2_Log_Log *Log)
-    : Cv(IsCv), Exchange(Sched, Random, Log, Map), Live(Exchange.Live), Rate(SampleRate),
+    : Cv(IsCv), Exchange(Sched, Random, DefaultKeys(), Log, Map), Live(Exchange.Live), Rate(SampleRate),
       MidiWriter(const_cast<LV2_URID_Map *>(Map)), NotifyWriter(const_cast<LV2_URID_Map *>(Map)) {
     URIs.Map(Map);
     for (const float *&c : Control) c = &Unconnected;
@@ -157,6 +174,9 @@ void gremmelLV2::TakeMidi(const uint8_t *m, uint32_t Size) {
     const int Channel = m[0] & 0x0F;
     const int Note = m[1];
     if (Kind == NoteOnStatus && m[2] > 0) {
+        Shift.Key(Note);
+        // Transposing alone, a key reaches nothing of the player.
+        if (!Shift.Restarts()) return;
         // The key's note becomes the incoming note: the entry of the scale's nearest degree.
         Held.On(Channel, Note);
         Live.InNote = Keys.Entry(Note);
@@ -212,6 +232,9 @@ uint32_t gremmelLV2::PlayOn(uint32_t From, uint32_t To, bool Listening, bool Unt
         for (uint32_t i = From; i < To;) {
             const int n = Span(To - i);
             Live.Hold(NoteOutPort ? NoteOutPort + i : nullptr, TriggerOutPort ? TriggerOutPort + i : nullptr, n);
+            // The engine writes its own note; a transposed one goes over it.
+            if (NoteOutPort && Shift.Semitones() != 0)
+                SignalFill::Fill(NoteOutPort + i, static_cast<uint32_t>(n), NoteCode(Live.OutFrequency));
             i += static_cast<uint32_t>(n);
         }
         ShowChange(From);
@@ -240,7 +263,7 @@ uint32_t gremmelLV2::PlayOn(uint32_t From, uint32_t To, bool Listening, bool Unt
             const float Frequency = Live.OutFrequency, Trigger = Live.OutTrigger;
             const auto n =
                 static_cast<uint32_t>(Live.Advance(static_cast<int>(Edge - From), -1.0f, Live.Triggered ? 1.0f : 0.0f));
-            const float Note = TavrinPlugin::EncodePitch(Frequency);
+            const float Note = NoteCode(Frequency);
             if (PitchOutPort && PitchFilled == From) {
                 // pitch_out with the others in one pass, while it is filled up to here.
                 SignalFill::Fill(NoteOutPort + From, Note, TriggerOutPort + From, Trigger, PitchOutPort + From, Pitch,
@@ -260,7 +283,12 @@ uint32_t gremmelLV2::PlayOn(uint32_t From, uint32_t To, bool Listening, bool Unt
         const float TriggerValue = Hold ? 1.0f : TriggerInPort ? TriggerInPort[From] : 0.0f;
         // On "trigger in" a low latch moves only by rising.
         const bool Rise = !Hold && TriggerInPort && !Live.Triggered;
-        if (NoteOutPort) NoteOutPort[From] = TavrinPlugin::EncodePitch(Live.OutFrequency);
+        // Where "trigger in" rises, the note on "note in" is a key, as one on MIDI in is.
+        if (Rise && NoteInPort && Shift.Transposes()) {
+            const double Hz = TavrinPlugin::DecodePitch(NoteValue);
+            if (Hz > 0.0 && Hz <= NoteTable[127]) Shift.Key(KeyShift::Nearest(static_cast<float>(Hz)));
+        }
+        if (NoteOutPort) NoteOutPort[From] = NoteCode(Live.OutFrequency);
         if (TriggerOutPort) TriggerOutPort[From] = Live.OutTrigger;
         Live.Advance(1, NoteValue, TriggerValue);
         ++From;
@@ -274,7 +302,7 @@ void gremmelLV2::Show(uint32_t At) {
     Shown = true;
     ShownFrequency = Live.OutFrequency;
     ShownTrigger = Live.OutTrigger;
-    ShownNote = TavrinPlugin::EncodePitch(ShownFrequency);
+    ShownNote = NoteCode(ShownFrequency);
     const float Note = ShownNote;
     Detector.Position = BlockStart + At;
     Detector.Scan(&Note, &ShownTrigger, 1, [this](const NoteChange &c) { Report(c); });
@@ -313,6 +341,7 @@ void gremmelLV2::ReadInstrument(const float *Value) {
         return HostNumber::Bounded<int>(Number(k), Lowest, Highest, static_cast<int>(Defaults[k]));
     };
     Keys.Set(Whole(ScaleType, 0, Scale::Kinds - 1), Whole(Root, 0, 11), Whole(Low, 0, 127), Whole(High, 0, 127));
+    Exchange.SetKeys(Keys);
     // Chromatic on C over every note is the module itself, its own note-in lookup included.
     if (Keys.Type == Scale::Chromatic && Keys.Root == 0 && Keys.Low == 0 && Keys.High == 127)
         Live.Notes = gremmelEngine::NoteMap();
@@ -320,6 +349,7 @@ void gremmelLV2::ReadInstrument(const float *Value) {
         Live.Notes = gremmelEngine::NoteMap{Keys.Frequencies, Keys.Entries};
     Channel = static_cast<uint8_t>(Whole(gremmelPorts::Channel, 1, 16) - 1);
     Velocity = static_cast<uint8_t>(Whole(gremmelPorts::Velocity, 1, 127));
+    Shift.SetMode(Whole(KeysInput, KeyShift::Restart, KeyShift::Modes - 1));
     OwnTempo = !SyncOn && Whole(PaceMode, PaceTempo, PaceSpeed) == PaceTempo;
     Own.SetPeriod(Pace::Samples(Pace::TempoSeconds(Number(Tempo), Transport.Division), Rate));
     // Not part of the state; an unconnected port leaves the channel as it was.
@@ -487,8 +517,8 @@ void gremmelLV2::WriteNotify() {
     if (!Forge) return;
     LV2_Atom_Forge &f = *Forge;
     // Room for the whole report is checked first, so none is left half written: an event's
-    // time, the object header, and seven keys with atoms of up to 16 bytes.
-    constexpr uint32_t StatusRoom = sizeof(int64_t) + sizeof(LV2_Atom_Object) + 7 * (2 * sizeof(uint32_t) + 16);
+    // time, the object header, and eight keys with atoms of up to 16 bytes.
+    constexpr uint32_t StatusRoom = sizeof(int64_t) + sizeof(LV2_Atom_Object) + 8 * (2 * sizeof(uint32_t) + 16);
     if (StatusDirty && f.size - f.offset >= StatusRoom) {
         LV2_Atom_Forge_Frame Object;
         if (lv2_atom_forge_frame_time(&f, 0) && lv2_atom_forge_object(&f, &Object, 0, URIs.StatusType)) {
@@ -504,6 +534,8 @@ void gremmelLV2::WriteNotify() {
             lv2_atom_forge_bool(&f, Live.NoteCut);
             lv2_atom_forge_key(&f, URIs.RefusedKey);
             lv2_atom_forge_int(&f, static_cast<int32_t>(Exchange.Refused()));
+            lv2_atom_forge_key(&f, URIs.PlaysKey);
+            lv2_atom_forge_int(&f, static_cast<int32_t>(Exchange.Plays()));
             lv2_atom_forge_key(&f, URIs.RefusalKey);
             if (lv2_atom_forge_int(&f, Exchange.LastRefusal())) StatusDirty = false;
             lv2_atom_forge_pop(&f, &Object);
@@ -587,6 +619,10 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     const bool NewPatterns = Exchange.NewPatterns(), NewRefusal = Exchange.NewRefusal();
     if (NewPatterns) MarkAll();
     if (NewRefusal) StatusDirty = true;
+    if (Exchange.Plays() != ShownPlays) {
+        ShownPlays = Exchange.Plays();
+        StatusDirty = true;
+    }
     // The reports change only with the patterns, the pattern selected and the refusals, so
     // a block that moved only the clock writes the values it had. (A pattern's length and
     // the count are far below 2^63: converted as signed, which is one instruction.)
@@ -599,7 +635,7 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     if (float *g = static_cast<float *>(Ports[Generations])) *g = ReportedGenerations;
     if (float *l = static_cast<float *>(Ports[Length])) *l = ReportedLength;
     if (float *r = static_cast<float *>(Ports[Extra(Refused, Cv)])) *r = ReportedRefused;
-    if (float *p = static_cast<float *>(Ports[Plays(Cv)])) *p = 0.0f;
+    if (float *p = static_cast<float *>(Ports[Plays(Cv)])) *p = Exchange.Plays() >> Live.Current & 1u ? 1.0f : 0.0f;
     if ((StatusDirty || PatternsDirty) && NotifyWriter.Capacity) WriteNotify();
     NotifyWriter.End();
     MidiWriter.End();

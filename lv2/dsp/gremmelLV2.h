@@ -22,12 +22,13 @@
 
 #include "host/NoteDetector.h"
 #include "instrument/HeldNotes.h"
+#include "instrument/KeyShift.h"
 #include "instrument/MidiControl.h"
 #include "instrument/Pace.h"
-#include "lv2/dsp/PatternExchange.h"
 #include "instrument/Scale.h"
-#include "lv2/dsp/SequenceWriter.h"
 #include "instrument/TransportSync.h"
+#include "lv2/dsp/PatternExchange.h"
+#include "lv2/dsp/SequenceWriter.h"
 #include "lv2/shared/gremmelPorts.h"
 #include "lv2/shared/gremmelURIs.h"
 #include "module/gremmelEngine.h"
@@ -141,6 +142,9 @@ private:
     bool Unshown() const {
         return !Shown || Bits(Live.OutFrequency) != Bits(ShownFrequency) || Bits(Live.OutTrigger) != Bits(ShownTrigger);
     }
+    // "note out"'s code for a frequency the player gives, moved by the last key: what the
+    // note detector, and so MIDI out and pitch_out, hear too.
+    float NoteCode(float Hz) const { return TavrinPlugin::EncodePitch(Shift.Move(Hz)); }
     static uint32_t Bits(float f) {
         uint32_t b;
         std::memcpy(&b, &f, sizeof b);
@@ -159,6 +163,7 @@ private:
     gremmelEngine &Live;  // the exchange's
     NoteDetector Detector;
     HeldNotes Held;
+    KeyShift Shift;  // what a key does, and the move the last one set
     MidiControl Controller;
     // The host's beat grid, fed every time position whether sync is on or not.
     TransportSync Transport;
@@ -197,6 +202,7 @@ private:
     float ShownFrequency = 0.0f, ShownTrigger = 0.0f;
     float ShownNote = 0.0f;  // ShownFrequency as "note out" carries it
     bool StatusDirty = true;
+    unsigned ShownPlays = 0;     // the exchange's Plays as the status last carried them
     unsigned PatternsDirty = 0;  // bit i: pattern i is to be sent to the UI
     bool UiListening = false;    // a UI has sent a Request since instantiation
     // The last note played, in volts per octave from middle C, and the frame of this block

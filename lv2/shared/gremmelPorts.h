@@ -173,13 +173,16 @@ inline constexpr Port Table[] = {
            "sounds it holds the last note's pitch.",
            -5.0f, 5.6f)
         .OnCvOnly(),
-    // Read with the other controls, and not yet acting: every default plays as before.
+    // Read with the other controls; but for keys, not yet acting: every default plays as before.
     Input("loop", "Loop",
           "The loop length: at every boundary of so many bars the pattern starts again from its first symbol. Not "
           "acting yet.",
           0, 5, 0, Choice, Port::NoUnit, LoopLabels, 6),
-    Input("keys", "Keys", "What a key on MIDI in does: restart the pattern, transpose it, or both. Not acting yet.", 0,
-          2, 0, Choice, Port::NoUnit, KeysLabels, 3),
+    Input("keys", "Keys",
+          "What a key on MIDI in (and, on the CV plug-in, the note on note in where trigger in rises) does: restart "
+          "the pattern; move every note played by the key's distance from middle C until the next key, without a "
+          "restart; or both.",
+          0, 2, 0, Choice, Port::NoUnit, KeysLabels, 3),
     Input("density", "Density", "Below 100, notes drop out, the youngest first. Not acting yet.", 0, 100, 100, Whole,
           Port::Percent),
     Input("accent", "Accent", "Velocity added to the notes by their age. Not acting yet.", 0, 127, 0, Whole),
@@ -189,7 +192,10 @@ inline constexpr Port Table[] = {
           Whole, Port::Percent, GateLabels, 1),
     Input("swing", "Swing", "The share of a pair of steps the first one takes. Not acting yet.", 50, 75, 50, Whole,
           Port::Percent),
-    Output("plays", "Plays", "1 when the selected pattern plays by the rule. Not acting yet.", 0, 1, Port::Toggled),
+    Output("plays", "Plays",
+           "1 when the selected pattern plays by the rule: from its first symbol, on the root, its first 64 steps "
+           "hold 6 note-ons on 3 notes, the first within 8 steps, and no 24 steps without one.",
+           0, 1, Port::Toggled),
 };
 
 }  // namespace Rows
