@@ -87,6 +87,10 @@ PatternExchange::PatternExchange(const LV2_Worker_Schedule *Sched, const Xoshiro
     for (int i = 0; i < 4; ++i) LiveAges[i].Derive(Live.Patterns[i], Live.Generations);
     LiveSeed = SeedOf(Random);
     Publish();
+    Shadow.History.MostStates = MostUndo;
+    // A state's cost beside its text: the state itself, and for each pattern the two blocks
+    // of its rules, each at least 32 bytes with the allocator's bookkeeping.
+    Shadow.History.StateCost = sizeof(PatternHistory::State) + 4 * 2 * 32;
 }
 
 uint64_t PatternExchange::SeedOf(const Xoshiro256 &r) noexcept {
@@ -124,7 +128,13 @@ void PatternExchange::Ask(Command c) noexcept {
         LastWhy = Refusal::None;
         RefusalFresh = true;
     }
-    if (Count == Queue) return;
+    if (Count == Queue) {
+        ++RefusedCount;
+        ++Dropped;
+        LastWhy = Refusal::QueueFull;
+        RefusalFresh = true;
+        return;
+    }
     Asked[(First + Count) % Queue] = c;
     ++Count;
 }
@@ -148,6 +158,7 @@ bool PatternExchange::TakeWaiting() noexcept {
     LeaveSwap();
     // Commands asked for before the restore belong to the patterns it replaced.
     First = Count = 0;
+    StateTaken = true;
     Arrived = true;
     ++Seen;
     if (Restored->Keys != KeysWord.load(std::memory_order_relaxed)) JudgeWanted = true;
@@ -163,11 +174,15 @@ void PatternExchange::SendAsked() noexcept {
         Ticket = t;
         Job j{Job::Run, Asked[First], t, Live.Current, Live.Mutation, Live.Generations, nullptr};
         j.Keys = KeysWord.load(std::memory_order_relaxed);
+        j.NewHistory = StateTaken;
+        j.Dropped = Dropped;
         if (!Send(j)) {
             // The host's queue is full: the command waits at the front for the next block.
             State = Phase::Idle;
             break;
         }
+        StateTaken = false;
+        Dropped = 0;
         First = (First + 1) % Queue;
         --Count;
     }
@@ -310,6 +325,8 @@ LV2_Worker_Status PatternExchange::Work(LV2_Worker_Respond_Function Respond, LV2
         // audio side may be swapping.
         if (static_cast<int32_t>(j.Ticket - Worked) <= 0) return LV2_WORKER_SUCCESS;
         Worked = j.Ticket;
+        if (j.NewHistory) Shadow.History.Clear();
+        if (Schedule && j.Dropped) Report(Refusal::QueueFull, nullptr, j.Dropped);
         r = Execute(j);
         // Without a host worker this is run(), where the log may not be called.
         if (Schedule && r.Why != Refusal::None) Report(r.Why, PatternCommands::Of(j.Which).Name);
@@ -400,11 +417,13 @@ PatternExchange::Reply PatternExchange::Execute(const Job &j) {
     return Reply{Reply::Changed, Made.Reached ? Refusal::None : Refusal::ShortOfRule, j.Ticket, NewPlays, j.Keys};
 }
 
-void PatternExchange::Report(Refusal::Reason Why, const char *What) const {
+void PatternExchange::Report(Refusal::Reason Why, const char *What, uint32_t Times) const {
     if (!Log) return;
     const LV2_URID Type = Why == Refusal::OutOfMemory || Why == Refusal::StateOutOfMemory ? LogError : LogWarning;
     if (What && (Why == Refusal::OutOfMemory || Why == Refusal::ShortOfRule))
         Log->printf(Log->handle, Type, "gremmel: %s (%s): %s\n", Refusal::Text(Why), What, Refusal::Detail(Why));
+    else if (Times > 1)
+        Log->printf(Log->handle, Type, "gremmel: %s (%u times): %s\n", Refusal::Text(Why), Times, Refusal::Detail(Why));
     else
         Log->printf(Log->handle, Type, "gremmel: %s: %s\n", Refusal::Text(Why), Refusal::Detail(Why));
 }
@@ -466,6 +485,12 @@ bool PatternExchange::Playable(const PlayerState &s) noexcept {
            s.OutFrequency <= 13000.0f && s.OutTrigger >= 0.0f && s.OutTrigger <= 1.0f;
 }
 
+bool PatternExchange::TooLong(const gremmelEngine &e) noexcept {
+    for (const LSys &p : e.Patterns)
+        if (p.CurrentString.size() > LongestPattern) return true;
+    return false;
+}
+
 LV2_State_Status PatternExchange::Restore(const char *Text, std::size_t Size, const char *RandomText,
                                           std::size_t RandomSize) {
     std::unique_ptr<Stored> Restored;
@@ -485,6 +510,8 @@ LV2_State_Status PatternExchange::Restore(const char *Text, std::size_t Size, co
                 Why = Unread(Text, Length, In);
             else if (!Playable(Restored->Engine))
                 Why = Refusal::StateUnplayable;
+            else if (TooLong(Restored->Engine))
+                Why = Refusal::StateTooLong;
         } else {
             Fresh(Restored->Engine, Restored->Random, Unpack(KeysWord.load(std::memory_order_relaxed)));
         }

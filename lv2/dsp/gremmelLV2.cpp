@@ -22,6 +22,10 @@ constexpr uint8_t NoteOnStatus = 0x90, NoteOffStatus = 0x80, ControlStatus = 0xB
 constexpr uint8_t AllSoundOff = 120, AllNotesOffController = 123;
 // As the MIDI export of the host tools, so both give the same bytes at the defaults.
 constexpr uint8_t OffVelocity = 64;
+// The most "generations" and "refused" show, their maxima in the port table: past them a
+// host's meter would leave its range (the window shows the true counts).
+constexpr float MostGenerationsShown = gremmelPorts::Find("generations").Maximum,
+                MostRefusedShown = gremmelPorts::Find("refused").Maximum;
 
 // The later ports' defaults, as the Turtle gives them, for a port the host left unconnected.
 constexpr const auto &Defaults = gremmelPorts::LaterDefaults;
@@ -101,6 +105,8 @@ void gremmelLV2::Connect(uint32_t Port, void *Data) {
 void gremmelLV2::Deactivate() {
     // Nothing can be sent now: the next run() ends the note that was sounding.
     AllNotesOffPending = true;
+    // The host need not send the note-offs of keys held now.
+    Held.Clear();
 }
 
 void gremmelLV2::MarkAll() {
@@ -156,8 +162,9 @@ void gremmelLV2::Act(uint32_t Port, float v, float Before) {
 }
 
 void gremmelLV2::TakeMidi(const uint8_t *m, uint32_t Size) {
-    // A channel chosen, the other channels are not heard at all, notes included.
-    if (m[0] >= 0x80 && m[0] < 0xF0 && !Controller.Hears(m[0])) return;
+    // A damaged message, and with a channel chosen the other channels, are not heard at
+    // all, notes included.
+    if (!MidiControl::Whole(m, Size) || !Controller.Hears(m[0])) return;
     const MidiControl::Request r = Controller.Take(m, Size);
     if (r.What == MidiControl::Action::Select) {
         Live.Current = r.Pattern;
@@ -168,10 +175,9 @@ void gremmelLV2::TakeMidi(const uint8_t *m, uint32_t Size) {
         Exchange.Ask(r.Command);
         return;
     }
-    if (Size < 3) return;
     const uint8_t Kind = m[0] & 0xF0;
     const int Channel = m[0] & 0x0F;
-    const int Note = m[1] & 0x7F;
+    const int Note = m[1];
     if (Kind == NoteOnStatus && m[2] > 0) {
         Shift.Key(Note);
         // Transposing alone, a key reaches nothing of the player.
@@ -353,11 +359,13 @@ void gremmelLV2::Report(const NoteChange &c) {
             OnChannel = Channel;
             const int v =
                 Notes.Velocity(Velocity, Age, Accent, Spread, NoteAges::Rank(Exchange.Seed(), Live.Position, 1));
-            Midi(c.Sample - BlockStart, NoteOnStatus | OnChannel, static_cast<uint8_t>(c.Note),
-                 static_cast<uint8_t>(v));
-            NotesSent = true;
+            // Only with room for its note-off after it: a full buffer drops a note whole, so
+            // none is left sounding, to be started again while it sounds.
+            const bool OnSent = Midi(c.Sample - BlockStart, NoteOnStatus | OnChannel, static_cast<uint8_t>(c.Note),
+                                     static_cast<uint8_t>(v), 2);
+            NotesSent = NotesSent || OnSent;
             const int64_t Length = Meter::GateSamples(Gate, StepSamples());
-            Ending = Length > 0 ? NoteEnd::AtGate : NoteEnd::Own;
+            Ending = !OnSent ? NoteEnd::Sent : Length > 0 ? NoteEnd::AtGate : NoteEnd::Own;
             GateOff = c.Sample + Length;
             GateNote = static_cast<uint8_t>(c.Note);
         }
@@ -365,7 +373,8 @@ void gremmelLV2::Report(const NoteChange &c) {
         // 1 V per octave, 0 V at middle C (MIDI 60).
         Pitch = static_cast<float>(c.Note - 60) / 12.0f;
     } else {
-        // Its own end comes first, unless the gate or density had it already.
+        // Its own end comes first, unless the gate or density had it already, or its
+        // note-on found no room.
         if (Ending != NoteEnd::Sent)
             Midi(c.Sample - BlockStart, NoteOffStatus | OnChannel, static_cast<uint8_t>(c.Note), OffVelocity);
         Ending = NoteEnd::Own;
@@ -412,6 +421,7 @@ void gremmelLV2::ReadInstrument(const float *Value) {
     Gate = Whole(GatePort, 0, 100);
     // Not part of the state; an unconnected port leaves the channel as it was.
     Controller.Channel = HostNumber::Bounded<int>(Value[MidiInChannel], 0, 16, Controller.Channel);
+    Held.Only(Controller.Channel);
 }
 
 void gremmelLV2::AdvanceOwn(uint32_t From, uint32_t To) {
@@ -549,16 +559,16 @@ void gremmelLV2::AdvanceSteps(uint32_t From, uint32_t To) {
     }
 }
 
-void gremmelLV2::Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2) {
+bool gremmelLV2::Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2, uint32_t Events) {
     LV2_Atom_Forge *f = MidiWriter.Open();
-    if (!f) return;
+    if (!f) return false;
     const uint8_t Message[3] = {Status, Data1, Data2};
     // A full buffer drops the event: the host sized it, and run() cannot wait for room.
     // The room is checked first, so no event is left half written.
-    if (f->size - f->offset < sizeof(LV2_Atom_Event) + lv2_atom_pad_size(sizeof Message)) return;
-    if (!lv2_atom_forge_frame_time(f, Frame)) return;
-    if (!lv2_atom_forge_atom(f, sizeof Message, URIs.MidiEvent)) return;
-    lv2_atom_forge_write(f, Message, sizeof Message);
+    if (f->size - f->offset < Events * (sizeof(LV2_Atom_Event) + lv2_atom_pad_size(sizeof Message))) return false;
+    if (!lv2_atom_forge_frame_time(f, Frame)) return false;
+    if (!lv2_atom_forge_atom(f, sizeof Message, URIs.MidiEvent)) return false;
+    return lv2_atom_forge_write(f, Message, sizeof Message) != 0;
 }
 
 void gremmelLV2::AllNotesOff() {
@@ -701,9 +711,9 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     // the count are far below 2^63: converted as signed, which is one instruction.)
     if (!OnlyClock || NewPatterns || NewRefusal || !Reported) {
         Reported = true;
-        ReportedGenerations = static_cast<float>(Live.Generations);
+        ReportedGenerations = std::min(static_cast<float>(Live.Generations), MostGenerationsShown);
         ReportedLength = static_cast<float>(static_cast<int64_t>(Live.Patterns[Live.Current].CurrentString.size()));
-        ReportedRefused = static_cast<float>(static_cast<int64_t>(Exchange.Refused()));
+        ReportedRefused = std::min(static_cast<float>(static_cast<int64_t>(Exchange.Refused())), MostRefusedShown);
     }
     if (float *g = static_cast<float *>(Ports[Generations])) *g = ReportedGenerations;
     if (float *l = static_cast<float *>(Ports[Length])) *l = ReportedLength;

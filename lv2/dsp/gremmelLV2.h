@@ -161,7 +161,9 @@ private:
     // The CV plug-in's "trigger out" low from LowFrom up to frame To of this block's
     // SampleCount: a note the gate ended or density dropped.
     void LowerTrigger(long long To, uint32_t SampleCount);
-    void Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2);
+    // One message on "midi_out" when the buffer has room for Events of its size; false when
+    // it was dropped.
+    bool Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2, uint32_t Events = 1);
     void AllNotesOff();
     // pitch_out up to frame To of this block holds the pitch of the last note played.
     void FillPitch(uint32_t To);
