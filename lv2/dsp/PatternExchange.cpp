@@ -84,7 +84,25 @@ PatternExchange::PatternExchange(const LV2_Worker_Schedule *Sched, const Xoshiro
         RefusalFresh = true;
         Report(LastWhy, "new instance");
     }
+    for (int i = 0; i < 4; ++i) LiveAges[i].Derive(Live.Patterns[i], Live.Generations);
+    LiveSeed = SeedOf(Random);
     Publish();
+    Shadow.History.MostStates = MostUndo;
+    // A state's cost beside its text: the state itself, and for each pattern the two blocks
+    // of its rules, each at least 32 bytes with the allocator's bookkeeping.
+    Shadow.History.StateCost = sizeof(PatternHistory::State) + 4 * 2 * 32;
+}
+
+uint64_t PatternExchange::SeedOf(const Xoshiro256 &r) noexcept {
+    // The four words folded as the generator's seeding does: any word moves every bit.
+    uint64_t h = 0;
+    for (const uint64_t w : r.State) {
+        h = (h ^ w) + 0x9E3779B97F4A7C15ull;
+        h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+        h ^= h >> 31;
+    }
+    return h;
 }
 
 Redraw::Result PatternExchange::Fresh(gremmelEngine &e, RandomSource &r, const Scale &Keys) {
@@ -110,7 +128,13 @@ void PatternExchange::Ask(Command c) noexcept {
         LastWhy = Refusal::None;
         RefusalFresh = true;
     }
-    if (Count == Queue) return;
+    if (Count == Queue) {
+        ++RefusedCount;
+        ++Dropped;
+        LastWhy = Refusal::QueueFull;
+        RefusalFresh = true;
+        return;
+    }
     Asked[(First + Count) % Queue] = c;
     ++Count;
 }
@@ -123,13 +147,18 @@ bool PatternExchange::TakeWaiting() noexcept {
     if (State != Phase::Idle || !Pending.load(std::memory_order_acquire) || !TryEnterSwap()) return false;
     Stored *Restored = Pending.exchange(nullptr, std::memory_order_acq_rel);
     static_cast<PlayerState &>(Live) = Restored->Engine;
-    for (int i = 0; i < 4; ++i) std::swap(Live.Patterns[i], Restored->Engine.Patterns[i]);
+    for (int i = 0; i < 4; ++i) {
+        std::swap(Live.Patterns[i], Restored->Engine.Patterns[i]);
+        std::swap(LiveAges[i], Restored->Ages[i]);
+    }
     Random = Restored->Random;
+    LiveSeed = Restored->Seed;
     PlaysBits = Restored->Plays;
     Publish();
     LeaveSwap();
     // Commands asked for before the restore belong to the patterns it replaced.
     First = Count = 0;
+    StateTaken = true;
     Arrived = true;
     ++Seen;
     if (Restored->Keys != KeysWord.load(std::memory_order_relaxed)) JudgeWanted = true;
@@ -145,11 +174,15 @@ void PatternExchange::SendAsked() noexcept {
         Ticket = t;
         Job j{Job::Run, Asked[First], t, Live.Current, Live.Mutation, Live.Generations, nullptr};
         j.Keys = KeysWord.load(std::memory_order_relaxed);
+        j.NewHistory = StateTaken;
+        j.Dropped = Dropped;
         if (!Send(j)) {
             // The host's queue is full: the command waits at the front for the next block.
             State = Phase::Idle;
             break;
         }
+        StateTaken = false;
+        Dropped = 0;
         First = (First + 1) % Queue;
         --Count;
     }
@@ -246,9 +279,13 @@ LV2_Worker_Status PatternExchange::Respond(uint32_t Size, const void *Data) noex
 
 void PatternExchange::TrySwap() noexcept {
     if (State != Phase::Ready || !TryEnterSwap()) return;
-    for (int i = 0; i < 4; ++i) std::swap(Live.Patterns[i], Shadow.Patterns[i]);
+    for (int i = 0; i < 4; ++i) {
+        std::swap(Live.Patterns[i], Shadow.Patterns[i]);
+        std::swap(LiveAges[i], ShadowAges[i]);
+    }
     Live.Generations = Shadow.Generations;
     Random = ShadowRandom;
+    LiveSeed = ShadowSeed;
     ++Seen;
     PlaysBits = ShadowPlays;
     // Judged at keys that have moved since: again.
@@ -288,13 +325,18 @@ LV2_Worker_Status PatternExchange::Work(LV2_Worker_Respond_Function Respond, LV2
         // audio side may be swapping.
         if (static_cast<int32_t>(j.Ticket - Worked) <= 0) return LV2_WORKER_SUCCESS;
         Worked = j.Ticket;
+        if (j.NewHistory) Shadow.History.Clear();
+        if (Schedule && j.Dropped) Report(Refusal::QueueFull, nullptr, j.Dropped);
         r = Execute(j);
         // Without a host worker this is run(), where the log may not be called.
         if (Schedule && r.Why != Refusal::None) Report(r.Why, PatternCommands::Of(j.Which).Name);
         break;
     case Job::Release:
         if (j.Ticket != Worked) return LV2_WORKER_SUCCESS;
-        for (LSys &p : Shadow.Patterns) p = LSys();
+        for (int i = 0; i < 4; ++i) {
+            Shadow.Patterns[i] = LSys();
+            ShadowAges[i].Release();
+        }
         break;
     case Job::Discard:
         delete j.Old;
@@ -352,17 +394,36 @@ PatternExchange::Reply PatternExchange::Execute(const Job &j) {
         return Reply{Reply::Unchanged, j.Which == Command::Breed ? Refusal::BreedTooLong : Refusal::ClearTooLong,
                      j.Ticket, Plays, j.Keys};
     }
+    try {
+        // A Push grows the ages beside the strings; any other command made its strings from
+        // "0" with the rules it left, so they are derived again.
+        for (int i = 0; i < 4; ++i) {
+            if (j.Which == Command::Push)
+                ShadowAges[i].Grow(LiveAges[i], Live.Patterns[i], Shadow.Patterns[i], Shadow.Generations);
+            else
+                ShadowAges[i].Derive(Shadow.Patterns[i], Shadow.Generations);
+        }
+    } catch (const std::bad_alloc &) {
+        for (int i = 0; i < 4; ++i) {
+            Shadow.Patterns[i] = LSys();
+            ShadowAges[i].Release();
+        }
+        return OutOfMemory;
+    }
+    ShadowSeed = SeedOf(ShadowRandom);
     // Clear and Breed judged their patterns as they made them; the others move them as they were.
     const auto NewPlays = static_cast<uint8_t>(
         j.Which == Command::Clear || j.Which == Command::Breed ? Made.Plays : Redraw::Plays(Shadow, Keys));
     return Reply{Reply::Changed, Made.Reached ? Refusal::None : Refusal::ShortOfRule, j.Ticket, NewPlays, j.Keys};
 }
 
-void PatternExchange::Report(Refusal::Reason Why, const char *What) const {
+void PatternExchange::Report(Refusal::Reason Why, const char *What, uint32_t Times) const {
     if (!Log) return;
     const LV2_URID Type = Why == Refusal::OutOfMemory || Why == Refusal::StateOutOfMemory ? LogError : LogWarning;
     if (What && (Why == Refusal::OutOfMemory || Why == Refusal::ShortOfRule))
         Log->printf(Log->handle, Type, "gremmel: %s (%s): %s\n", Refusal::Text(Why), What, Refusal::Detail(Why));
+    else if (Times > 1)
+        Log->printf(Log->handle, Type, "gremmel: %s (%u times): %s\n", Refusal::Text(Why), Times, Refusal::Detail(Why));
     else
         Log->printf(Log->handle, Type, "gremmel: %s: %s\n", Refusal::Text(Why), Refusal::Detail(Why));
 }
@@ -424,6 +485,12 @@ bool PatternExchange::Playable(const PlayerState &s) noexcept {
            s.OutFrequency <= 13000.0f && s.OutTrigger >= 0.0f && s.OutTrigger <= 1.0f;
 }
 
+bool PatternExchange::TooLong(const gremmelEngine &e) noexcept {
+    for (const LSys &p : e.Patterns)
+        if (p.CurrentString.size() > LongestPattern) return true;
+    return false;
+}
+
 LV2_State_Status PatternExchange::Restore(const char *Text, std::size_t Size, const char *RandomText,
                                           std::size_t RandomSize) {
     std::unique_ptr<Stored> Restored;
@@ -443,8 +510,16 @@ LV2_State_Status PatternExchange::Restore(const char *Text, std::size_t Size, co
                 Why = Unread(Text, Length, In);
             else if (!Playable(Restored->Engine))
                 Why = Refusal::StateUnplayable;
+            else if (TooLong(Restored->Engine))
+                Why = Refusal::StateTooLong;
         } else {
             Fresh(Restored->Engine, Restored->Random, Unpack(KeysWord.load(std::memory_order_relaxed)));
+        }
+        if (Why == Refusal::None) {
+            // Grown again from "0" as many generations as the state has.
+            for (int i = 0; i < 4; ++i)
+                Restored->Ages[i].Derive(Restored->Engine.Patterns[i], Restored->Engine.Generations);
+            Restored->Seed = SeedOf(Restored->Random);
         }
         Restored->Keys = KeysWord.load(std::memory_order_relaxed);
         Restored->Plays = Redraw::Plays(Restored->Engine, Unpack(Restored->Keys));

@@ -18,12 +18,18 @@
 //    Reply{Released, ticket}                      |   again, the next restore() frees it
 //  work_response(): Idle                          |
 //
-// Refusals (a Push, Breed or Clear past the limit, a command out of memory, a state that does
-// not read) are counted and kept as the last reason on the audio side, for the `refused` port
+// Refusals (a Push, Breed or Clear past the limit, a command out of memory, a command asked
+// for while the queue is full, a state that does not read or holds a pattern past the limit)
+// are counted and kept as the last reason on the audio side, for the `refused` port
 // and the UI; a command refused in the worker comes back in its reply, a state refused in
 // restore() through atomics run() reads at the next boundary. The host's log hears of each from
-// work() or restore(), never from run(): without a host worker, whose jobs run inside
-// run(), a refused command is only counted. The next command clears the reason.
+// work() or restore(), never from run(): commands dropped from a full queue are told by the
+// worker with the next job; without a host worker, whose jobs run inside run(), a refused
+// command is only counted. The next command clears the reason.
+//
+// The commands' history (the shadow's) starts anew with every state taken, as a new
+// instance's: the worker clears it before the first command after a restore. It is bounded by
+// MostUndo states as well as by its bytes.
 //
 // The LV2 rules this relies on:
 // - lv2/state/state.h: restore() is of the Instantiation class, so it never runs beside
@@ -48,6 +54,12 @@
 // or range moved, which reads the patterns' first steps' symbols from a copy run() made for
 // it and so nothing of Live: it runs beside any other job, one at a time (the copy is not
 // written while one is out), and its answer is taken only for the patterns and keys it judged.
+// The ages of each pattern's symbols (SymbolAges) go with the pattern: a command's are grown
+// (Push) or derived again from the rules (the others) in the worker beside the shadow, a
+// restore's in restore() beside its engine; they go live at the same swap as their
+// patterns and are freed with the patterns they belonged to, so run() reads Ages(i) for
+// Live's pattern i without allocating or locking. So does Seed, the seed of the notes'
+// ranks: worked out from the generator that goes live with the patterns.
 // The instance's random generator follows the patterns' rules: Random is the state that
 // made Live's patterns, read by the worker's job and by save() as they read Live's
 // patterns; a command draws on a copy beside the shadow, which goes live with its result
@@ -71,6 +83,7 @@
 #include "instrument/Redraw.h"
 #include "instrument/Refusal.h"
 #include "instrument/Scale.h"
+#include "instrument/SymbolAges.h"
 #include "lsys/Xoshiro256.h"
 #include "module/PlayerState.h"
 #include "module/gremmelEngine.h"
@@ -169,17 +182,27 @@ public:
     static constexpr int RootEntry = 60;
     // A new instance's state: first patterns from Random that play at Keys, playing from the root.
     static Redraw::Result Fresh(gremmelEngine &e, RandomSource &Random, const Scale &Keys);
+    // The seed of the notes' ranks beside patterns made with the generator r.
+    static uint64_t SeedOf(const Xoshiro256 &r) noexcept;
 
     // Limits of what a restored text may hold, beyond what the module itself refuses: the
     // generation count stays where Push cannot overflow it, and the outputs within what the
     // plug-in's ports declare (0 to 13000 Hz, a trigger of 0 to 1).
     static constexpr int MostGenerations = 1 << 20;
     static bool Playable(const PlayerState &s) noexcept;
+    // A pattern of e is longer than LongestPattern, which no command would make.
+    static bool TooLong(const gremmelEngine &e) noexcept;
     // A Push that would make any pattern longer than this is refused: a plug-in inside a
     // host must not take the machine's memory.
     static constexpr std::size_t LongestPattern = LSys::LongestString;
+    // The commands the history keeps to undo and redo, both sides together.
+    static constexpr std::size_t MostUndo = 1000;
     // The length of p's string after one more rewriting step.
     static std::size_t GrownLength(const LSys &p) noexcept;
+
+    // The ages of Live's pattern i's symbols, and the seed of its notes' ranks.
+    const SymbolAges &Ages(int i) const noexcept { return LiveAges[i & 3]; }
+    uint64_t Seed() const noexcept { return LiveSeed; }
 
     gremmelEngine Live;  // the played engine; only the audio side writes it
     Xoshiro256 Random;   // the generator beside Live's patterns; only the audio side writes it
@@ -189,6 +212,8 @@ private:
     struct Stored {
         gremmelEngine Engine;
         Xoshiro256 Random;
+        SymbolAges Ages[4];
+        uint64_t Seed = 0;
         unsigned Plays = 0;
         uint32_t Keys = 0;
         explicit Stored(const Xoshiro256 &r);
@@ -204,6 +229,10 @@ private:
         Stored *Old;        // Discard: an engine to delete
         uint32_t Keys = 0;  // Run, Judge: the scale and range, packed
         uint32_t Seen = 0;  // Judge: Live's patterns as counted when Glance was copied
+        // Run: a state was taken since the last command, so the history starts anew; and
+        // the commands dropped from the full queue since, for the log.
+        bool NewHistory = false;
+        uint32_t Dropped = 0;
     };
     struct Reply {
         enum Kind : uint8_t { Changed, Unchanged, Released, Judged };
@@ -221,8 +250,9 @@ private:
     bool Send(const Job &j) noexcept;
     void TrySwap() noexcept;
     Reply Execute(const Job &j);
-    // The reason where the host's log hears it; nothing without a log.
-    void Report(Refusal::Reason Why, const char *What) const;
+    // The reason where the host's log hears it; nothing without a log. Times: how many
+    // commands it refused, when more than one.
+    void Report(Refusal::Reason Why, const char *What, uint32_t Times = 0) const;
     // At a boundary: the restores since the last one, and what they refused.
     void TakeStateRefusals() noexcept;
     // A scale in one word, for a job and for restore(); and back.
@@ -242,9 +272,14 @@ private:
     const LV2_Worker_Schedule *Schedule;
     const LV2_Log_Log *Log;
     LV2_URID LogWarning = 0, LogError = 0;
+    // The ages of Live's patterns and the seed beside them, the audio side's; the shadow's.
+    SymbolAges LiveAges[4];
+    uint64_t LiveSeed = 0;
     gremmelEngine Shadow;     // the worker's copy, which also keeps the commands' history
     Xoshiro256 ShadowRandom;  // the generator as the shadow's command left it
-    gremmelEngine SaveCopy;   // save()'s copy of the patterns
+    SymbolAges ShadowAges[4];
+    uint64_t ShadowSeed = 0;
+    gremmelEngine SaveCopy;  // save()'s copy of the patterns
     Xoshiro256 SaveRandom{0};
 
     // The audio side's, but for Discarded, which restore() frees.
@@ -252,8 +287,10 @@ private:
     uint32_t Ticket = 0;   // the last command job sent
     bool Arrived = false;  // patterns went live since NewPatterns was last asked
     static constexpr int Queue = 16;
-    Command Asked[Queue] = {};  // a ring; when full the newest edge is dropped
+    Command Asked[Queue] = {};  // a ring; when full the newest edge is dropped, and refused
     int First = 0, Count = 0;
+    uint32_t Dropped = 0;         // commands dropped since the last job told the worker
+    bool StateTaken = false;      // a state went live since the last command job
     Stored *Discarded = nullptr;  // replaced patterns the worker has yet to be given
 
     uint32_t Worked = 0;  // the worker's: the last command job it worked

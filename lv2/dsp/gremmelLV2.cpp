@@ -6,10 +6,13 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include <lv2/atom/util.h>
 
 #include "instrument/HostNumber.h"
+#include "instrument/Meter.h"
+#include "instrument/NoteAges.h"
 #include "lv2/shared/AtomReader.h"
 #include "module/SignalFill.h"
 
@@ -19,6 +22,10 @@ constexpr uint8_t NoteOnStatus = 0x90, NoteOffStatus = 0x80, ControlStatus = 0xB
 constexpr uint8_t AllSoundOff = 120, AllNotesOffController = 123;
 // As the MIDI export of the host tools, so both give the same bytes at the defaults.
 constexpr uint8_t OffVelocity = 64;
+// The most "generations" and "refused" show, their maxima in the port table: past them a
+// host's meter would leave its range (the window shows the true counts).
+constexpr float MostGenerationsShown = gremmelPorts::Find("generations").Maximum,
+                MostRefusedShown = gremmelPorts::Find("refused").Maximum;
 
 // The later ports' defaults, as the Turtle gives them, for a port the host left unconnected.
 constexpr const auto &Defaults = gremmelPorts::LaterDefaults;
@@ -29,7 +36,9 @@ constexpr uint32_t LaterInput(std::string_view Symbol) {
         if (gremmelPorts::LaterInputPorts(false)[k] == gremmelPorts::Index(Symbol, false)) return k;
     throw "no such later control input";
 }
-constexpr uint32_t KeysInput = LaterInput("keys");
+constexpr uint32_t KeysInput = LaterInput("keys"), LoopPort = LaterInput("loop"), DensityPort = LaterInput("density"),
+                   AccentPort = LaterInput("accent"), SpreadPort = LaterInput("spread"), GatePort = LaterInput("gate"),
+                   SwingPort = LaterInput("swing");
 
 // The scale a fresh instance's patterns are drawn to play at: the ports' defaults.
 Scale DefaultKeys() {
@@ -96,6 +105,8 @@ void gremmelLV2::Connect(uint32_t Port, void *Data) {
 void gremmelLV2::Deactivate() {
     // Nothing can be sent now: the next run() ends the note that was sounding.
     AllNotesOffPending = true;
+    // The host need not send the note-offs of keys held now.
+    Held.Clear();
 }
 
 void gremmelLV2::MarkAll() {
@@ -151,8 +162,9 @@ void gremmelLV2::Act(uint32_t Port, float v, float Before) {
 }
 
 void gremmelLV2::TakeMidi(const uint8_t *m, uint32_t Size) {
-    // A channel chosen, the other channels are not heard at all, notes included.
-    if (m[0] >= 0x80 && m[0] < 0xF0 && !Controller.Hears(m[0])) return;
+    // A damaged message, and with a channel chosen the other channels, are not heard at
+    // all, notes included.
+    if (!MidiControl::Whole(m, Size) || !Controller.Hears(m[0])) return;
     const MidiControl::Request r = Controller.Take(m, Size);
     if (r.What == MidiControl::Action::Select) {
         Live.Current = r.Pattern;
@@ -163,10 +175,9 @@ void gremmelLV2::TakeMidi(const uint8_t *m, uint32_t Size) {
         Exchange.Ask(r.Command);
         return;
     }
-    if (Size < 3) return;
     const uint8_t Kind = m[0] & 0xF0;
     const int Channel = m[0] & 0x0F;
-    const int Note = m[1] & 0x7F;
+    const int Note = m[1];
     if (Kind == NoteOnStatus && m[2] > 0) {
         Shift.Key(Note);
         // Transposing alone, a key reaches nothing of the player.
@@ -302,16 +313,71 @@ void gremmelLV2::Show(uint32_t At) {
     Detector.Scan(&Note, &ShownTrigger, 1, [this](const NoteChange &c) { Report(c); });
 }
 
+double gremmelLV2::StepSamples() const {
+    if (SyncOn) {
+        const double Beats = static_cast<double>(Transport.GridNum) / static_cast<double>(Transport.GridDen);
+        return Beats * 60.0 * Rate / (Transport.BeatsPerMinute * std::fabs(Transport.Speed));
+    }
+    return OwnTempo ? Own.Period : static_cast<double>(Live.StepTime) * Rate;
+}
+
+void gremmelLV2::EndAtGate(long long Frame) {
+    if (Ending != NoteEnd::AtGate || GateOff > Frame) return;
+    Midi(GateOff - BlockStart, NoteOffStatus | OnChannel, GateNote, OffVelocity);
+    Ending = NoteEnd::Sent;
+    Lowered = Cv;
+    LowFrom = GateOff;
+}
+
+void gremmelLV2::LowerTrigger(long long To, uint32_t SampleCount) {
+    // Written over after the block's outputs, when every input of the block has been read.
+    auto *Out = static_cast<float *>(Ports[gremmelPorts::TriggerOut]);
+    const long long From = std::max(LowFrom, BlockStart), End = std::min(To, BlockStart + SampleCount);
+    if (Out && From < End) SignalFill::Fill(Out + (From - BlockStart), static_cast<uint32_t>(End - From), 0.0f);
+    LowFrom = std::max(LowFrom, To);
+}
+
 void gremmelLV2::Report(const NoteChange &c) {
+    // A gated note's end due by now goes out first, so the events stay in order; on the CV
+    // plug-in "trigger out" stays low from there to the note's own end.
+    EndAtGate(c.Sample);
+    if (Lowered) {
+        LowerTrigger(c.Sample, BlockCount);
+        Lowered = false;
+    }
     if (c.On) {
-        OnChannel = Channel;
-        Midi(c.Sample - BlockStart, NoteOnStatus | OnChannel, static_cast<uint8_t>(c.Note), Velocity);
-        NotesSent = true;
+        // The note's symbol is the one just played: its age and place decide whether it
+        // sounds and how loud.
+        const SymbolAges &Ages = Exchange.Ages(Live.Current);
+        const uint8_t Age = Ages.At(Live.Position);
+        const NoteAges &Notes = Ages.Notes();
+        if (!Notes.Keeps(Age, NoteAges::Rank(Exchange.Seed(), Live.Position, 0), Density)) {
+            Ending = NoteEnd::Sent;
+            Lowered = Cv;
+            LowFrom = c.Sample;
+        } else {
+            OnChannel = Channel;
+            const int v =
+                Notes.Velocity(Velocity, Age, Accent, Spread, NoteAges::Rank(Exchange.Seed(), Live.Position, 1));
+            // Only with room for its note-off after it: a full buffer drops a note whole, so
+            // none is left sounding, to be started again while it sounds.
+            const bool OnSent = Midi(c.Sample - BlockStart, NoteOnStatus | OnChannel, static_cast<uint8_t>(c.Note),
+                                     static_cast<uint8_t>(v), 2);
+            NotesSent = NotesSent || OnSent;
+            const int64_t Length = Meter::GateSamples(Gate, StepSamples());
+            Ending = !OnSent ? NoteEnd::Sent : Length > 0 ? NoteEnd::AtGate : NoteEnd::Own;
+            GateOff = c.Sample + Length;
+            GateNote = static_cast<uint8_t>(c.Note);
+        }
         if (Cv) FillPitch(static_cast<uint32_t>(c.Sample - BlockStart));
         // 1 V per octave, 0 V at middle C (MIDI 60).
         Pitch = static_cast<float>(c.Note - 60) / 12.0f;
     } else {
-        Midi(c.Sample - BlockStart, NoteOffStatus | OnChannel, static_cast<uint8_t>(c.Note), OffVelocity);
+        // Its own end comes first, unless the gate or density had it already, or its
+        // note-on found no room.
+        if (Ending != NoteEnd::Sent)
+            Midi(c.Sample - BlockStart, NoteOffStatus | OnChannel, static_cast<uint8_t>(c.Note), OffVelocity);
+        Ending = NoteEnd::Own;
     }
 }
 
@@ -343,8 +409,19 @@ void gremmelLV2::ReadInstrument(const float *Value) {
     Shift.SetMode(Whole(KeysInput, KeyShift::Restart, KeyShift::Modes - 1));
     OwnTempo = !SyncOn && Whole(PaceMode, PaceTempo, PaceSpeed) == PaceTempo;
     Own.SetPeriod(Pace::Samples(Pace::TempoSeconds(Number(Tempo), Transport.Division), Rate));
+    // Bars of four beats for the own tempo, the host's bars for sync.
+    const int Bars = Meter::LoopBars(Whole(LoopPort, 0, Meter::LoopChoices - 1));
+    const int Swing = Whole(SwingPort, Meter::StraightSwing, Meter::MostSwing);
+    const int64_t BarSteps = Meter::BarSteps(4.0, Pace::DivisionBeats(Transport.Division));
+    Own.SetMeter(BarSteps, Bars * BarSteps, Swing);
+    Transport.SetMeter(Bars, Swing);
+    Density = Whole(DensityPort, 0, 100);
+    Accent = Whole(AccentPort, 0, 127);
+    Spread = Whole(SpreadPort, 0, 40);
+    Gate = Whole(GatePort, 0, 100);
     // Not part of the state; an unconnected port leaves the channel as it was.
     Controller.Channel = HostNumber::Bounded<int>(Value[MidiInChannel], 0, 16, Controller.Channel);
+    Held.Only(Controller.Channel);
 }
 
 void gremmelLV2::AdvanceOwn(uint32_t From, uint32_t To) {
@@ -365,10 +442,20 @@ void gremmelLV2::AdvanceOwn(uint32_t From, uint32_t To) {
         }
         if (Grid >= To) break;
         if (Own.Step()) Live.Position = -1;
+        if (Own.Looped()) StartLoop(Grid);
         Live.Step();
         Stepped = true;
         From = Grid;
     }
+}
+
+void gremmelLV2::StartLoop(uint32_t At) {
+    // From the state the first loop started in: the sounding note ends here, so a first
+    // note on it starts again as it did then.
+    Live.Position = -1;
+    Live.NotePointer = PatternExchange::RootEntry;
+    Live.OutTrigger = 0.0f;
+    ShowChange(At);
 }
 
 bool gremmelLV2::Quiet(uint32_t From, uint32_t To) {
@@ -465,33 +552,36 @@ void gremmelLV2::AdvanceSteps(uint32_t From, uint32_t To) {
             Live.Position = -1;
             Live.NotePointer = PatternExchange::RootEntry;
         }
+        if (Transport.Looped()) StartLoop(Grid);
         Live.Step();
         Stepped = true;
         From = Grid;
     }
 }
 
-void gremmelLV2::Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2) {
+bool gremmelLV2::Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2, uint32_t Events) {
     LV2_Atom_Forge *f = MidiWriter.Open();
-    if (!f) return;
+    if (!f) return false;
     const uint8_t Message[3] = {Status, Data1, Data2};
     // A full buffer drops the event: the host sized it, and run() cannot wait for room.
     // The room is checked first, so no event is left half written.
-    if (f->size - f->offset < sizeof(LV2_Atom_Event) + lv2_atom_pad_size(sizeof Message)) return;
-    if (!lv2_atom_forge_frame_time(f, Frame)) return;
-    if (!lv2_atom_forge_atom(f, sizeof Message, URIs.MidiEvent)) return;
-    lv2_atom_forge_write(f, Message, sizeof Message);
+    if (f->size - f->offset < Events * (sizeof(LV2_Atom_Event) + lv2_atom_pad_size(sizeof Message))) return false;
+    if (!lv2_atom_forge_frame_time(f, Frame)) return false;
+    if (!lv2_atom_forge_atom(f, sizeof Message, URIs.MidiEvent)) return false;
+    return lv2_atom_forge_write(f, Message, sizeof Message) != 0;
 }
 
 void gremmelLV2::AllNotesOff() {
     AllNotesOffPending = false;
     if (NotesSent) {
-        if (Detector.Sounding && Detector.Note != NoteDetector::None)
+        if (Detector.Sounding && Detector.Note != NoteDetector::None && Ending != NoteEnd::Sent)
             Midi(0, NoteOffStatus | OnChannel, static_cast<uint8_t>(Detector.Note), OffVelocity);
         Midi(0, ControlStatus | OnChannel, AllNotesOffController, 0);
         NotesSent = false;
     }
     Detector.Reset();
+    Ending = NoteEnd::Own;
+    Lowered = false;
     Shown = false;
     QuietAhead = 0;
 }
@@ -565,6 +655,7 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     MidiWriter.Begin(static_cast<LV2_Atom_Sequence *>(Ports[MidiOut]));
     NotifyWriter.Begin(static_cast<LV2_Atom_Sequence *>(Ports[Notify]));
     BlockStart = Detector.Position;
+    BlockCount = SampleCount;
 
     // Block boundary: patterns that wait (a command's result, restored ones) come in first,
     // then the controls, then the commands they asked for.
@@ -599,6 +690,8 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     }
     // A block played quietly throughout, with nothing come in, moved nothing of the player's
     // state but its clock.
+    if (Ending == NoteEnd::AtGate && SampleCount > 0) EndAtGate(BlockStart + SampleCount - 1);
+    if (Lowered && Cv) LowerTrigger(BlockStart + SampleCount, SampleCount);
     const bool OnlyClock = QuietSamples == SampleCount && !Moved && !Events && !Stepped;
     QuietSamples = 0;
     Stepped = false;
@@ -625,9 +718,9 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     // the count are far below 2^63: converted as signed, which is one instruction.)
     if (!OnlyClock || NewPatterns || NewRefusal || !Reported) {
         Reported = true;
-        ReportedGenerations = static_cast<float>(Live.Generations);
+        ReportedGenerations = std::min(static_cast<float>(Live.Generations), MostGenerationsShown);
         ReportedLength = static_cast<float>(static_cast<int64_t>(Live.Patterns[Live.Current].CurrentString.size()));
-        ReportedRefused = static_cast<float>(static_cast<int64_t>(Exchange.Refused()));
+        ReportedRefused = std::min(static_cast<float>(static_cast<int64_t>(Exchange.Refused())), MostRefusedShown);
     }
     if (float *g = static_cast<float *>(Ports[Generations])) *g = ReportedGenerations;
     if (float *l = static_cast<float *>(Ports[Length])) *l = ReportedLength;

@@ -131,6 +131,9 @@ private:
     // The own tempo's grid steps the player; a key or a rising "trigger in" restarts it at
     // once and the grid goes on from there.
     void AdvanceOwn(uint32_t From, uint32_t To);
+    // A loop begins at sample At: the pattern from its first symbol, the note pointer on the
+    // root, and no note sounding.
+    void StartLoop(uint32_t At);
     // The outputs as they stand from sample At of this block on, to the note detector,
     // which sends the notes it finds as MIDI.
     void Show(uint32_t At);
@@ -151,7 +154,16 @@ private:
         return b;
     }
     void Report(const NoteChange &c);
-    void Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2);
+    // The samples of one step under the pace in force, for the gate.
+    double StepSamples() const;
+    // A gated note's end, when it falls at or before Frame (counted as the detector counts).
+    void EndAtGate(long long Frame);
+    // The CV plug-in's "trigger out" low from LowFrom up to frame To of this block's
+    // SampleCount: a note the gate ended or density dropped.
+    void LowerTrigger(long long To, uint32_t SampleCount);
+    // One message on "midi_out" when the buffer has room for Events of its size; false when
+    // it was dropped.
+    bool Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2, uint32_t Events = 1);
     void AllNotesOff();
     // pitch_out up to frame To of this block holds the pitch of the last note played.
     void FillPitch(uint32_t To);
@@ -173,8 +185,20 @@ private:
     Pace Own;
     bool OwnTempo = true;
     double Rate;
-    uint8_t Channel = 0, Velocity = 100;      // MIDI out, channel counted from 0
-    uint8_t OnChannel = 0;                    // the channel of the last note-on, for its note-off
+    uint8_t Channel = 0, Velocity = 100;  // MIDI out, channel counted from 0
+    uint8_t OnChannel = 0;                // the channel of the last note-on, for its note-off
+    // Density, accent, spread and gate as last read.
+    int Density = 100, Accent = 0, Spread = 0, Gate = 0;
+    // How the note the detector holds ends on MIDI out: at its own end, at the gate's frame
+    // GateOff, or not at all (its note-off went out at the gate, or density dropped it).
+    enum class NoteEnd : uint8_t { Own, AtGate, Sent };
+    NoteEnd Ending = NoteEnd::Own;
+    long long GateOff = 0;
+    uint8_t GateNote = 0;
+    // "trigger out" is held low from LowFrom until the note's own end.
+    bool Lowered = false;
+    long long LowFrom = 0;
+    uint32_t BlockCount = 0;                  // the samples of this block
     SequenceWriter MidiWriter, NotifyWriter;  // "midi_out" and "notify"
 
     // Ports, indexed as in gremmelPorts.

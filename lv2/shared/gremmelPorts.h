@@ -130,7 +130,8 @@ inline constexpr Port Table[] = {
     CommandPort(C::Breed),
     CommandPort(C::Undo),
     CommandPort(C::Redo),
-    Output("generations", "Generations", "Rewriting steps since the last Clear.", 0, 100, Whole),
+    Output("generations", "Generations",
+           "Rewriting steps since the last Clear, shown up to 100 (the window shows every one).", 0, 100, Whole),
     Output("length", "Length", "Symbols in the selected pattern.", 0, 67108864, Whole),
     Input("sync", "Sync", "Steps follow the host's transport at the division, instead of the own tempo or the speed.",
           0, 1, 0, Port::Toggled),
@@ -163,34 +164,44 @@ inline constexpr Port Table[] = {
           "The channel MIDI in hears, for control and notes alike: All, or one of 1 to 16.", 0, 16, 0, Choice,
           Port::NoUnit, MidiInChannelLabels, 17),
     Output("refused", "Refused",
-           "How many commands and states were refused since the plug-in was loaded: a Push or Breed past 64 Mi "
-           "symbols, a command out of memory, a damaged, cut or unknown state. The host's log and the plug-in's "
-           "window say why.",
+           "How many commands and states were refused since the plug-in was loaded: a Push, Clear or Breed past "
+           "64 Mi symbols, a command out of memory or asked for while 16 wait, a damaged, cut or unknown state or "
+           "one past 64 Mi symbols; shown up to 1000000. The host's log and the plug-in's window say why.",
            0, 1000000, Whole),
     Signal(Port::CvOut, "pitch_out", "pitch out",
            "The played note in volts per octave: 0 V is middle C (MIDI note 60, C4), 1 V an octave up. While no note "
            "sounds it holds the last note's pitch.",
            -5.0f, 5.6f)
         .OnCvOnly(),
-    // Read with the other controls; but for keys, not yet acting: every default plays as before.
+    // The wave's new controls; every default plays as before.
     Input("loop", "Loop",
-          "The loop length: at every boundary of so many bars the pattern starts again from its first symbol. Not "
-          "acting yet.",
+          "The loop length: at every boundary of so many bars (the host's with Sync, four beats from the start or "
+          "the last restart with the own tempo) the pattern starts again from its first symbol, the note pointer on "
+          "the root. Nothing at the module's Speed.",
           0, 5, 0, Choice, Port::NoUnit, LoopLabels, 6),
     Input("keys", "Keys",
           "What a key on MIDI in (and, on the CV plug-in, the note on note in where trigger in rises) does: restart "
           "the pattern; move every note played by the key's distance from middle C until the next key, without a "
           "restart; or both.",
           0, 2, 0, Choice, Port::NoUnit, KeysLabels, 3),
-    Input("density", "Density", "Below 100, notes drop out, the youngest first. Not acting yet.", 0, 100, 100, Whole,
-          Port::Percent),
-    Input("accent", "Accent", "Velocity added to the notes by their age. Not acting yet.", 0, 127, 0, Whole),
-    Input("spread", "Spread", "Velocity moved either way at random. Not acting yet.", 0, 40, 0, Whole),
+    Input("density", "Density",
+          "The share of notes that sound: below 100 the youngest (those of the latest Pushes) drop first, the same "
+          "ones in every pass.",
+          0, 100, 100, Whole, Port::Percent),
+    Input("accent", "Accent", "Velocity added to a note by its age: all of it to the oldest, none to the youngest.", 0,
+          127, 0, Whole),
+    Input("spread", "Spread",
+          "Each note's velocity moved by up to this much either way, by its place in the pattern, the same in every "
+          "pass.",
+          0, 40, 0, Whole),
     Input("gate", "Gate",
-          "The length of a note in percent of a step; Pattern: as the pattern holds it. Not acting yet.", 0, 100, 0,
-          Whole, Port::Percent, GateLabels, 1),
-    Input("swing", "Swing", "The share of a pair of steps the first one takes. Not acting yet.", 50, 75, 50, Whole,
-          Port::Percent),
+          "The length of a note in percent of a step, or its own end if that comes first; Pattern: as the pattern "
+          "holds it.",
+          0, 100, 0, Whole, Port::Percent, GateLabels, 1),
+    Input("swing", "Swing",
+          "The share of a pair of steps the first one takes, the pairs counted from the bar; with the own tempo or "
+          "Sync.",
+          50, 75, 50, Whole, Port::Percent),
     Output("plays", "Plays",
            "1 when the selected pattern plays by the rule: from its first symbol, on the root, its first 64 steps "
            "hold 6 note-ons on 3 notes, the first within 8 steps, and no 24 steps without one.",

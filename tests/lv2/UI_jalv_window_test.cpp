@@ -1,20 +1,21 @@
 // The LV2 UI in jalv.gtk3 and jalv.qt5 on this test's X server, with a JACK dummy server:
 // it opens inside jalv's window (and as a window of its own in the console jalv, which uses
 // the show interface) and shows the plug-in's four patterns; a real click on "Push" grows
-// them (the patterns' lengths change, and jalv.gtk3 prints the higher `generations`, which
-// Ctrl+Z takes back through the plug-in's `undo`); moving "Speed" changes the plug-in's
-// `speed` (the plug-in reports it back, which jalv.gtk3 dumps, and its notes come faster
-// into a JACK client of the test's own); the playing step moves across the piano roll;
-// "Close" takes the window away while jalv plays on; two jalv processes with their UIs run
-// side by side and closing one leaves the other working. Where a widget is, the UI says
-// (GREMMEL_UI_DUMP, a folder of the test's). Every server and host this test starts is
-// stopped by its pid.
+// them (on jalv.qt5, which loads no state, "Clear" draws new ones; either way the patterns
+// change, and jalv.gtk3 prints the higher `generations`, which Ctrl+Z takes back through
+// the plug-in's `undo`); moving "Speed" changes the plug-in's `speed` (the plug-in reports it
+// back, which jalv.gtk3 dumps, and its notes come faster into a JACK client of the test's
+// own); the playing step moves across the piano roll; "Close" takes the window away while
+// jalv plays on; two jalv processes with their UIs run side by side and closing one leaves
+// the other working. Where a widget is, the UI says (GREMMEL_UI_DUMP, a folder of the
+// test's). Every server and host this test starts is stopped by its pid.
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lv2/ui/PianoRoll.h"
@@ -105,14 +106,23 @@ protected:
         return l;
     }
     // What the window says of the four patterns: their lengths.
-    std::vector<std::string> Displayed(Jalv &j) {
+    std::vector<std::string> Lengths(Jalv &j) {
         std::vector<std::string> s;
         const std::vector<Widget> Rolls = Layout(j.Ui).Rolls();
         for (std::size_t i = 1; i < Rolls.size(); ++i) s.push_back(Rolls[i].Text);
         return s;
     }
+    // The four small rolls as the screen shows them (the playing step is lit in the big one
+    // only), and their lengths.
+    std::pair<std::vector<std::string>, std::vector<std::vector<xtest::Rgb>>> Displayed(Jalv &j) {
+        std::vector<std::vector<xtest::Rgb>> Pixels;
+        const std::vector<Widget> Rolls = Layout(j.Ui).Rolls();
+        for (std::size_t i = 1; i < Rolls.size(); ++i)
+            Pixels.push_back(Screen.GrabUi(j.Ui, Rolls[i].AX, Rolls[i].AY, Rolls[i].AW, Rolls[i].AH).Pixels);
+        return {Lengths(j), Pixels};
+    }
     bool Drawn(Jalv &j) {
-        const std::vector<std::string> d = Displayed(j);
+        const std::vector<std::string> d = Lengths(j);
         return d.size() == 4 && std::none_of(d.begin(), d.end(), [](const std::string &t) { return t.empty(); });
     }
     // The columns of the big roll lit as the playing step, as the screen shows them.
@@ -185,7 +195,10 @@ TEST_P(UIJalvTest, OpensInsideJalvShowsThePatternsAndDrivesThePlugin) {
     EXPECT_TRUE(Layout(j.Ui).Faults().empty()) << testing::PrintToString(Layout(j.Ui).Faults());
 
     const auto before = Displayed(j);
-    Click(j, "Push");
+    // "Push" on the state's pattern, which it grows. jalv.qt5's instance is a fresh one, whose
+    // patterns a Push may leave as they are (about one in a hundred holds no symbol a rule
+    // rewrites), so there "Clear" draws four new patterns, which always show.
+    Click(j, GetParam() == "jalv.qt5" ? "Clear" : "Push");
     EXPECT_TRUE(Until([&] { return Displayed(j) != before; })) << "the patterns did not change\n"
                                                                << j.Process->Output() << Jack->Log();
     if (gtk) {
@@ -235,7 +248,8 @@ TEST_P(UIJalvTest, TwoJalvsWithTheirUisAndClosingOneLeavesTheOther) {
 
     Close(a);
     const auto before = Displayed(b);
-    Click(b, "Push");
+    // "Clear": new patterns always change a fresh instance's, as a Push need not.
+    Click(b, "Clear");
     EXPECT_TRUE(Until([&] { return Displayed(b) != before; })) << b.Process->Output() << Jack->Log();
     EXPECT_TRUE(b.Process->Running());
     Close(b);
