@@ -38,6 +38,8 @@ public:
             const int Exponent = static_cast<int>(t >> 23);
             const int64_t Upper = int64_t(Exponent + 1) << 23;  // the next binade's first float
             if (Exponent == 0 || int64_t(Bits(Next)) >= Upper || Tie(PeriodMantissa, Exponent - PeriodExponent)) {
+                // A sum the period no longer moves (a tie rounded to even) stays there for good.
+                if (Next == T && T < Step) return Count;
                 T = Next;
                 ++Done;
                 if (!(T < Step)) return Done;
