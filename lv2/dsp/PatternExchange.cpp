@@ -108,7 +108,7 @@ bool PatternExchange::TakeWaiting() noexcept {
     // (Discarded is empty when Pending is set: restore() freed it.)
     if (State != Phase::Idle || !Pending.load(std::memory_order_acquire) || !TryEnterSwap()) return false;
     Stored *Restored = Pending.exchange(nullptr, std::memory_order_acq_rel);
-    static_cast<PlayerState &>(Live) = Restored->Engine;
+    Live.SetState(Restored->Engine);
     for (int i = 0; i < 4; ++i) std::swap(Live.Patterns[i], Restored->Engine.Patterns[i]);
     Random = Restored->Random;
     Publish();
@@ -138,31 +138,27 @@ void PatternExchange::SendAsked() noexcept {
 
 void PatternExchange::Publish() noexcept {
     // Word by word from the engine itself: a copy on the stack read back in other widths
-    // stalls the loads. A block that changed none of it leaves the snapshot as it stands;
-    // most blocks move only the clock, and then only its word is written. The snapshot is
-    // written by this thread alone, so it is compared with as it stands.
+    // stalls the loads. A block that changed none of it leaves the snapshot as it stands.
+    // The snapshot is written by this thread alone, so it is compared with as it stands.
     const auto *Bytes = reinterpret_cast<const unsigned char *>(static_cast<const PlayerState *>(&Live));
     auto Word = [Bytes](int k) {
         uint32_t w;
         std::memcpy(&w, Bytes + k * sizeof w, sizeof w);
         return w;
     };
-    uint32_t Moved = Published ? 0 : 1;
+    // (Settled long before 2^32: one word holds the count.)
+    const auto Skipped = static_cast<uint32_t>(Live.Skipped());
+    uint32_t Moved = Published ? Skipped ^ Snapshot[StateWords].load(std::memory_order_relaxed) : 1;
 #pragma GCC unroll 16
-    for (int k = 0; k < Words; ++k)
-        if (k != ClockWord) Moved |= Word(k) ^ Snapshot[k].load(std::memory_order_relaxed);
-    const uint32_t Clock = Word(ClockWord);
-    if (!Moved && Clock == Snapshot[ClockWord].load(std::memory_order_relaxed)) return;
+    for (int k = 0; k < StateWords; ++k) Moved |= Word(k) ^ Snapshot[k].load(std::memory_order_relaxed);
+    if (!Moved) return;
     Published = true;
     const uint32_t Seq = Sequence.load(std::memory_order_relaxed);
     Sequence.store(Seq + 1, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
-    if (Moved) {
 #pragma GCC unroll 16
-        for (int k = 0; k < Words; ++k) Snapshot[k].store(Word(k), std::memory_order_relaxed);
-    } else {
-        Snapshot[ClockWord].store(Clock, std::memory_order_relaxed);
-    }
+    for (int k = 0; k < StateWords; ++k) Snapshot[k].store(Word(k), std::memory_order_relaxed);
+    Snapshot[StateWords].store(Skipped, std::memory_order_relaxed);
     Sequence.store(Seq + 2, std::memory_order_release);
 }
 
@@ -333,7 +329,11 @@ LV2_State_Status PatternExchange::Save(std::string &Text, std::string &RandomTex
                     std::atomic_thread_fence(std::memory_order_acquire);
                     if (Sequence.load(std::memory_order_relaxed) == Before) break;
                 }
-                std::memcpy(static_cast<PlayerState *>(&SaveCopy), w, sizeof w);
+                PlayerState Played;
+                std::memcpy(&Played, w, sizeof Played);
+                // The clock as run() had it: its Clock moved on by the samples skipped.
+                Played.Clock = gremmelEngine::ClockAfter(Played.Clock, Live.SamplePeriod, w[StateWords]);
+                static_cast<PlayerState &>(SaveCopy) = Played;
             }
             for (int i = 0; i < 4; ++i) SaveCopy.Patterns[i] = (Restored ? Restored->Engine : Live).Patterns[i];
         } catch (...) {

@@ -99,18 +99,6 @@ public:
         if (State == Phase::Idle && Count > 0) SendAsked();
     }
     void Publish() noexcept;
-    // Publish after a block that moved nothing of the player's state but its clock.
-    void PublishClock() noexcept {
-        uint32_t c;
-        std::memcpy(&c, &Live.Clock, sizeof c);
-        if (!Published) return Publish();
-        if (c == Snapshot[ClockWord].load(std::memory_order_relaxed)) return;
-        const uint32_t Seq = Sequence.load(std::memory_order_relaxed);
-        Sequence.store(Seq + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
-        Snapshot[ClockWord].store(c, std::memory_order_relaxed);
-        Sequence.store(Seq + 2, std::memory_order_release);
-    }
     bool NewPatterns() noexcept {
         const bool f = Arrived;
         Arrived = false;
@@ -233,9 +221,10 @@ private:
     std::atomic<Stored *> Pending{nullptr};
 
     // The player's state as run() last published it, under a sequence lock, in relaxed
-    // atomic words: a reader retries until it read one publication whole.
-    static constexpr int Words = sizeof(PlayerState) / sizeof(uint32_t);
-    static constexpr int ClockWord = offsetof(PlayerState, Clock) / sizeof(uint32_t);
+    // atomic words: a reader retries until it read one publication whole. The last word is
+    // the samples the engine skipped since its Clock, from which save() works the clock out.
+    static constexpr int StateWords = sizeof(PlayerState) / sizeof(uint32_t);
+    static constexpr int Words = StateWords + 1;
     std::atomic<uint32_t> Sequence{0};
     std::atomic<uint32_t> Snapshot[Words] = {};
     bool Published = false;

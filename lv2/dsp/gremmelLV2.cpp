@@ -1,29 +1,15 @@
 #include "lv2/dsp/gremmelLV2.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <string>
 
-#include <lv2/atom/util.h>
-
-#include "lv2/shared/AtomReader.h"
 #include "instrument/HostNumber.h"
-#include "module/SignalFill.h"
+#include "lv2/shared/AtomReader.h"
+
+#include <lv2/midi/midi.h>
 
 namespace {
-
-constexpr uint8_t NoteOnStatus = 0x90, NoteOffStatus = 0x80, ControlStatus = 0xB0;
-constexpr uint8_t AllSoundOff = 120, AllNotesOffController = 123;
-// As the MIDI export of the host tools, so both give the same bytes at the defaults.
-constexpr uint8_t OffVelocity = 64;
-
-// The later ports' defaults, as the Turtle gives them, for a port the host left unconnected.
-constexpr float Defaults[gremmelPorts::PaceMode + 1] = {
-    float(Scale::MinorPentatonic), 9.0f, 48.0f, 84.0f, 1.0f, 100.0f, float(Pace::DefaultBeatsPerMinute),
-    float(gremmelPorts::PaceTempo)};
 
 // A time:Position as the plain numbers the sync reads; a property cut by the object's end
 // counts as not sent.
@@ -42,17 +28,19 @@ TransportSync::Time ReadTime(const LV2_Atom_Object *o, const AtomReader &r) {
             r.Number(Beat),  r.Number(BeatUnit), r.Number(BeatsPerBar), r.Number(Bpm)};
 }
 
-// The player's calls take counts of int: a longer stretch goes in pieces.
-int Span(uint32_t n) { return n > uint32_t(INT_MAX) ? INT_MAX : static_cast<int>(n); }
+// An event's frame, within the part of the block not yet played.
+uint32_t FrameOf(const LV2_Atom_Event *e, uint32_t At, uint32_t Count) {
+    return static_cast<uint32_t>(std::clamp<int64_t>(e->time.frames, At, Count));
+}
 
 }  // namespace
 
 gremmelLV2::gremmelLV2(bool IsCv, double SampleRate, const LV2_URID_Map *Map, const LV2_Worker_Schedule *Sched,
                        const Xoshiro256 &Random, const LV2_Log_Log *Log)
-    : Cv(IsCv), Exchange(Sched, Random, Log, Map), Live(Exchange.Live), Rate(SampleRate),
-      MidiWriter(const_cast<LV2_URID_Map *>(Map)), NotifyWriter(const_cast<LV2_URID_Map *>(Map)) {
+    : Cv(IsCv), Exchange(Sched, Random, Log, Map), Live(Exchange.Live), Controls(IsCv), Steps(SampleRate),
+      Notes(const_cast<LV2_URID_Map *>(Map), Map->map(Map->handle, LV2_MIDI__MidiEvent)),
+      Ui(const_cast<LV2_URID_Map *>(Map), URIs) {
     URIs.Map(Map);
-    for (const float *&c : Control) c = &Unconnected;
     // The engine's own ports stay unused (run() hands it the host's buffers), so they are
     // made one sample long; only the sample period matters.
     Host.BufferSize = 1;
@@ -60,122 +48,75 @@ gremmelLV2::gremmelLV2(bool IsCv, double SampleRate, const LV2_URID_Map *Map, co
     Host.Reserved1 = Host.Reserved2 = Host.Reserved3 = Host.Reserved4 = 0;
     Live.Initialise(&Host);
     Live.SamplePeriod = static_cast<float>(1.0 / SampleRate);
-    Transport.SetSampleRate(SampleRate);
-    Detector.KeepSilent = false;
 }
 
 void gremmelLV2::Connect(uint32_t Port, void *Data) {
     if (Port >= (Cv ? gremmelPorts::CvCount : gremmelPorts::MidiCount)) return;
     Ports[Port] = Data;
-    if (Cv) {
-        using namespace gremmelPorts;
-        const void *Outputs[] = {Ports[NoteOut], Ports[TriggerOut], Ports[PitchOut]};
-        auto Apart = [&](const void *In) { return In != Outputs[0] && In != Outputs[1] && In != Outputs[2]; };
-        SignalsApart = Ports[TriggerIn] && Outputs[0] && Outputs[1] && Outputs[2] && Apart(Ports[TriggerIn]) &&
-                       Apart(Ports[NoteIn]);
-    }
-    for (int k = 0; k < Watched; ++k)
-        if (WatchedPort(k) == Port) Control[k] = Data ? static_cast<const float *>(Data) : &Unconnected;
+    if (Cv) Signals.Connect(Port, Data);
+    Controls.Connect(Port, Data);
 }
 
 void gremmelLV2::Deactivate() {
     // Nothing can be sent now: the next run() ends the note that was sounding.
-    AllNotesOffPending = true;
-}
-
-void gremmelLV2::MarkAll() {
-    StatusDirty = true;
-    // The pattern texts are large: they go out only once a UI has asked for them.
-    if (UiListening) PatternsDirty = 0xF;
+    Notes.EndNotes();
 }
 
 void gremmelLV2::TakeControls() {
-    float Value[Watched];
-    for (int k = 0; k < Watched; ++k) {
-        Value[k] = *Control[k];
-        Read[k] = Bits(Value[k]);
-    }
-    for (int k = 0; k < Controls; ++k) {
-        const uint32_t p = ControlPorts[k];
-        const float v = Value[k];
-        if (p == gremmelPorts::Sync || p == gremmelPorts::Division || std::isnan(v)) continue;
-        if (!AdoptPorts && (!Applied || v != Seen[k])) Act(p, v, Seen[k]);
-        Seen[k] = v;
-    }
-    ReadSync(Value[Slot(gremmelPorts::Sync)], Value[Slot(gremmelPorts::Division)]);
-    ReadInstrument(Value + Controls);
-    Applied = true;
-    AdoptPorts = false;
+    using namespace gremmelPorts;
+    Controls.Changes([this](uint32_t Port, float v, float Before) { Act(Port, v, Before); });
+    Steps.SetSync(Controls.Read(Sync), Controls.Read(Division));
+    Keys.Set(Controls.Whole(ScaleType, 0, Scale::Kinds - 1), Controls.Whole(Root, 0, 11), Controls.Whole(Low, 0, 127),
+             Controls.Whole(High, 0, 127));
+    // Chromatic on C over every note is the module itself, its own note-in lookup included.
+    if (Keys.Type == Scale::Chromatic && Keys.Root == 0 && Keys.Low == 0 && Keys.High == 127)
+        Live.Notes = gremmelEngine::NoteMap();
+    else
+        Live.Notes = gremmelEngine::NoteMap{Keys.Frequencies, Keys.Entries};
+    Notes.SetChannel(Controls.Whole(gremmelPorts::Channel, 1, 16) - 1);
+    Notes.SetVelocity(Controls.Whole(Velocity, 1, 127));
+    Steps.SetPace(Controls.Whole(PaceMode, PaceTempo, PaceSpeed) == PaceTempo, Controls.Later(Tempo));
+    Live.HostClock = Steps.Grid();
+    // Not part of the state; an unconnected port leaves the channel as it was.
+    Midi.SetChannel(HostNumber::Bounded<int>(Controls.Raw(MidiInChannel), 0, 16, Midi.Channel()));
 }
 
 void gremmelLV2::Act(uint32_t Port, float v, float Before) {
     using namespace gremmelPorts;
-    const bool Rising = v > 0.5f && !(Before > 0.5f);
     switch (Port) {
     case Pattern:
         Live.Current = HostNumber::Bounded<int>(v, 0, 3, Live.Current);
-        StatusDirty = true;
+        Ui.StatusChanged();
         break;
     case Speed:
-        Live.SetStepTime(1.0f - std::clamp(v, 0.0f, 1.0f));
-        StatusDirty = true;
+        Live.SetSpeed(v);
+        Ui.StatusChanged();
         break;
     case Mutation:
         Live.Mutation = HostNumber::Bounded<int>(v, 0, 100, Live.Mutation);
-        StatusDirty = true;
+        Ui.StatusChanged();
         break;
     case NoteCut:
         Live.NoteCut = v > 0.5f;
-        StatusDirty = true;
+        Ui.StatusChanged();
         break;
     case Push:
-        if (Rising) Exchange.Ask(PatternExchange::Command::Push);
+        if (ControlRow::Rising(v, Before)) Exchange.Ask(PatternExchange::Command::Push);
         break;
     case Clear:
-        if (Rising) Exchange.Ask(PatternExchange::Command::Clear);
+        if (ControlRow::Rising(v, Before)) Exchange.Ask(PatternExchange::Command::Clear);
         break;
     case Breed:
-        if (Rising) Exchange.Ask(PatternExchange::Command::Breed);
+        if (ControlRow::Rising(v, Before)) Exchange.Ask(PatternExchange::Command::Breed);
         break;
     case Undo:
-        if (Rising) Exchange.Ask(PatternExchange::Command::Undo);
+        if (ControlRow::Rising(v, Before)) Exchange.Ask(PatternExchange::Command::Undo);
         break;
     case Redo:
-        if (Rising) Exchange.Ask(PatternExchange::Command::Redo);
+        if (ControlRow::Rising(v, Before)) Exchange.Ask(PatternExchange::Command::Redo);
         break;
     default:
         break;
-    }
-}
-
-void gremmelLV2::TakeMidi(const uint8_t *m, uint32_t Size) {
-    // A channel chosen, the other channels are not heard at all, notes included.
-    if (m[0] >= 0x80 && m[0] < 0xF0 && !Controller.Hears(m[0])) return;
-    const MidiControl::Request r = Controller.Take(m, Size);
-    if (r.What == MidiControl::Action::Select) {
-        Live.Current = r.Pattern;
-        StatusDirty = true;
-        return;
-    }
-    if (r.What != MidiControl::Action::None) {
-        Exchange.Ask(static_cast<PatternExchange::Command>(static_cast<int>(r.What) -
-                                                           static_cast<int>(MidiControl::Action::Push)));
-        return;
-    }
-    if (Size < 3) return;
-    const uint8_t Kind = m[0] & 0xF0;
-    const int Channel = m[0] & 0x0F;
-    const int Note = m[1] & 0x7F;
-    if (Kind == NoteOnStatus && m[2] > 0) {
-        // The key's note becomes the incoming note: the entry of the scale's nearest degree.
-        Held.On(Channel, Note);
-        Live.InNote = Keys.Entry(Note);
-        Live.Triggered = false;
-        RestartPending = true;
-    } else if (Kind == NoteOffStatus || Kind == NoteOnStatus) {
-        Held.Off(Channel, Note);
-    } else if (Kind == ControlStatus && (m[1] == AllSoundOff || m[1] == AllNotesOffController)) {
-        Held.Clear();
     }
 }
 
@@ -183,433 +124,106 @@ void gremmelLV2::Event(const LV2_Atom_Event *e, uint32_t Frame) {
     // e lies whole inside midi_in; its body's own parts are checked as they are read.
     const AtomReader Read(URIs);
     if (e->body.type == URIs.MidiEvent && e->body.size >= 1) {
-        TakeMidi(reinterpret_cast<const uint8_t *>(e + 1), e->body.size);
+        const MidiInput::Heard h = Midi.Take(reinterpret_cast<const uint8_t *>(e + 1), e->body.size);
+        if (h.What == MidiInput::Heard::Select) {
+            Live.Current = h.Value;
+            Ui.StatusChanged();
+        } else if (h.What == MidiInput::Heard::Command) {
+            Exchange.Ask(static_cast<PatternExchange::Command>(h.Value));
+        } else if (h.What == MidiInput::Heard::Key) {
+            // The key's note becomes the incoming note: the entry of the scale's nearest degree.
+            Live.Key(Keys.Entry(h.Value));
+        }
     } else if (const LV2_Atom_Object *o = Read.Object(&e->body)) {
-        if (o->body.otype == URIs.RequestType) {
-            UiListening = true;
-            MarkAll();
-        }
-        if (o->body.otype == URIs.TimePosition) Transport.Take(Frame, ReadTime(o, Read));
-    }
-}
-
-uint32_t gremmelLV2::Play(uint32_t From, uint32_t To, bool Listening, bool UntilRise) {
-    if (Listening && Quiet(From, To)) return To;
-    return PlayLong(From, To, Listening, UntilRise);
-}
-
-uint32_t gremmelLV2::PlayLong(uint32_t From, uint32_t To, bool Listening, bool UntilRise) {
-    return Cv ? PlayOn<true>(From, To, Listening, UntilRise) : PlayOn<false>(From, To, Listening, UntilRise);
-}
-
-template <bool HasSignals>
-uint32_t gremmelLV2::PlayOn(uint32_t From, uint32_t To, bool Listening, bool UntilRise) {
-    // From event to event: the player goes over each stretch in which its inputs hold
-    // still at once, the outputs are filled from one change to the next, and only a change
-    // goes to the note detector. Nothing here is per sample but the search of "trigger in"
-    // for the latch's next move and the fills; nothing allocates.
-    if (From >= To) return To;
-    using namespace gremmelPorts;
-    const float *NoteInPort = HasSignals ? static_cast<const float *>(Ports[NoteIn]) : nullptr;
-    const float *TriggerInPort = HasSignals ? static_cast<const float *>(Ports[TriggerIn]) : nullptr;
-    float *NoteOutPort = HasSignals ? static_cast<float *>(Ports[NoteOut]) : nullptr;
-    float *TriggerOutPort = HasSignals ? static_cast<float *>(Ports[TriggerOut]) : nullptr;
-    // The three outputs apart from the inputs (so "trigger in" is read before they are written).
-    float *PitchOutPort = HasSignals && SignalsApart ? static_cast<float *>(Ports[PitchOut]) : nullptr;
-    if (!Listening) {
-        // Holding, a key pressed meanwhile only sets the incoming note.
-        RestartPending = false;
-        for (uint32_t i = From; i < To;) {
-            const int n = Span(To - i);
-            Live.Hold(NoteOutPort ? NoteOutPort + i : nullptr, TriggerOutPort ? TriggerOutPort + i : nullptr, n);
-            i += static_cast<uint32_t>(n);
-        }
-        ShowChange(From);
-        return To;
-    }
-    // The outputs may have changed since the last call (a synced step, a change on the
-    // last sample before it), and the detector may have been reset.
-    ShowChange(From);
-    while (From < To) {
-        // A held key keeps the trigger high, as a steady 1.0 on "trigger in"; the sample of
-        // a note-on (which lowered the latch, so the edge is here) takes the key's note, not
-        // the one on "note in".
-        const bool Pending = RestartPending;
-        RestartPending = false;
-        const bool Hold = Pending || Held.Any();
-        const uint32_t Stop = From + static_cast<uint32_t>(Span(To - From));
-        // The sample in [From, Stop) where the trigger latch moves, Stop if none does.
-        uint32_t Edge;
-        if (Hold || !TriggerInPort)
-            Edge = Live.Triggered == Hold ? Stop : From;
-        else
-            Edge = From + static_cast<uint32_t>(Live.NextLatchChange(TriggerInPort + From, 0, Span(Stop - From)));
-        // Up to it the inputs act as held still; each output value shows from the sample
-        // after the step that set it.
-        while (From < Edge) {
-            const float Frequency = Live.OutFrequency, Trigger = Live.OutTrigger;
-            const auto n =
-                static_cast<uint32_t>(Live.Advance(static_cast<int>(Edge - From), -1.0f, Live.Triggered ? 1.0f : 0.0f));
-            const float Note = TavrinPlugin::EncodePitch(Frequency);
-            if (PitchOutPort && PitchFilled == From) {
-                // pitch_out with the others in one pass, while it is filled up to here.
-                SignalFill::Fill(NoteOutPort + From, Note, TriggerOutPort + From, Trigger, PitchOutPort + From, Pitch,
-                                 n);
-                PitchFilled = From + n;
-            } else {
-                if (NoteOutPort) SignalFill::Fill(NoteOutPort + From, n, Note);
-                if (TriggerOutPort) SignalFill::Fill(TriggerOutPort + From, n, Trigger);
-            }
-            From += n;
-            if (From < To) ShowChange(From);
-        }
-        if (From == Stop) continue;
-        // The latch moves here: this one sample of the inputs, taken before the outputs are
-        // written, since a host may hand an input and an output one buffer.
-        const float NoteValue = Pending || !NoteInPort ? -1.0f : NoteInPort[From];
-        const float TriggerValue = Hold ? 1.0f : TriggerInPort ? TriggerInPort[From] : 0.0f;
-        // On "trigger in" a low latch moves only by rising.
-        const bool Rise = !Hold && TriggerInPort && !Live.Triggered;
-        if (NoteOutPort) NoteOutPort[From] = TavrinPlugin::EncodePitch(Live.OutFrequency);
-        if (TriggerOutPort) TriggerOutPort[From] = Live.OutTrigger;
-        Live.Advance(1, NoteValue, TriggerValue);
-        ++From;
-        if (From < To) ShowChange(From);
-        if (Rise && UntilRise) return From - 1;
-    }
-    return To;
-}
-
-void gremmelLV2::Show(uint32_t At) {
-    Shown = true;
-    ShownFrequency = Live.OutFrequency;
-    ShownTrigger = Live.OutTrigger;
-    ShownNote = TavrinPlugin::EncodePitch(ShownFrequency);
-    const float Note = ShownNote;
-    Detector.Position = BlockStart + At;
-    Detector.Scan(&Note, &ShownTrigger, 1, [this](const NoteChange &c) { Report(c); });
-}
-
-void gremmelLV2::Report(const NoteChange &c) {
-    if (c.On) {
-        OnChannel = Channel;
-        Midi(c.Sample - BlockStart, NoteOnStatus | OnChannel, static_cast<uint8_t>(c.Note), Velocity);
-        NotesSent = true;
-        if (Cv) FillPitch(static_cast<uint32_t>(c.Sample - BlockStart));
-        // 1 V per octave, 0 V at middle C (MIDI 60).
-        Pitch = static_cast<float>(c.Note - 60) / 12.0f;
-    } else {
-        Midi(c.Sample - BlockStart, NoteOffStatus | OnChannel, static_cast<uint8_t>(c.Note), OffVelocity);
-    }
-}
-
-void gremmelLV2::ReadSync(float SyncValue, float DivisionValue) {
-    // Sync is no part of the patch text: a restore leaves it as it is.
-    Transport.SetDivision(HostNumber::Bounded<int>(DivisionValue, 0, TransportSync::Divisions - 1, Transport.Division));
-    const bool On = SyncValue > 0.5f;
-    // Switched on, the pattern starts again at the next grid point, as at a transport start.
-    if (On && !SyncOn) Transport.Restart();
-    SyncOn = On;
-}
-
-void gremmelLV2::ReadInstrument(const float *Value) {
-    using namespace gremmelPorts;
-    // A later port unconnected or no number plays its default.
-    auto Number = [Value](uint32_t k) { return std::isfinite(Value[k]) ? Value[k] : Defaults[k]; };
-    auto Whole = [&](uint32_t k, int Lowest, int Highest) {
-        return HostNumber::Bounded<int>(Number(k), Lowest, Highest, static_cast<int>(Defaults[k]));
-    };
-    Keys.Set(Whole(ScaleType, 0, Scale::Kinds - 1), Whole(Root, 0, 11), Whole(Low, 0, 127), Whole(High, 0, 127));
-    // Chromatic on C over every note is the module itself, its own note-in lookup included.
-    if (Keys.Type == Scale::Chromatic && Keys.Root == 0 && Keys.Low == 0 && Keys.High == 127)
-        Live.Notes = gremmelEngine::NoteMap();
-    else
-        Live.Notes = gremmelEngine::NoteMap{Keys.Frequencies, Keys.Entries};
-    Channel = static_cast<uint8_t>(Whole(gremmelPorts::Channel, 1, 16) - 1);
-    Velocity = static_cast<uint8_t>(Whole(gremmelPorts::Velocity, 1, 127));
-    OwnTempo = !SyncOn && Whole(PaceMode, PaceTempo, PaceSpeed) == PaceTempo;
-    Own.SetPeriod(Pace::Samples(Pace::TempoSeconds(Number(Tempo), Transport.Division), Rate));
-    // Not part of the state; an unconnected port leaves the channel as it was.
-    Controller.Channel = HostNumber::Bounded<int>(Value[MidiInChannel], 0, 16, Controller.Channel);
-}
-
-void gremmelLV2::AdvanceOwn(uint32_t From, uint32_t To) {
-    while (From < To) {
-        // A key's restart plays on its own sample; the grid counts from it.
-        if (RestartPending) {
-            Play(From, From + 1);
-            Own.Stepped(From);
-            ++From;
-            continue;
-        }
-        const uint32_t Grid = Own.NextStep(From, To);
-        const uint32_t Rise = Play(From, Grid, true, true);
-        if (Rise < Grid) {
-            Own.Stepped(Rise);
-            From = Rise + 1;
-            continue;
-        }
-        if (Grid >= To) break;
-        if (Own.Step()) Live.Position = -1;
-        Live.Step();
-        Stepped = true;
-        From = Grid;
-    }
-}
-
-bool gremmelLV2::Quiet(uint32_t From, uint32_t To) {
-    // Only the player's clock moves when no key is down or about to restart it, the outputs
-    // are those the detector saw, no step of a grid falls here, the latch stays as it is and
-    // the engine's own next step lies beyond: the outputs are filled and nothing else is done.
-    // A step, of a grid or of the engine, is what most often stands in the way: asked first.
-    if (From >= To || To - From > uint32_t(INT_MAX)) return false;
-    const auto n = static_cast<int>(To - From);
-    const float Latch = Live.Triggered ? 1.0f : 0.0f;
-    if (!Live.Quiet(n, Latch)) return false;
-    if (SyncOn ? !Transport.Playing() || Transport.NextStep(From, To) < To : OwnTempo && Own.NextStep(From, To) < To)
-        return false;
-    if (RestartPending || Held.Any() || Unshown()) return false;
-    using namespace gremmelPorts;
-    // The outputs are those shown, so the note is the one encoded then.
-    const float Note = ShownNote, Trigger = ShownTrigger;
-    if (Cv) {
-        const auto *TriggerInPort = static_cast<const float *>(Ports[TriggerIn]);
-        auto *NoteOutPort = static_cast<float *>(Ports[NoteOut]);
-        auto *TriggerOutPort = static_cast<float *>(Ports[TriggerOut]);
-        auto *PitchOutPort = static_cast<float *>(Ports[PitchOut]);
-        if (SignalsApart && PitchFilled == From) {
-            // The usual case: "trigger in" watched and the three outputs written in one pass.
-            // Stopped short, the stretch goes the long way, which writes the same values
-            // up to where this stopped.
-            if (SignalFill::FillWatching(TriggerInPort + From, Live.Triggered, gremmelEngine::TriggerLevel,
-                                         NoteOutPort + From, Note, TriggerOutPort + From, Trigger, PitchOutPort + From,
-                                         Pitch, To - From) < To - From)
-                return false;
-            PitchFilled = To;
-        } else {
-            // An unconnected "trigger in" reads 0.0, which lowers a high latch.
-            if (TriggerInPort ? Live.NextLatchChange(TriggerInPort + From, 0, n) < n : Live.Triggered) return false;
-            if (NoteOutPort) SignalFill::Fill(NoteOutPort + From, To - From, Note);
-            if (TriggerOutPort) SignalFill::Fill(TriggerOutPort + From, To - From, Trigger);
-        }
-    } else if (Live.Triggered) {
-        // No "trigger in": it reads 0.0, which lowers a high latch.
-        return false;
-    }
-    Live.AdvanceQuietly(n, Latch);
-    QuietSamples += To - From;
-    return true;
-}
-
-uint32_t gremmelLV2::QuietRoom() {
-    // What Quiet asks of a stretch, but of "trigger in", which PlayAhead watches.
-    if (RestartPending || Held.Any() || Unshown() || (!Cv && Live.Triggered)) return 0;
-    constexpr uint32_t Far = std::numeric_limits<uint32_t>::max();
-    uint32_t Room = static_cast<uint32_t>(Live.QuietRoom());
-    if (SyncOn)
-        Room = Transport.Playing() ? std::min(Room, Transport.NextStep(0, Far)) : 0;
-    else if (OwnTempo)
-        Room = std::min(Room, Own.NextStep(0, Far));
-    return Room;
-}
-
-bool gremmelLV2::PlayAhead(uint32_t n) {
-    // The room was worked out when the clock stood where the engine left it.
-    if (!(Live.Clock == Live.FromZero.At)) return false;
-    const float Latch = Live.Triggered ? 1.0f : 0.0f;
-    if (Cv) {
-        using namespace gremmelPorts;
-        if (!SignalsApart || SignalFill::FillWatching(static_cast<const float *>(Ports[TriggerIn]), Live.Triggered,
-                                                      gremmelEngine::TriggerLevel, static_cast<float *>(Ports[NoteOut]),
-                                                      ShownNote, static_cast<float *>(Ports[TriggerOut]), ShownTrigger,
-                                                      static_cast<float *>(Ports[PitchOut]), Pitch, n) < n)
-            return false;
-        PitchFilled = n;
-    }
-    Live.AdvanceQuietly(static_cast<int>(n), Latch);
-    QuietSamples = n;
-    return true;
-}
-
-void gremmelLV2::AdvanceSteps(uint32_t From, uint32_t To) {
-    if (!SyncOn) {
-        // (At Speed the engine's own clock steps: Advance found no quiet stretch here.)
-        if (OwnTempo)
-            AdvanceOwn(From, To);
-        else
-            PlayLong(From, To);
-        return;
-    }
-    // Only the grid steps the player, one step before the grid's sample is played, so the
-    // note it starts shows from that sample on. While the host stands still the player holds.
-    while (From < To) {
-        const uint32_t Grid = Transport.NextStep(From, To);
-        Play(From, Grid, Transport.Playing());
-        if (Grid >= To) break;
-        // A transport start or jump plays from one state, so every pass plays the same notes.
-        if (Transport.Step()) {
-            Live.Position = -1;
-            Live.NotePointer = PatternExchange::RootEntry;
-        }
-        Live.Step();
-        Stepped = true;
-        From = Grid;
-    }
-}
-
-void gremmelLV2::Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2) {
-    LV2_Atom_Forge *f = MidiWriter.Open();
-    if (!f) return;
-    const uint8_t Message[3] = {Status, Data1, Data2};
-    // A full buffer drops the event: the host sized it, and run() cannot wait for room.
-    // The room is checked first, so no event is left half written.
-    if (f->size - f->offset < sizeof(LV2_Atom_Event) + lv2_atom_pad_size(sizeof Message)) return;
-    if (!lv2_atom_forge_frame_time(f, Frame)) return;
-    if (!lv2_atom_forge_atom(f, sizeof Message, URIs.MidiEvent)) return;
-    lv2_atom_forge_write(f, Message, sizeof Message);
-}
-
-void gremmelLV2::AllNotesOff() {
-    AllNotesOffPending = false;
-    if (NotesSent) {
-        if (Detector.Sounding && Detector.Note != NoteDetector::None)
-            Midi(0, NoteOffStatus | OnChannel, static_cast<uint8_t>(Detector.Note), OffVelocity);
-        Midi(0, ControlStatus | OnChannel, AllNotesOffController, 0);
-        NotesSent = false;
-    }
-    Detector.Reset();
-    Shown = false;
-    QuietAhead = 0;
-}
-
-void gremmelLV2::FillPitch(uint32_t To) {
-    float *Out = static_cast<float *>(Ports[gremmelPorts::PitchOut]);
-    if (Out && To > PitchFilled) SignalFill::Fill(Out + PitchFilled, To - PitchFilled, Pitch);
-    PitchFilled = std::max(PitchFilled, To);
-}
-
-void gremmelLV2::WriteNotify() {
-    LV2_Atom_Forge *Forge = NotifyWriter.Open();
-    if (!Forge) return;
-    LV2_Atom_Forge &f = *Forge;
-    // Room for the whole report is checked first, so none is left half written: an event's
-    // time, the object header, and seven keys with atoms of up to 16 bytes.
-    constexpr uint32_t StatusRoom = sizeof(int64_t) + sizeof(LV2_Atom_Object) + 7 * (2 * sizeof(uint32_t) + 16);
-    if (StatusDirty && f.size - f.offset >= StatusRoom) {
-        LV2_Atom_Forge_Frame Object;
-        if (lv2_atom_forge_frame_time(&f, 0) && lv2_atom_forge_object(&f, &Object, 0, URIs.StatusType)) {
-            lv2_atom_forge_key(&f, URIs.CurrentKey);
-            lv2_atom_forge_int(&f, Live.Current);
-            lv2_atom_forge_key(&f, URIs.GenerationsKey);
-            lv2_atom_forge_int(&f, Live.Generations);
-            lv2_atom_forge_key(&f, URIs.SpeedKey);
-            lv2_atom_forge_float(&f, 1.0f - Live.GetStepTime());
-            lv2_atom_forge_key(&f, URIs.MutationKey);
-            lv2_atom_forge_int(&f, Live.Mutation);
-            lv2_atom_forge_key(&f, URIs.NoteCutKey);
-            lv2_atom_forge_bool(&f, Live.NoteCut);
-            lv2_atom_forge_key(&f, URIs.RefusedKey);
-            lv2_atom_forge_int(&f, static_cast<int32_t>(Exchange.Refused()));
-            lv2_atom_forge_key(&f, URIs.RefusalKey);
-            if (lv2_atom_forge_int(&f, Exchange.LastRefusal())) StatusDirty = false;
-            lv2_atom_forge_pop(&f, &Object);
-        }
-    }
-    if (PatternsDirty) {
-        // One pattern a block: each may carry up to 77824 symbols.
-        const int i = __builtin_ctz(PatternsDirty);
-        const std::string &s = Live.Patterns[i].CurrentString;
-        constexpr uint32_t Overhead = 128;  // event, object and property headers, padding
-        const uint32_t Room = f.size - f.offset;
-        if (Room <= Overhead) return;
-        const uint32_t Length = static_cast<uint32_t>(
-            std::min<std::size_t>({s.size(), std::size_t(gremmelURIs::DisplayLimit), std::size_t(Room - Overhead)}));
-        LV2_Atom_Forge_Frame Object;
-        if (lv2_atom_forge_frame_time(&f, 0) && lv2_atom_forge_object(&f, &Object, 0, URIs.PatternType)) {
-            lv2_atom_forge_key(&f, URIs.IndexKey);
-            lv2_atom_forge_int(&f, i);
-            lv2_atom_forge_key(&f, URIs.SizeKey);
-            lv2_atom_forge_long(&f, static_cast<int64_t>(s.size()));
-            lv2_atom_forge_key(&f, URIs.TextKey);
-            if (lv2_atom_forge_string(&f, s.data(), Length)) PatternsDirty &= ~(1u << i);
-            lv2_atom_forge_pop(&f, &Object);
-        }
+        if (o->body.otype == URIs.RequestType) Ui.Request();
+        if (o->body.otype == URIs.TimePosition) Steps.Take(Frame, ReadTime(o, Read));
     }
 }
 
 void gremmelLV2::Run(uint32_t SampleCount) {
     using namespace gremmelPorts;
-    // A block in which nothing moves reads each control once, fills the outputs and writes
-    // two empty sequences; the rest is done only for what changed.
-    MidiWriter.Begin(static_cast<LV2_Atom_Sequence *>(Ports[MidiOut]));
-    NotifyWriter.Begin(static_cast<LV2_Atom_Sequence *>(Ports[Notify]));
-    BlockStart = Detector.Position;
-
+    Notes.Begin(static_cast<LV2_Atom_Sequence *>(Ports[MidiOut]), Cv ? static_cast<float *>(Ports[PitchOut]) : nullptr);
+    Ui.Begin(static_cast<LV2_Atom_Sequence *>(Ports[Notify]));
     // Block boundary: patterns that wait (a command's result, restored ones) come in first,
     // then the controls, then the commands they asked for.
     if (Exchange.Boundary()) {
-        AdoptPorts = true;
-        AllNotesOffPending = true;
-        QuietAhead = 0;
+        Controls.Adopt();
+        Notes.EndNotes();
     }
-    if (AllNotesOffPending) AllNotesOff();
-    const bool Moved = ReadControls();
+    Notes.EndNotesNow();
+    if (Controls.Read()) TakeControls();
     Exchange.Start();
 
-    // The block is played in segments between the events on "midi_in", each event acting
-    // at its own frame.
-    uint32_t At = 0;
+    // From event to event. At each frame: the events there act, then a grid's step, then
+    // the sample plays. A sample where something acts (a key's restart, the trigger latch
+    // moving, the engine's own step) is played alone; up to the next frame that matters
+    // (the next event, grid step, engine step or latch move) the outputs hold still and
+    // only the engine's clock moves, skipped at once.
     const auto *In = static_cast<const LV2_Atom_Sequence *>(Ports[MidiIn]);
     // (Most blocks bring no event: a sequence that is only its header is not walked.)
-    const bool Events = In && In->atom.size > sizeof(LV2_Atom_Sequence_Body);
-    if (!Moved && !Events && SampleCount > 0 && SampleCount <= QuietAhead && PlayAhead(SampleCount)) {
-        QuietAhead -= SampleCount;
-    } else {
-        QuietAhead = 0;
-        if (Events) {
-            for (const LV2_Atom_Event *e = AtomReader::FirstEvent(In); e; e = AtomReader::NextEvent(In, e)) {
-                const uint32_t Frame = static_cast<uint32_t>(std::clamp<int64_t>(e->time.frames, At, SampleCount));
-                Advance(At, Frame);
-                At = Frame;
-                Event(e, Frame);
-            }
+    const LV2_Atom_Event *e =
+        In && In->atom.size > sizeof(LV2_Atom_Sequence_Body) ? AtomReader::FirstEvent(In) : nullptr;
+    uint32_t At = 0;
+    for (;;) {
+        for (; e && FrameOf(e, At, SampleCount) == At; e = AtomReader::NextEvent(In, e)) Event(e, At);
+        if (At == SampleCount) break;
+        const uint32_t Until = e ? FrameOf(e, At, SampleCount) : SampleCount;
+        uint32_t Grid = Steps.NextStep(At, Until);
+        if (Grid == At && !(Midi.RestartPending() && Steps.KeysLead())) {
+            Steps.Step(Live);
+            Grid = Steps.NextStep(At, Until);
         }
-        Advance(At, SampleCount);
+        const bool Holding = Steps.Holding();
+        if (Holding) {
+            // No input reaches a synced player standing still: a key only sets the note.
+            Midi.Restarted();
+            Live.Hold();
+        }
+        Notes.Show(At, Live.OutFrequency, Live.OutTrigger);
+        // A key held keeps the trigger high, as a steady 1.0 on "trigger in"; the sample of
+        // a key's restart (the key lowered the latch) takes the key's note, not "note in".
+        const bool Pending = Midi.RestartPending();
+        const bool KeyDown = Pending || Midi.Held();
+        const bool Moves =
+            !Holding && (KeyDown ? !Live.Triggered : Signals.NextLatchChange(At, At + 1, Live.Triggered) == At);
+        if (Moves || (!Holding && Live.SamplesToStep() == 0)) {
+            // Inputs first: a host may hand an input and an output one buffer.
+            const float NoteIn = Pending ? -1.0f : Signals.NoteIn(At);
+            const float TriggerIn = KeyDown ? 1.0f : Signals.TriggerIn(At);
+            const bool Rises = Moves && !KeyDown && !Live.Triggered;
+            Signals.Write(At, Notes.Note(), Notes.Trigger());
+            Live.PlaySample(NoteIn, TriggerIn);
+            Midi.Restarted();
+            if (Pending || Rises) Steps.Restarted(At);
+            ++At;
+            continue;
+        }
+        uint32_t Next = Grid;
+        if (!Holding) {
+            Next = static_cast<uint32_t>(std::min<uint64_t>(Next, uint64_t(At) + uint64_t(Live.SamplesToStep())));
+            if (!KeyDown) Next = Signals.NextLatchChange(At + 1, Next, Live.Triggered);
+        }
+        Signals.Fill(At, Next, Notes.Note(), Notes.Trigger());
+        Live.Skip(static_cast<int>(Next - At));
+        At = Next;
     }
-    // A block played quietly throughout, with nothing come in, moved nothing of the player's
-    // state but its clock.
-    const bool OnlyClock = QuietSamples == SampleCount && !Moved && !Events && !Stepped;
-    QuietSamples = 0;
-    Stepped = false;
-    Detector.Position = BlockStart + SampleCount;
-    Transport.EndBlock(SampleCount);
-    Own.EndBlock(SampleCount);
-    if (OnlyClock && !QuietAhead) QuietAhead = QuietRoom();
-    if (Cv) {
-        if (PitchFilled < SampleCount) FillPitch(SampleCount);
-        PitchFilled = 0;
-    }
+    Notes.End(SampleCount);
+    Steps.EndBlock(SampleCount);
 
-    const bool NewPatterns = Exchange.NewPatterns(), NewRefusal = Exchange.NewRefusal();
-    if (NewPatterns) MarkAll();
-    if (NewRefusal) StatusDirty = true;
-    // The reports change only with the patterns, the pattern selected and the refusals, so
-    // a block that moved only the clock writes the values it had. (A pattern's length and
-    // the count are far below 2^63: converted as signed, which is one instruction.)
-    if (!OnlyClock || NewPatterns || NewRefusal || !Reported) {
-        Reported = true;
-        ReportedGenerations = static_cast<float>(Live.Generations);
-        ReportedLength = static_cast<float>(static_cast<int64_t>(Live.Patterns[Live.Current].CurrentString.size()));
-        ReportedRefused = static_cast<float>(static_cast<int64_t>(Exchange.Refused()));
-    }
-    if (float *g = static_cast<float *>(Ports[Generations])) *g = ReportedGenerations;
-    if (float *l = static_cast<float *>(Ports[Length])) *l = ReportedLength;
-    if (float *r = static_cast<float *>(Ports[Extra(Refused, Cv)])) *r = ReportedRefused;
-    if ((StatusDirty || PatternsDirty) && NotifyWriter.Capacity) WriteNotify();
-    NotifyWriter.End();
-    MidiWriter.End();
-    if (OnlyClock)
-        Exchange.PublishClock();
-    else
-        Exchange.Publish();
+    if (Exchange.NewPatterns()) Ui.Everything();
+    if (Exchange.NewRefusal()) Ui.StatusChanged();
+    Report();
+    Ui.End(Exchange);
+    Exchange.Publish();
+}
+
+void gremmelLV2::Report() {
+    using namespace gremmelPorts;
+    // (A pattern's length and the count are far below 2^63: converted as signed, which is
+    // one instruction.)
+    if (float *g = static_cast<float *>(Ports[Generations])) *g = static_cast<float>(Live.Generations);
+    if (float *l = static_cast<float *>(Ports[Length]))
+        *l = static_cast<float>(static_cast<int64_t>(Live.Patterns[Live.Current].CurrentString.size()));
+    if (float *r = static_cast<float *>(Ports[Extra(Refused, Cv)]))
+        *r = static_cast<float>(static_cast<int64_t>(Exchange.Refused()));
 }
