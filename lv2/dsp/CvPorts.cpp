@@ -16,7 +16,11 @@ void CvPorts::Connect(uint32_t Port, void *Data) {
     case gremmelPorts::TriggerOut:
         TriggerOutPort = static_cast<float *>(Data);
         break;
+    case gremmelPorts::PitchOut:
+        PitchOutPort = static_cast<float *>(Data);
+        break;
     default:
         break;
     }
+    All = NoteOutPort && TriggerOutPort && PitchOutPort;
 }

@@ -1,9 +1,6 @@
 #include "lv2/dsp/NoteOutput.h"
 
-#include <algorithm>
-
 #include "framework/TavrinPlugin.h"
-#include "module/SignalFill.h"
 
 namespace {
 
@@ -16,19 +13,6 @@ constexpr uint8_t OffVelocity = 64;
 
 NoteOutput::NoteOutput(LV2_URID_Map *Map, LV2_URID Midi) : MidiEvent(Midi), Writer(Map) {
     Detector.KeepSilent = false;
-}
-
-void NoteOutput::Begin(LV2_Atom_Sequence *MidiOut, float *Pitch) {
-    Writer.Begin(MidiOut);
-    PitchOut = Pitch;
-    PitchDone = 0;
-    BlockStart = Detector.Position;
-}
-
-void NoteOutput::End(uint32_t Count) {
-    Detector.Position = BlockStart + Count;
-    FillPitch(Count);
-    Writer.End();
 }
 
 void NoteOutput::Scan(uint32_t At, float Frequency, float Trigger) {
@@ -46,9 +30,8 @@ void NoteOutput::Report(const NoteChange &c) {
         OnChannel = Channel;
         Midi(c.Sample - BlockStart, NoteOnStatus | OnChannel, static_cast<uint8_t>(c.Note), Velocity);
         NotesSent = true;
-        FillPitch(static_cast<uint32_t>(c.Sample - BlockStart));
         // 1 V per octave, 0 V at middle C (MIDI 60).
-        Pitch = static_cast<float>(c.Note - 60) / 12.0f;
+        LastPitch = static_cast<float>(c.Note - 60) / 12.0f;
     } else {
         Midi(c.Sample - BlockStart, NoteOffStatus | OnChannel, static_cast<uint8_t>(c.Note), OffVelocity);
     }
@@ -76,9 +59,4 @@ void NoteOutput::AllNotesOff() {
     }
     Detector.Reset();
     Shown = false;
-}
-
-void NoteOutput::FillPitch(uint32_t To) {
-    if (PitchOut && To > PitchDone) SignalFill::Fill(PitchOut + PitchDone, To - PitchDone, Pitch);
-    PitchDone = std::max(PitchDone, To);
 }

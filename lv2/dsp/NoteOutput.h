@@ -1,6 +1,7 @@
 // The notes the player plays, as the host hears them: the note detector finds note-ons and
 // offs in the outputs as they change, and they go out on "midi_out" at their frames; the
-// CV plug-in's "pitch_out" holds the last note played in volts per octave. The player's
+// pitch of the last note played, in volts per octave, is what the CV plug-in's "pitch_out"
+// holds. The player's
 // outputs are shown to it at the first sample they hold; only a change is scanned. Owns
 // the detector and the writer; the buffers are the host's. Audio thread only.
 #pragma once
@@ -17,8 +18,11 @@ class NoteOutput {
 public:
     NoteOutput(LV2_URID_Map *Map, LV2_URID MidiEvent);
 
-    // The block's start, with the ports as connected (either may be null).
-    void Begin(LV2_Atom_Sequence *MidiOut, float *PitchOut);
+    // The block's start, with the port as connected (or null).
+    void Begin(LV2_Atom_Sequence *MidiOut) {
+        Writer.Begin(MidiOut);
+        BlockStart = Detector.Position;
+    }
     // The player's outputs hold these values from sample At of this block on.
     void Show(uint32_t At, float Frequency, float Trigger) {
         if (!Shown || Bits(Frequency) != Bits(ShownFrequency) || Bits(Trigger) != Bits(ShownTrigger))
@@ -27,6 +31,8 @@ public:
     // The outputs last shown, "note out" encoded, for the CV plug-in's signals.
     float Note() const { return ShownNote; }
     float Trigger() const { return ShownTrigger; }
+    // The last note played in volts per octave from middle C; 0 before the first.
+    float Pitch() const { return LastPitch; }
     // The sounding note ends at the start of the next block (nothing can be sent now).
     void EndNotes() { EndPending = true; }
     // At the block's start: the sounding note and every other ended if asked for, and the
@@ -35,7 +41,10 @@ public:
         if (EndPending) AllNotesOff();
     }
     // The block's Count samples are done.
-    void End(uint32_t Count);
+    void End(uint32_t Count) {
+        Detector.Position = BlockStart + Count;
+        Writer.End();
+    }
     void SetChannel(int c) { Channel = static_cast<uint8_t>(c); }
     void SetVelocity(int v) { Velocity = static_cast<uint8_t>(v); }
 
@@ -49,13 +58,10 @@ private:
     void Report(const NoteChange &c);
     void Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2);
     void AllNotesOff();
-    // pitch_out up to frame To of this block holds the pitch of the last note played.
-    void FillPitch(uint32_t To);
 
     const LV2_URID MidiEvent;
     NoteDetector Detector;
     SequenceWriter Writer;
-    float *PitchOut = nullptr;
     uint8_t Channel = 0, Velocity = 100;  // counted from 0
     uint8_t OnChannel = 0;                // the channel of the last note-on, for its note-off
     bool NotesSent = false;               // a note-on went out since the last all-notes-off
@@ -65,8 +71,5 @@ private:
     bool Shown = false;
     float ShownFrequency = 0.0f, ShownTrigger = 0.0f;
     float ShownNote = 0.0f;  // ShownFrequency as "note out" carries it
-    // The last note played, in volts per octave from middle C, and the frame of this block
-    // up to which pitch_out holds it.
-    float Pitch = 0.0f;
-    uint32_t PitchDone = 0;
+    float LastPitch = 0.0f;
 };

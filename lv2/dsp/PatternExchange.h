@@ -227,6 +227,7 @@ private:
     static constexpr int Words = StateWords + 1;
     std::atomic<uint32_t> Sequence{0};
     std::atomic<uint32_t> Snapshot[Words] = {};
+    uint32_t Sent[Words] = {};  // the audio side's copy of the snapshot
     bool Published = false;
 
     std::atomic<bool> Swapping{false}, Saving{false}, SwapWanted{false};

@@ -142,7 +142,7 @@ void gremmelLV2::Event(const LV2_Atom_Event *e, uint32_t Frame) {
 
 void gremmelLV2::Run(uint32_t SampleCount) {
     using namespace gremmelPorts;
-    Notes.Begin(static_cast<LV2_Atom_Sequence *>(Ports[MidiOut]), Cv ? static_cast<float *>(Ports[PitchOut]) : nullptr);
+    Notes.Begin(static_cast<LV2_Atom_Sequence *>(Ports[MidiOut]));
     Ui.Begin(static_cast<LV2_Atom_Sequence *>(Ports[Notify]));
     // Block boundary: patterns that wait (a command's result, restored ones) come in first,
     // then the controls, then the commands they asked for.
@@ -180,30 +180,30 @@ void gremmelLV2::Run(uint32_t SampleCount) {
             Live.Hold();
         }
         Notes.Show(At, Live.OutFrequency, Live.OutTrigger);
-        // A key held keeps the trigger high, as a steady 1.0 on "trigger in"; the sample of
-        // a key's restart (the key lowered the latch) takes the key's note, not "note in".
+        // The stretch from here in which nothing acts: up to the next grid step or event, and
+        // unless holding, up to the engine's own step and the trigger latch's next move. A
+        // key held keeps the trigger high, as a steady 1.0 on "trigger in".
         const bool Pending = Midi.RestartPending();
         const bool KeyDown = Pending || Midi.Held();
-        const bool Moves =
-            !Holding && (KeyDown ? !Live.Triggered : Signals.NextLatchChange(At, At + 1, Live.Triggered) == At);
-        if (Moves || (!Holding && Live.SamplesToStep() == 0)) {
-            // Inputs first: a host may hand an input and an output one buffer.
+        uint32_t Next = Grid;
+        if (!Holding) {
+            Next = static_cast<uint32_t>(std::min<uint64_t>(Next, uint64_t(At) + uint64_t(Live.SamplesToStep())));
+            Next = KeyDown ? (Live.Triggered ? Next : At) : Signals.NextLatchChange(At, Next, Live.Triggered);
+        }
+        if (Next == At) {
+            // This sample acts. Inputs first, since a host may hand an input and an output
+            // one buffer; a key's restart takes the key's note, not the one on "note in".
             const float NoteIn = Pending ? -1.0f : Signals.NoteIn(At);
             const float TriggerIn = KeyDown ? 1.0f : Signals.TriggerIn(At);
-            const bool Rises = Moves && !KeyDown && !Live.Triggered;
-            Signals.Write(At, Notes.Note(), Notes.Trigger());
+            const bool Rises = !KeyDown && !Live.Triggered && TriggerIn >= gremmelEngine::TriggerLevel;
+            Signals.Write(At, Notes.Note(), Notes.Trigger(), Notes.Pitch());
             Live.PlaySample(NoteIn, TriggerIn);
             Midi.Restarted();
             if (Pending || Rises) Steps.Restarted(At);
             ++At;
             continue;
         }
-        uint32_t Next = Grid;
-        if (!Holding) {
-            Next = static_cast<uint32_t>(std::min<uint64_t>(Next, uint64_t(At) + uint64_t(Live.SamplesToStep())));
-            if (!KeyDown) Next = Signals.NextLatchChange(At + 1, Next, Live.Triggered);
-        }
-        Signals.Fill(At, Next, Notes.Note(), Notes.Trigger());
+        Signals.Fill(At, Next, Notes.Note(), Notes.Trigger(), Notes.Pitch());
         Live.Skip(static_cast<int>(Next - At));
         At = Next;
     }
