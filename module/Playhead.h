@@ -22,18 +22,21 @@ struct Playhead {
     }
 
     // "+" and "-" on a pointer a patch may have left at the edge of int: wrap, never overflow.
-    static int Nudge(int Pointer, int By) { return static_cast<int>(static_cast<unsigned>(Pointer) + static_cast<unsigned>(By)); }
+    static int Nudge(int Pointer, int By) {
+        return static_cast<int>(static_cast<unsigned>(Pointer) + static_cast<unsigned>(By));
+    }
 
     // A pattern's length as the player counts it.
     static int LengthOf(const std::string &Pattern) {
-        return Pattern.size() > static_cast<std::string::size_type>(INT_MAX) ? INT_MAX : static_cast<int>(Pattern.size());
+        return Pattern.size() > static_cast<std::string::size_type>(INT_MAX) ? INT_MAX
+                                                                             : static_cast<int>(Pattern.size());
     }
 
     // The step's move: the position goes on (to 0 past the end, or from a position a patch
     // left below -1, without overflowing) and the symbol there acts. True when the note's
     // frequency changed.
-    static bool PlaySymbol(const float *Table, const char *Symbols, int Length, bool Cut, int Note, int &Pos, int &Pointer,
-                           float &Frequency, float &Trigger) {
+    static bool PlaySymbol(const float *Table, const char *Symbols, int Length, bool Cut, int Note, int &Pos,
+                           int &Pointer, float &Frequency, float &Trigger) {
         Pos = (Pos < -1 || Pos >= Length) ? 0 : Pos + 1;
         if (Pos >= Length) return false;
         switch (Symbols[Pos]) {

@@ -159,27 +159,37 @@ void gremmelEngine::Run(const float *NoteInData, const float *TriggerInData, flo
 
 int gremmelEngine::Advance(int n, float NoteIn, float TriggerIn) {
     if (n <= 0) return 0;
-    const uint32_t FrequencyBefore = Bits(OutFrequency), TriggerBefore = Bits(OutTrigger);
-    auto Unchanged = [&] { return Bits(OutFrequency) == FrequencyBefore && Bits(OutTrigger) == TriggerBefore; };
     int Done = 0;
     // Inputs that hold still can move the latch on the first sample only.
     if (TriggerIn < TriggerLevel ? Triggered : TriggerIn >= TriggerLevel && !Triggered) {
+        const uint32_t FrequencyBefore = Bits(OutFrequency), TriggerBefore = Bits(OutTrigger);
         PlaySample(NoteIn, TriggerIn);
         Done = 1;
+        if (Bits(OutFrequency) != FrequencyBefore || Bits(OutTrigger) != TriggerBefore) n = 1;
     }
-    while (Done < n && Unchanged()) {
-        const int k = std::min(SamplesToStep(), n - Done);
-        Skip(k);
-        Done += k;
-        if (Done == n) break;
-        PlaySample(NoteIn, TriggerIn);
-        ++Done;
-    }
+    Done += StepOn(n - Done);
     Settle();
     return Done;
 }
 
-void gremmelEngine::PlaySample(float NoteIn, float TriggerIn) {
+int gremmelEngine::StepThrough(int n) {
+    const uint32_t FrequencyBefore = Bits(OutFrequency), TriggerBefore = Bits(OutTrigger);
+    // The trigger as the latch holds it, which moves nothing.
+    const float Held = Triggered ? 1.0f : 0.0f;
+    int Done = 0;
+    while (Done < n) {
+        const int k = std::min(SamplesToStep(), n - Done);
+        Skip(k);
+        Done += k;
+        if (Done == n) break;
+        PlaySample(-1.0f, Held);
+        ++Done;
+        if (Bits(OutFrequency) != FrequencyBefore || Bits(OutTrigger) != TriggerBefore) break;
+    }
+    return Done;
+}
+
+void gremmelEngine::PlayAnySample(float NoteIn, float TriggerIn) {
     const bool Reaches = SamplesToStep() == 0;
     // A clock that is no ordinary number is added up; any other moves by the count.
     if (Literal)

@@ -72,8 +72,27 @@ public:
         Ahead += n;
         if (Ahead >= SettleAt) Settle();
     }
-    // One sample as Run plays it, for a "note in" and a "trigger in" sample.
-    void PlaySample(float NoteIn, float TriggerIn);
+    // Up to n samples in which no input moves the latch: the own clock's steps play, and it
+    // stops after the step that changes OutFrequency or OutTrigger. Returns the samples gone
+    // over, as Advance does, but leaves the clock counted.
+    int StepOn(int n) {
+        // (Most stretches hold no step: only the clock moves.)
+        if (n <= SamplesToStep()) {
+            Skip(n);
+            return n;
+        }
+        return StepThrough(n);
+    }
+    // One sample as Run plays it, for a "note in" and a "trigger in" sample. Most are the
+    // own clock's step with no rising edge: that is Step itself.
+    void PlaySample(float NoteIn, float TriggerIn) {
+        if (!(TriggerIn >= TriggerLevel && !Triggered) && Counting() && !Literal && Ahead + 1 >= Adds) {
+            if (TriggerIn < TriggerLevel) Triggered = false;
+            Step();
+            return;
+        }
+        PlayAnySample(NoteIn, TriggerIn);
+    }
     // A key restarts the pattern on the next sample played with TriggerIn high: Entry is
     // the incoming note, and the latch goes low.
     void Key(int Entry) {
@@ -153,6 +172,7 @@ public:
     bool Triggered;
     bool HostClock = false;  // not part of the patch text
     PatternHistory History;
+
 protected:
     // Pattern i has a new string.
     virtual void ShowPattern(int) {}
@@ -165,6 +185,8 @@ private:
         return Bits(Clock) == CountedFrom && Bits(StepTime) == CountedStep && Bits(SamplePeriod) == CountedPeriod &&
                HostClock == CountedHost;
     }
+    void PlayAnySample(float NoteIn, float TriggerIn);
+    int StepThrough(int n);
     // Adds counted anew; a clock under HostClock that a patch left at infinity or NaN
     // starts from 0 first.
     void Count();

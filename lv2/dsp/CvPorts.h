@@ -1,8 +1,8 @@
 // The CV plug-in's signal ports, "note in", "trigger in", "note out", "trigger out" and
 // "pitch_out", as run()'s loop reads and writes them: one sample where something acts, a
-// stretch held still between, the three outputs in one pass. The MIDI plug-in has none of them: every port reads as unconnected and
-// writes nothing. The buffers belong to the host, which may hand an input and an output
-// one buffer: inputs are read before the outputs at the same samples are written.
+// stretch held still between, the three outputs in one pass. The MIDI plug-in has none of them: every port reads as
+// unconnected and writes nothing. The buffers belong to the host, which may hand an input and an output one buffer:
+// inputs are read before the outputs at the same samples are written.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +24,8 @@ public:
     uint32_t NextLatchChange(uint32_t From, uint32_t To, bool High) const {
         if (From >= To) return To;
         if (!TriggerInPort) return High ? From : To;
-        return static_cast<uint32_t>(TriggerEdge::Find(TriggerInPort, static_cast<int>(From), static_cast<int>(To), High));
+        return static_cast<uint32_t>(
+            TriggerEdge::Find(TriggerInPort, static_cast<int>(From), static_cast<int>(To), High));
     }
     // The outputs at sample i, and held over [From, To).
     void Write(uint32_t i, float Note, float Trigger, float Pitch) const {
@@ -33,8 +34,9 @@ public:
         if (PitchOutPort) PitchOutPort[i] = Pitch;
     }
     void Fill(uint32_t From, uint32_t To, float Note, float Trigger, float Pitch) const {
-        if (All) return SignalFill::Fill(NoteOutPort + From, Note, TriggerOutPort + From, Trigger, PitchOutPort + From,
-                                         Pitch, To - From);
+        if (All)
+            return SignalFill::Fill(NoteOutPort + From, Note, TriggerOutPort + From, Trigger, PitchOutPort + From,
+                                    Pitch, To - From);
         if (NoteOutPort) SignalFill::Fill(NoteOutPort + From, To - From, Note);
         if (TriggerOutPort) SignalFill::Fill(TriggerOutPort + From, To - From, Trigger);
         if (PitchOutPort) SignalFill::Fill(PitchOutPort + From, To - From, Pitch);

@@ -11,9 +11,7 @@ constexpr uint8_t OffVelocity = 64;
 
 }  // namespace
 
-NoteOutput::NoteOutput(LV2_URID_Map *Map, LV2_URID Midi) : MidiEvent(Midi), Writer(Map) {
-    Detector.KeepSilent = false;
-}
+NoteOutput::NoteOutput(LV2_URID_Map *Map, LV2_URID Midi) : MidiEvent(Midi), Writer(Map) { Detector.KeepSilent = false; }
 
 void NoteOutput::Scan(uint32_t At, float Frequency, float Trigger) {
     Shown = true;

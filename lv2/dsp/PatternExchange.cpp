@@ -137,31 +137,22 @@ void PatternExchange::SendAsked() noexcept {
 }
 
 void PatternExchange::Publish() noexcept {
-    // Word by word from the engine itself, against a plain copy of what was published, so
-    // the compare goes a vector at a time: a block that changed none of it, as most move
-    // only the count, writes that word alone.
+    // Against a plain copy of what was published, compared as a whole: a block that changed
+    // none of the state, as most move only the count, writes that word alone. Word by word
+    // from the engine itself: a copy on the stack read back in other widths stalls the loads.
     const auto *Bytes = reinterpret_cast<const unsigned char *>(static_cast<const PlayerState *>(&Live));
-    auto Word = [Bytes](int k) {
-        uint32_t w;
-        std::memcpy(&w, Bytes + k * sizeof w, sizeof w);
-        return w;
-    };
     // (Settled long before 2^32: one word holds the count.)
     const auto Skipped = static_cast<uint32_t>(Live.Skipped());
-    uint32_t Moved = Published ? 0 : 1;
-#pragma GCC unroll 16
-    for (int k = 0; k < StateWords; ++k) Moved |= Word(k) ^ Sent[k];
+    const bool Moved = !Published || std::memcmp(Sent, Bytes, sizeof(PlayerState)) != 0;
     if (!Moved && Skipped == Sent[StateWords]) return;
     Published = true;
     const uint32_t Seq = Sequence.load(std::memory_order_relaxed);
     Sequence.store(Seq + 1, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
     if (Moved) {
+        std::memcpy(Sent, Bytes, sizeof(PlayerState));
 #pragma GCC unroll 16
-        for (int k = 0; k < StateWords; ++k) {
-            Sent[k] = Word(k);
-            Snapshot[k].store(Sent[k], std::memory_order_relaxed);
-        }
+        for (int k = 0; k < StateWords; ++k) Snapshot[k].store(Sent[k], std::memory_order_relaxed);
     }
     Sent[StateWords] = Skipped;
     Snapshot[StateWords].store(Skipped, std::memory_order_relaxed);

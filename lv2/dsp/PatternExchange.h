@@ -58,8 +58,8 @@
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
-#include "lsys/Xoshiro256.h"
 #include "instrument/Refusal.h"
+#include "lsys/Xoshiro256.h"
 #include "module/PlayerState.h"
 #include "module/gremmelEngine.h"
 

@@ -155,10 +155,10 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     Exchange.Start();
 
     // From event to event. At each frame: the events there act, then a grid's step, then
-    // the sample plays. A sample where something acts (a key's restart, the trigger latch
-    // moving, the engine's own step) is played alone; up to the next frame that matters
-    // (the next event, grid step, engine step or latch move) the outputs hold still and
-    // only the engine's clock moves, skipped at once.
+    // the sample plays. A sample on which the trigger latch moves (a key's restart, "trigger
+    // in") is played alone; up to the next frame that matters (the next event, grid step,
+    // latch move, or the engine's own step that changes an output) the outputs hold still,
+    // and the engine skips its clock from step to step.
     const auto *In = static_cast<const LV2_Atom_Sequence *>(Ports[MidiIn]);
     // (Most blocks bring no event: a sequence that is only its header is not walked.)
     const LV2_Atom_Event *e =
@@ -180,19 +180,16 @@ void gremmelLV2::Run(uint32_t SampleCount) {
             Live.Hold();
         }
         Notes.Show(At, Live.OutFrequency, Live.OutTrigger);
-        // The stretch from here in which nothing acts: up to the next grid step or event, and
-        // unless holding, up to the engine's own step and the trigger latch's next move. A
-        // key held keeps the trigger high, as a steady 1.0 on "trigger in".
+        // The stretch from here in which no input acts: up to the next grid step or event,
+        // and unless holding, up to the trigger latch's next move. A key held keeps the
+        // trigger high, as a steady 1.0 on "trigger in".
         const bool Pending = Midi.RestartPending();
         const bool KeyDown = Pending || Midi.Held();
         uint32_t Next = Grid;
-        if (!Holding) {
-            Next = static_cast<uint32_t>(std::min<uint64_t>(Next, uint64_t(At) + uint64_t(Live.SamplesToStep())));
-            Next = KeyDown ? (Live.Triggered ? Next : At) : Signals.NextLatchChange(At, Next, Live.Triggered);
-        }
+        if (!Holding) Next = KeyDown ? (Live.Triggered ? Next : At) : Signals.NextLatchChange(At, Next, Live.Triggered);
         if (Next == At) {
-            // This sample acts. Inputs first, since a host may hand an input and an output
-            // one buffer; a key's restart takes the key's note, not the one on "note in".
+            // The latch moves on this sample. Inputs first, since a host may hand an input
+            // and an output one buffer; a key's restart takes the key's note, not "note in".
             const float NoteIn = Pending ? -1.0f : Signals.NoteIn(At);
             const float TriggerIn = KeyDown ? 1.0f : Signals.TriggerIn(At);
             const bool Rises = !KeyDown && !Live.Triggered && TriggerIn >= gremmelEngine::TriggerLevel;
@@ -203,8 +200,13 @@ void gremmelLV2::Run(uint32_t SampleCount) {
             ++At;
             continue;
         }
+        // The engine's own steps play on, up to the one that changes an output, which shows
+        // from the sample after it; holding, only its clock moves.
+        if (Holding)
+            Live.Skip(static_cast<int>(Next - At));
+        else
+            Next = At + static_cast<uint32_t>(Live.StepOn(static_cast<int>(Next - At)));
         Signals.Fill(At, Next, Notes.Note(), Notes.Trigger(), Notes.Pitch());
-        Live.Skip(static_cast<int>(Next - At));
         At = Next;
     }
     Notes.End(SampleCount);
@@ -212,13 +214,6 @@ void gremmelLV2::Run(uint32_t SampleCount) {
 
     if (Exchange.NewPatterns()) Ui.Everything();
     if (Exchange.NewRefusal()) Ui.StatusChanged();
-    Report();
-    Ui.End(Exchange);
-    Exchange.Publish();
-}
-
-void gremmelLV2::Report() {
-    using namespace gremmelPorts;
     // (A pattern's length and the count are far below 2^63: converted as signed, which is
     // one instruction.)
     if (float *g = static_cast<float *>(Ports[Generations])) *g = static_cast<float>(Live.Generations);
@@ -226,4 +221,6 @@ void gremmelLV2::Report() {
         *l = static_cast<float>(static_cast<int64_t>(Live.Patterns[Live.Current].CurrentString.size()));
     if (float *r = static_cast<float *>(Ports[Extra(Refused, Cv)]))
         *r = static_cast<float>(static_cast<int64_t>(Exchange.Refused()));
+    Ui.End(Exchange);
+    Exchange.Publish();
 }

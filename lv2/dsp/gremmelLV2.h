@@ -54,8 +54,6 @@ private:
     void Act(uint32_t Port, float Value, float Before);
     // An event on "midi_in" at frame Frame.
     void Event(const LV2_Atom_Event *e, uint32_t Frame);
-    // generations, length and refused.
-    void Report();
 
     gremmelEngine &Live;  // the exchange's
     ControlRow Controls;

@@ -38,8 +38,7 @@ std::vector<MidiMessage> Play(LilvHost &h, int Blocks, long long &Frame) {
 std::string DoublingText(int Generations) {
     const std::string Symbols(std::size_t(1) << Generations, '0');
     const std::string Pattern = "1 " + std::to_string(Symbols.size()) + " " + Symbols + "1\n0 2 00\n\n";
-    return "2  0.5 0 0 0 0 " + std::to_string(Generations) + " 2 0 0 64 64\n" + Pattern + Pattern + Pattern +
-           Pattern;
+    return "2  0.5 0 0 0 0 " + std::to_string(Generations) + " 2 0 0 64 64\n" + Pattern + Pattern + Pattern + Pattern;
 }
 
 }  // namespace
