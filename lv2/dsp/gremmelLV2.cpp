@@ -1,6 +1,7 @@
 #include "lv2/dsp/gremmelLV2.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -201,7 +202,9 @@ void gremmelLV2::Run(uint32_t SampleCount) {
             continue;
         }
         // The engine's own steps play on, up to the one that changes an output, which shows
-        // from the sample after it; holding, only its clock moves.
+        // from the sample after it; holding, only its clock moves. (The engine counts in
+        // int: a longer stretch goes in pieces.)
+        Next = static_cast<uint32_t>(std::min<uint64_t>(Next, uint64_t(At) + INT_MAX));
         if (Holding)
             Live.Skip(static_cast<int>(Next - At));
         else
