@@ -78,12 +78,7 @@ struct Playhead {
         Symbols = Pattern.data();
         Length = LengthOf(Pattern);
         gremmelEngine::ClockMemory &Learnt = e.Memory;
-        if (!(Learnt.Period == Period)) {
-            // Another period (a host that initialised the module again): learnt anew.
-            Learnt = gremmelEngine::ClockMemory();
-            Learnt.Period = Period;
-            for (int k = 1; k < Learnt.Early; ++k) Learnt.Clocks[k] = Learnt.Clocks[k - 1] + Period;
-        }
+        Learnt.Learn(Period);
         Clocks = Learnt.Clocks;
         StretchStep = Learnt.Step;
         StretchAdds = Learnt.Adds;

@@ -226,14 +226,39 @@ void gremmelEngine::Count() {
         Adds = 1;
         return;
     }
+    if (HostClock) {
+        Adds = INT_MAX;
+        return;
+    }
+    // From 0, after a step, the stretch to the next is the one Run remembers, or learns here.
+    ClockMemory &m = Memory;
+    const bool FromZero = CountedFrom == 0;
+    if (FromZero) m.Learn(SamplePeriod);
+    if (FromZero && m.Adds > 0 && Bits(m.Step) == CountedStep) {
+        Adds = m.Adds;
+        return;
+    }
     float t = Clock;
-    Adds = HostClock ? INT_MAX : ClockWalk::Walk(t, SamplePeriod, INT_MAX, Step);
+    Adds = ClockWalk::Walk(t, SamplePeriod, INT_MAX, Step);
+    if (FromZero && Adds != INT_MAX) {
+        m.Step = StepTime;
+        m.Adds = Adds;
+        m.Reached = t;
+    }
 }
 
 void gremmelEngine::Settle() {
     if (!Ahead) return;
+    // The count to the step goes on from the clock worked out: what is left of it.
+    const bool Counted = Counting() && !Literal && Adds != INT_MAX;
     const float Origin = Clock;
-    Clock = ClockAfter(Origin, SamplePeriod, Ahead);
+    // (From 0 the early clocks are looked up: there the walk is slowest.)
+    const bool Early = Bits(Origin) == 0 && Ahead < ClockMemory::Early && Bits(Memory.Period) == Bits(SamplePeriod);
+    Clock = Early ? Memory.Clocks[Ahead] : ClockAfter(Origin, SamplePeriod, Ahead);
+    if (Counted) {
+        CountedFrom = Bits(Clock);
+        Adds -= static_cast<int>(Ahead);
+    }
     // Run's count from 0 goes on with the samples skipped, when it was counted under this period.
     ClockMemory &m = Memory;
     const bool Kept = m.Since >= 0 && Bits(m.At) == Bits(Origin) && Bits(m.Period) == Bits(SamplePeriod);

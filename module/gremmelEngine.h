@@ -217,6 +217,14 @@ private:
         float Reached = 0.0f;
         int Since = -1;   // additions from 0 to the end of the last call, -1: unknown
         float At = 0.0f;  // the clock there
+        // Everything forgotten unless it was counted under period p (a host that
+        // initialised the module again), and the early clocks learnt for it.
+        void Learn(float p) {
+            if (Period == p) return;
+            *this = ClockMemory();
+            Period = p;
+            for (int k = 1; k < Early; ++k) Clocks[k] = Clocks[k - 1] + p;
+        }
     };
     ClockMemory Memory;
     // Records Before when it was Taken whole; either way the redo side is gone.
