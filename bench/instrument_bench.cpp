@@ -5,9 +5,10 @@
 
 #include <cstdlib>
 
-#include "lsys/Xoshiro256.h"
 #include "instrument/Pace.h"
+#include "instrument/Redraw.h"
 #include "instrument/Scale.h"
+#include "lsys/Xoshiro256.h"
 #include "module/gremmelEngine.h"
 
 namespace {
@@ -54,10 +55,12 @@ BENCHMARK(BM_ClearBreed)->Arg(0)->Arg(1);
 
 void BM_FirstPatterns(benchmark::State &state) {
     uint64_t Seed = 0;
+    Scale Keys;
+    Keys.Set(Scale::MinorPentatonic, 9, 48, 84);
     for (auto _ : state) {
         Xoshiro256 g(++Seed);
         gremmelEngine e(g);
-        Pace::FirstPatterns(e, g);
+        Redraw::Fresh(e, g, Keys);
         benchmark::DoNotOptimize(e.Patterns[0].CurrentString.data());
     }
 }

@@ -1,22 +1,22 @@
 // What a MIDI controller on "midi_in" asks of the plug-in: Program Change 0 to 3 selects
-// that pattern, and Control Change 102 to 106 at 64 or above presses Push, Clear, Breed,
-// Undo and Redo, once per rise through 64 (a controller held high presses once). Channel
-// 0 listens to all channels, 1 to 16 to that one alone. Plain state of fixed size: run()
-// reads every message through it and allocates nothing.
+// that pattern, and a command's Control Change (PatternCommands) at 64 or above presses it,
+// once per rise through 64 (a controller held high presses once). Channel 0 listens to all
+// channels, 1 to 16 to that one alone. Plain state of fixed size: run() reads every message
+// through it and allocates nothing.
 #pragma once
 
 #include <cstdint>
 
+#include "instrument/PatternCommands.h"
+
 class MidiControl {
 public:
-    enum class Action : uint8_t { None, Select, Push, Clear, Breed, Undo, Redo };
+    enum class Action : uint8_t { None, Select, Press };
     struct Request {
         Action What = Action::None;
-        int Pattern = 0;  // for Select
+        int Pattern = 0;                                      // for Select
+        PatternCommands::Id Command = PatternCommands::Id{};  // for Press
     };
-
-    static constexpr uint8_t FirstController = 102;  // Push; Clear, Breed, Undo, Redo follow
-    static constexpr int Controllers = 5;
 
     // True when a message of this status byte passes the channel filter.
     bool Hears(uint8_t Status) const noexcept { return Channel == 0 || (Status & 0x0F) == Channel - 1; }
@@ -30,15 +30,15 @@ public:
             return {};
         }
         if (Kind != 0xB0 || Size < 3) return {};
-        const int c = m[1] - FirstController;
-        if (c < 0 || c >= Controllers) return {};
-        bool &Was = High[m[0] & 0x0F][c];
+        const PatternCommands::Row *c = PatternCommands::OnController(m[1]);
+        if (!c) return {};
+        bool &Was = High[m[0] & 0x0F][static_cast<int>(c->Which)];
         const bool Now = (m[2] & 0x7F) >= 64;
         const bool Rise = Now && !Was;
         Was = Now;
-        return Rise ? Request{static_cast<Action>(static_cast<int>(Action::Push) + c), 0} : Request{};
+        return Rise ? Request{Action::Press, 0, c->Which} : Request{};
     }
 
     int Channel = 0;  // 0: all channels; 1 to 16: that channel only
-    bool High[16][Controllers] = {};
+    bool High[16][PatternCommands::Count] = {};
 };

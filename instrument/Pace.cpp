@@ -2,33 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
-#include <utility>
 
 #include "instrument/TransportSync.h"
-#include "module/gremmelEngine.h"
-
-namespace {
-
-constexpr int FirstGenerations = 4;
-
-bool Musical(const std::string &s) {
-    if (s.size() < static_cast<std::size_t>(Pace::MinLength) || s.size() > static_cast<std::size_t>(Pace::MaxLength))
-        return false;
-    // A first note that starts soon and ends soon (not one drone that never ends), and no
-    // long silence after it, round the loop.
-    const std::size_t Within = static_cast<std::size_t>(Pace::FirstNoteWithin), On = s.find('O');
-    if (!(On < Within && s.find('o', On) < On + Within)) return false;
-    std::size_t Last = On;
-    for (std::size_t i = On + 1; i < s.size(); ++i) {
-        if (s[i] != 'O') continue;
-        if (i - Last > static_cast<std::size_t>(Pace::LongestRest)) return false;
-        Last = i;
-    }
-    return s.size() - Last + On <= static_cast<std::size_t>(Pace::LongestRest);
-}
-
-}  // namespace
 
 double Pace::DivisionBeats(int Division) {
     // The sync's own grid in 4/4, where a beat is a quarter note: one table of divisions.
@@ -52,39 +27,6 @@ double Pace::SpeedSeconds(float Speed) {
 float Pace::SpeedFor(double Seconds) {
     if (std::isnan(Seconds)) return 0.0f;
     return static_cast<float>(std::clamp(1.0 - 2.0 * Seconds, 0.0, 1.0));
-}
-
-void Pace::FirstPatterns(gremmelEngine &Engine, RandomSource &Random) {
-    bool Found = false;
-    for (int t = 0; t < FirstTries && !Found; ++t) {
-        Engine.Clear(Random);
-        auto Shortest = [&] {
-            std::size_t n = Engine.Patterns[0].CurrentString.size();
-            for (const LSys &p : Engine.Patterns) n = std::min(n, p.CurrentString.size());
-            return n;
-        };
-        while (Engine.Generations < FirstGenerations && Shortest() < static_cast<std::size_t>(MinLength)) Engine.Push();
-        for (int i = 0; i < 4 && !Found; ++i) {
-            if (!Musical(Engine.Patterns[i].CurrentString)) continue;
-            std::swap(Engine.Patterns[0], Engine.Patterns[i]);
-            Found = true;
-        }
-    }
-    if (!Found) {
-        // A rule that cannot fail to play: notes a degree apart and back to the incoming
-        // note, and itself at the end, so each Push adds another round.
-        for (LSys &p : Engine.Patterns) {
-            p.Kill();
-            p.AddRule('0', "O.+o.O.-o.!O+o.O-o.O.+o.0");
-            p.CurrentString = "0";
-            p.Process();
-        }
-        Engine.Generations = 1;
-    }
-    Engine.Current = 0;
-    // The first step plays the first symbol.
-    Engine.Position = -1;
-    Engine.History.Clear();
 }
 
 Pace::Pace() : Period(1.0), BlockStart(0), Start(0), Index(0), Next(0), Restarting(false), Due(0) {}

@@ -1,4 +1,4 @@
-// The pace of the plug-ins' steps, in musical terms, and what a fresh instance starts with.
+// The pace of the plug-ins' steps, in musical terms.
 // Three clocks, one at a time:
 //  - the host's: `sync` on, a step on every `division` of the host's beat grid
 //    (TransportSync); the transport's tempo and its starts and stops lead;
@@ -13,17 +13,13 @@
 // `speed` only for "Speed". A key or trigger restarts the pattern at once under either clock
 // of the plug-in's own, and the own tempo's grid goes on from there.
 // A fresh instance plays its own tempo: 120 beats per minute in sixteenths is eight steps a
-// second, so patterns whose first note lies within FirstNoteWithin symbols sound within two
-// seconds (Speed's default, a step every half second, would take up to six). FirstPatterns
-// draws such patterns. Nothing here knows LV2; the grid allocates nothing and belongs to the
-// audio thread, FirstPatterns (which allocates) to wherever the instance is made.
+// second, so a pattern that plays (Phrase's rule: a note-on within its first eight steps)
+// sounds within a second. Nothing here knows LV2; the grid allocates nothing and belongs to
+// the audio thread.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
-
-class gremmelEngine;
-class RandomSource;
 
 class Pace {
 public:
@@ -43,20 +39,6 @@ public:
     // The Speed that gives a step every Seconds (clamped to 0 to 1): 0.25 s is 0.5.
     static float SpeedFor(double Seconds);
     static double Samples(double Seconds, double SampleRate) { return Seconds * SampleRate; }
-
-    // Pattern 0 of a fresh instance has a note-on among its first FirstNoteWithin symbols, a
-    // note-off within FirstNoteWithin symbols after it, no more than LongestRest symbols from
-    // one note-on to the next (round the loop), and no more than MaxLength symbols; the
-    // player starts on its first symbol.
-    static constexpr int FirstNoteWithin = 12;
-    static constexpr int MinLength = 24;
-    static constexpr int MaxLength = 4096;
-    static constexpr int LongestRest = 32;
-    static constexpr int FirstTries = 64;
-    // Clear and Pushes from Random until a pattern qualifies, which goes to pattern 0; after
-    // FirstTries draws without one, a fixed pattern set. Selects pattern 0 and leaves nothing
-    // to undo. Never touches rand() unless Random does.
-    static void FirstPatterns(gremmelEngine &Engine, RandomSource &Random);
 
     // The own tempo's grid over the blocks, in the shape of TransportSync's: step k after the
     // grid's origin falls at frame Start + round(k x Period), so nothing drifts however long

@@ -20,7 +20,9 @@ Phrase::Phrase(const std::string &Pattern, const Scale &Keys, int Steps) : Lengt
     NoDraws None;
     gremmelEngine Player(None);
     Player.Patterns[0] = LSys();
-    Player.Patterns[0].CurrentString = Pattern;
+    // A step plays one symbol, so the steps played never read past the first Length: a
+    // long pattern is not copied whole.
+    Player.Patterns[0].CurrentString = Pattern.substr(0, static_cast<std::size_t>(Length));
     Player.SetCurrent(0);
     Player.SetNoteCut(false);
     Player.Notes = gremmelEngine::NoteMap{Keys.Frequencies, Keys.Entries};

@@ -26,6 +26,8 @@ const Words Table[] = {
     {"State refused: out of memory", "the plug-in is as it was"},
     {"State refused: damaged generator", "the random generator's state is not one the plug-in writes; the plug-in is "
                                          "as it was"},
+    {"New pattern short of the rule",
+     "a new pattern did not play by the rule in 256 draws; the draw that came closest stands"},
 };
 // A reason without its words would read as null in the log and the UI.
 static_assert(sizeof Table / sizeof Table[0] == Refusal::Reasons, "one row of words per reason");

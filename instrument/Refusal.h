@@ -1,5 +1,6 @@
 // Why the plug-in refused a command or a state, and the words it says it in: the host's
-// log, the UI's line and the `refused` count all speak of these reasons. A reason is a plain
+// log, the UI's line and the `refused` count all speak of these reasons. A notice travels
+// the same way but refuses nothing, so it is not counted: the command went through. A reason is a plain
 // code, so it travels from the worker or restore() to run() and on to the UI in notify
 // without anything allocated; the texts are constants.
 #pragma once
@@ -21,6 +22,7 @@ public:
         StateUnplayable,   // numbers the player cannot take
         StateOutOfMemory,  // no memory to read it into
         StateRandom,       // the generator's state beside it does not read
+        ShortOfRule,       // notice: a new pattern does not play after the redraws; the closest stands
         Reasons
     };
 
@@ -28,4 +30,6 @@ public:
     static const char *Text(int Why);
     // What it means for the user, for the log.
     static const char *Detail(int Why);
+    // A notice, which the `refused` count does not count.
+    static bool Notice(int Why) { return Why == ShortOfRule; }
 };

@@ -47,6 +47,9 @@ constexpr int64_t FarFrame = 4000000000000000000;
 
 }  // namespace
 
+const char *const TransportSync::DivisionLabels[Divisions] = {"1/1",  "1/2",  "1/4",  "1/8",  "1/16",
+                                                              "1/32", "1/4T", "1/8T", "1/16T"};
+
 TransportSync::Time TransportSync::Absent() {
     const double n = std::numeric_limits<double>::quiet_NaN();
     return Time{n, n, n, n, n, n, n, n};

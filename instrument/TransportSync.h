@@ -20,8 +20,9 @@ public:
     // A position with every field absent, to fill in.
     static Time Absent();
 
-    // Divisions by index: 1/1, 1/2, 1/4, 1/8, 1/16, 1/32, 1/4T, 1/8T, 1/16T.
+    // Divisions by index, as their labels name them.
     static constexpr int Divisions = 9;
+    static const char *const DivisionLabels[Divisions];
 
     // What a usable position may say; beyond these the player holds until a better one.
     static constexpr double MinBeatsPerBar = 1.0 / 256.0, MaxBeatsPerBar = 65536.0;

@@ -8,18 +8,24 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "instrument/Phrase.h"
+#include "instrument/Redraw.h"
 #include "lsys/Xoshiro256.h"
+#include "lv2/shared/gremmelPorts.h"
 #include "module/gremmelEngine.h"
 
 namespace {
 
-// The control inputs a preset sets, with a new instance's values; triggers are left alone.
+// The control inputs a preset sets, by symbol, with a new instance's values (the port
+// table's defaults); triggers are left alone.
 const std::map<std::string, double> &Defaults() {
-    static const std::map<std::string, double> d = {
-        {"channel", 1},  {"division", 4}, {"high", 84}, {"low", 48},    {"midi_in_channel", 0},
-        {"mutation", 2}, {"note_cut", 0}, {"pace", 0},  {"pattern", 0}, {"root", 9},
-        {"scale", 10},   {"speed", 0},    {"sync", 0},  {"tempo", 120}, {"velocity", 100},
-    };
+    static const std::map<std::string, double> d = [] {
+        using gremmelPorts::Port;
+        std::map<std::string, double> m;
+        for (const Port &p : gremmelPorts::Table)
+            if (p.Is == Port::ControlIn && !p.Has(Port::Trigger)) m[p.Symbol] = p.Default;
+        return m;
+    }();
     return d;
 }
 
@@ -260,6 +266,10 @@ std::string PresetBank::Uri(const Recipe &r, bool Cv) { return "urn:gremmel:pres
 PresetBank::Grown PresetBank::Grow(const Recipe &r) {
     Xoshiro256 Random(r.Seed);
     gremmelEngine e(Random);
+    // Every pattern plays at the preset's own scale, root and range, the chosen one first.
+    Scale Keys;
+    Keys.Set(static_cast<int>(Port(r, "scale")), static_cast<int>(Port(r, "root")), static_cast<int>(Port(r, "low")),
+             static_cast<int>(Port(r, "high")));
     constexpr int Tries = 512, MostGenerations = 10;
     constexpr std::size_t Longest = std::size_t(1) << 16;
     int Chosen = -1;
@@ -269,7 +279,7 @@ PresetBank::Grown PresetBank::Grow(const Recipe &r) {
             std::size_t Shortest = Longest;
             for (int i = 0; i < 4 && Chosen < 0; ++i) {
                 const std::string &s = e.Patterns[i].CurrentString;
-                if (Fits(r, s)) Chosen = i;
+                if (Fits(r, s) && Phrase(s, Keys).Plays()) Chosen = i;
                 Shortest = std::min(Shortest, s.size());
             }
             if (Chosen >= 0 || e.Generations >= MostGenerations || Shortest > static_cast<std::size_t>(r.MaxLength))
@@ -281,6 +291,8 @@ PresetBank::Grown PresetBank::Grow(const Recipe &r) {
         }
     }
     if (Chosen < 0) throw std::runtime_error(std::string("no pattern fits the preset ") + r.Name);
+    if (!Redraw::Drawn(e, Random, Keys, 0xFu & ~(1u << Chosen)).Reached)
+        throw std::runtime_error(std::string("a pattern of the preset ") + r.Name + " does not play");
     e.Current = Chosen;
     // The first step plays the first symbol, from the root in the octave of middle C.
     e.Position = -1;
@@ -312,21 +324,23 @@ std::vector<PresetBank::File> PresetBank::Files() {
             t += "\n<" + Uri(r, Cv) + ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" + Plugin + "> ;\n";
             t += "\trdfs:label " + Quoted(r.Label, "\"") + " ;\n";
             t += "\trdfs:comment " + Quoted(r.Comment, "\"") + " ;\n";
-            t += "\tlv2:port ";
+            std::string Ports = "\tlv2:port ";
             bool First = true;
             for (const auto &d : Defaults()) {
                 const double v = Port(r, d.first);
-                t += First ? "[\n" : " , [\n";
-                t += "\t\tlv2:symbol \"" + d.first + "\" ;\n\t\tpset:value ";
-                t += Number(d.first == "pattern" ? g.Current : v);
-                t += "\n\t]";
+                Ports += First ? "[\n" : " , [\n";
+                Ports += "\t\tlv2:symbol \"" + d.first + "\" ;\n\t\tpset:value ";
+                Ports += Number(d.first == "pattern" ? g.Current : v);
+                Ports += "\n\t]";
                 First = false;
             }
-            t += " ;\n\tstate:state [\n\t\t<urn:gremmel#patch> " + Quoted(g.Patch, "\"\"\"") + " ;\n";
+            t += Ports + " ;\n\tstate:state [\n\t\t<urn:gremmel#patch> " + Quoted(g.Patch, "\"\"\"") + " ;\n";
             t += "\t\t<urn:gremmel#random> " + Quoted(g.Random, "\"") + "\n\t] .\n";
             Out.push_back({Path, t});
+            // The port values stand in the listing too: jalv's "preset" command, typed before its
+            // "presets" has loaded the files, sets the ports from what the manifest says alone.
             Listing += "\n<" + Uri(r, Cv) + ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" + Plugin + "> ;\n\trdfs:label " +
-                       Quoted(r.Label, "\"") + " ;\n\trdfs:seeAlso <" + Path + "> .\n";
+                       Quoted(r.Label, "\"") + " ;\n" + Ports + " ;\n\trdfs:seeAlso <" + Path + "> .\n";
         }
     }
     Out.push_back({"presets/listing.ttl", Listing});

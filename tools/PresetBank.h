@@ -1,10 +1,11 @@
 // The presets of the gremmel LV2 bundle, made rather than written: each recipe grows its
 // patterns with the engine from a fixed seed of the plug-in's own generator, picks the
 // first pattern that fits its character (length, how dense the notes, how soon the first
-// one comes), and sets the ports a musician would for it. The same seeds give the same
+// one comes) and plays by the instrument's rule, redraws the others until they play too (as
+// the plug-ins' Clear does), and sets the ports a musician would for it. The same seeds give the same
 // bytes on every run, so the committed Turtle can be checked against a new run.
 // Files() is all of it: one Turtle file per preset and plug-in, and the manifest's part
-// that lists them. Plain values; nothing here knows LV2 beyond the Turtle text it writes.
+// that lists them, with their port values. Plain values; nothing here knows LV2 beyond the Turtle text it writes.
 #pragma once
 
 #include <cstdint>

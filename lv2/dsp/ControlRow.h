@@ -1,6 +1,6 @@
 // The control inputs run() reads, in one row, so that a block compares them all at once and
-// acts only when one moved: Pattern to Redo, Sync and Division, then the later ones from
-// ScaleType to MidiInChannel, whose indices differ between the plug-ins. It keeps the
+// acts only when one moved: Pattern to Redo, Sync and Division, then the later ones
+// (gremmelPorts::LaterInputPorts), whose indices differ between the plug-ins. It keeps the
 // values last read and last acted on, tells which moved (a command's port acts on its
 // rise), and gives a later port unconnected or no number its default. The buffers are the
 // host's; an unconnected one reads NaN, which changes nothing.
@@ -21,7 +21,7 @@ public:
                                                 gremmelPorts::Breed,   gremmelPorts::Undo,    gremmelPorts::Redo,
                                                 gremmelPorts::Sync,    gremmelPorts::Division};
     static constexpr int Controls = sizeof ControlPorts / sizeof *ControlPorts;
-    static constexpr int Watched = Controls + gremmelPorts::MidiInChannel + 1;
+    static constexpr int Watched = Controls + gremmelPorts::LaterInputs;
     // A port's place in ControlPorts; Controls for a port that is none.
     static constexpr int Slot(uint32_t Port) {
         int k = 0;
@@ -32,7 +32,7 @@ public:
     explicit ControlRow(bool Cv);
     // The port in place k of the whole row.
     uint32_t WatchedPort(int k) const {
-        return k < Controls ? ControlPorts[k] : gremmelPorts::Extra(static_cast<uint32_t>(k - Controls), Cv);
+        return k < Controls ? ControlPorts[k] : gremmelPorts::LaterInputPorts(Cv)[static_cast<uint32_t>(k - Controls)];
     }
     // Data for Port, if it is one of the row.
     void Connect(uint32_t Port, void *Data);
@@ -88,7 +88,7 @@ private:
     }
     void Take();
     // The later ports' defaults, as the Turtle gives them, for a port the host left unconnected.
-    static const float Defaults[gremmelPorts::PaceMode + 1];
+    static constexpr const auto &Defaults = gremmelPorts::LaterDefaults;
     static constexpr float Unconnected = std::numeric_limits<float>::quiet_NaN();
 
     const bool Cv;

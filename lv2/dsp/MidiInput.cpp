@@ -11,20 +11,22 @@ MidiInput::Heard MidiInput::Take(const uint8_t *m, uint32_t Size) {
     if (m[0] >= 0x80 && m[0] < 0xF0 && !Controller.Hears(m[0])) return {};
     const MidiControl::Request r = Controller.Take(m, Size);
     if (r.What == MidiControl::Action::Select) return {Heard::Select, r.Pattern};
-    if (r.What != MidiControl::Action::None)
-        return {Heard::Command, static_cast<int>(r.What) - static_cast<int>(MidiControl::Action::Push)};
+    if (r.What == MidiControl::Action::Press) return {Heard::Command, static_cast<int>(r.Command)};
     if (Size < 3) return {};
     const uint8_t Kind = m[0] & 0xF0;
     const int Channel = m[0] & 0x0F;
     const int Note = m[1] & 0x7F;
     if (Kind == NoteOnStatus && m[2] > 0) {
-        Keys.On(Channel, Note);
+        Keys.Key(Note);
+        // Transposing alone, a key reaches nothing of the player.
+        if (!Keys.Restarts()) return {};
+        Down.On(Channel, Note);
         Pending = true;
         return {Heard::Key, Note};
     }
     if (Kind == NoteOffStatus || Kind == NoteOnStatus)
-        Keys.Off(Channel, Note);
+        Down.Off(Channel, Note);
     else if (Kind == ControlStatus && (m[1] == AllSoundOff || m[1] == AllNotesOffController))
-        Keys.Clear();
+        Down.Clear();
     return {};
 }

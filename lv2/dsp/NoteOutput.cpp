@@ -1,7 +1,5 @@
 #include "lv2/dsp/NoteOutput.h"
 
-#include "framework/TavrinPlugin.h"
-
 namespace {
 
 constexpr uint8_t NoteOnStatus = 0x90, NoteOffStatus = 0x80, ControlStatus = 0xB0;
@@ -11,14 +9,15 @@ constexpr uint8_t OffVelocity = 64;
 
 }  // namespace
 
-NoteOutput::NoteOutput(LV2_URID_Map *Map, LV2_URID Midi) : MidiEvent(Midi), Writer(Map) { Detector.KeepSilent = false; }
+NoteOutput::NoteOutput(LV2_URID_Map *Map, LV2_URID Midi, const KeyShift &s) : MidiEvent(Midi), Shift(s), Writer(Map) {
+    Detector.KeepSilent = false;
+}
 
 void NoteOutput::Scan(uint32_t At, float Frequency, float Trigger) {
     Shown = true;
     ShownFrequency = Frequency;
     ShownTrigger = Trigger;
-    ShownNote = TavrinPlugin::EncodePitch(Frequency);
-    const float Note = ShownNote;
+    const float Note = Code(Frequency);
     Detector.Position = BlockStart + At;
     Detector.Scan(&Note, &ShownTrigger, 1, [this](const NoteChange &c) { Report(c); });
 }

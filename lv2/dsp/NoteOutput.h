@@ -11,12 +11,15 @@
 
 #include <lv2/atom/atom.h>
 
+#include "framework/TavrinPlugin.h"
 #include "host/NoteDetector.h"
+#include "instrument/KeyShift.h"
 #include "lv2/dsp/SequenceWriter.h"
 
 class NoteOutput {
 public:
-    NoteOutput(LV2_URID_Map *Map, LV2_URID MidiEvent);
+    // Shift is the keys' move, which every note goes out with.
+    NoteOutput(LV2_URID_Map *Map, LV2_URID MidiEvent, const KeyShift &Shift);
 
     // The block's start, with the port as connected (or null).
     void Begin(LV2_Atom_Sequence *MidiOut) {
@@ -28,8 +31,9 @@ public:
         if (!Shown || Bits(Frequency) != Bits(ShownFrequency) || Bits(Trigger) != Bits(ShownTrigger))
             Scan(At, Frequency, Trigger);
     }
-    // The outputs last shown, "note out" encoded, for the CV plug-in's signals.
-    float Note() const { return ShownNote; }
+    // "note out"'s code for a frequency the player gives, moved by the last key.
+    float Code(float Hz) const { return TavrinPlugin::EncodePitch(Shift.Move(Hz)); }
+    // The trigger last shown, for the CV plug-in's signals.
     float Trigger() const { return ShownTrigger; }
     // The last note played in volts per octave from middle C; 0 before the first.
     float Pitch() const { return LastPitch; }
@@ -60,6 +64,7 @@ private:
     void AllNotesOff();
 
     const LV2_URID MidiEvent;
+    const KeyShift &Shift;
     NoteDetector Detector;
     SequenceWriter Writer;
     uint8_t Channel = 0, Velocity = 100;  // counted from 0
@@ -70,6 +75,5 @@ private:
     // The outputs the detector saw last; Shown false: it saw none since it was reset.
     bool Shown = false;
     float ShownFrequency = 0.0f, ShownTrigger = 0.0f;
-    float ShownNote = 0.0f;  // ShownFrequency as "note out" carries it
     float LastPitch = 0.0f;
 };

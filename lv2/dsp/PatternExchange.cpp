@@ -1,7 +1,8 @@
 #include "lv2/dsp/PatternExchange.h"
 
-#include "instrument/Pace.h"
+#include "instrument/Redraw.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -33,8 +34,6 @@ struct TextBuffer : std::streambuf {
         setg(p, p, p + Size);
     }
 };
-
-const char *const CommandNames[] = {"Push", "Clear", "Breed", "Undo", "Redo"};
 
 // Why the engine did not take a text of Length bytes that In read as far as it could.
 Refusal::Reason Unread(const char *Text, std::size_t Length, const std::istream &In) {
@@ -69,21 +68,36 @@ RandomSource &NoDraws() {
 
 PatternExchange::Stored::Stored(const Xoshiro256 &r) : Engine(NoDraws()), Random(r) {}
 
-PatternExchange::PatternExchange(const LV2_Worker_Schedule *Sched, const Xoshiro256 &Seeded, const LV2_Log_Log *HostLog,
-                                 const LV2_URID_Map *Map)
+PatternExchange::PatternExchange(const LV2_Worker_Schedule *Sched, const Xoshiro256 &Seeded, const Scale &Keys,
+                                 const LV2_Log_Log *HostLog, const LV2_URID_Map *Map)
     : Live(NoDraws()), Random(Seeded), Schedule(Sched), Log(Map ? HostLog : nullptr), Shadow(NoDraws()),
       ShadowRandom(Seeded), SaveCopy(NoDraws()) {
     if (Log) {
         LogWarning = Map->map(Map->handle, LV2_LOG__Warning);
         LogError = Map->map(Map->handle, LV2_LOG__Error);
     }
-    Fresh(Live, Random);
+    KeysWord.store(Pack(Keys), std::memory_order_relaxed);
+    const Redraw::Result Made = Fresh(Live, Random, Keys);
+    PlaysBits = Made.Plays;
+    if (!Made.Reached) {
+        LastWhy = Refusal::ShortOfRule;
+        RefusalFresh = true;
+        Report(LastWhy, "new instance");
+    }
     Publish();
 }
 
-void PatternExchange::Fresh(gremmelEngine &e, RandomSource &r) {
-    Pace::FirstPatterns(e, r);
+Redraw::Result PatternExchange::Fresh(gremmelEngine &e, RandomSource &r, const Scale &Keys) {
+    const Redraw::Result Made = Redraw::Fresh(e, r, Keys);
     e.NotePointer = e.InNote = RootEntry;
+    return Made;
+}
+
+Scale PatternExchange::Unpack(uint32_t w) noexcept {
+    Scale k;
+    k.Set(static_cast<int>(w & 0xF), static_cast<int>(w >> 4 & 0xF), static_cast<int>(w >> 8 & 0x7F),
+          static_cast<int>(w >> 16 & 0x7F));
+    return k;
 }
 
 PatternExchange::~PatternExchange() {
@@ -111,11 +125,14 @@ bool PatternExchange::TakeWaiting() noexcept {
     Live.SetState(Restored->Engine);
     for (int i = 0; i < 4; ++i) std::swap(Live.Patterns[i], Restored->Engine.Patterns[i]);
     Random = Restored->Random;
+    PlaysBits = Restored->Plays;
     Publish();
     LeaveSwap();
     // Commands asked for before the restore belong to the patterns it replaced.
     First = Count = 0;
     Arrived = true;
+    ++Seen;
+    if (Restored->Keys != KeysWord.load(std::memory_order_relaxed)) JudgeWanted = true;
     if (!Send(Job{Job::Discard, {}, 0, 0, 0, 0, Restored})) Discarded = Restored;
     return true;
 }
@@ -126,13 +143,34 @@ void PatternExchange::SendAsked() noexcept {
         // Set first: a host may work the job, and even deliver its reply, inside Send.
         State = Phase::Running;
         Ticket = t;
-        if (!Send(Job{Job::Run, Asked[First], t, Live.Current, Live.Mutation, Live.Generations, nullptr})) {
+        Job j{Job::Run, Asked[First], t, Live.Current, Live.Mutation, Live.Generations, nullptr};
+        j.Keys = KeysWord.load(std::memory_order_relaxed);
+        if (!Send(j)) {
             // The host's queue is full: the command waits at the front for the next block.
             State = Phase::Idle;
             break;
         }
         First = (First + 1) % Queue;
         --Count;
+    }
+}
+
+void PatternExchange::SendJudge() noexcept {
+    Job j{Job::Judge, {}, 0, 0, 0, 0, nullptr};
+    j.Keys = KeysWord.load(std::memory_order_relaxed);
+    j.Seen = Seen;
+    for (int i = 0; i < 4; ++i) {
+        const std::string &p = Live.Patterns[i].CurrentString;
+        GlanceLengths[i] = static_cast<uint8_t>(std::min<std::size_t>(p.size(), Phrase::RuleSteps));
+        std::memcpy(Glance[i], p.data(), GlanceLengths[i]);
+    }
+    // Set first: a host may work the job and deliver its reply inside Send. Without room the
+    // next block tries again.
+    JudgeOut = true;
+    JudgeWanted = false;
+    if (!Send(j)) {
+        JudgeOut = false;
+        JudgeWanted = true;
     }
 }
 
@@ -173,13 +211,23 @@ LV2_Worker_Status PatternExchange::Respond(uint32_t Size, const void *Data) noex
     if (Size != sizeof(Reply) || !Data) return LV2_WORKER_ERR_UNKNOWN;
     Reply r;
     std::memcpy(&r, Data, sizeof r);
+    if (r.What == Reply::Judged) {
+        JudgeOut = false;
+        // Taken only for the patterns live and the keys in force.
+        if (r.Seen == Seen && r.Keys == KeysWord.load(std::memory_order_relaxed)) PlaysBits = r.Plays;
+        return LV2_WORKER_SUCCESS;
+    }
     if (r.Ticket != Ticket) return LV2_WORKER_SUCCESS;
-    if (State == Phase::Running && r.What == Reply::Unchanged && r.Why != Refusal::None) {
-        ++RefusedCount;
+    if (State == Phase::Running && r.Why != Refusal::None) {
+        if (!Refusal::Notice(r.Why)) ++RefusedCount;
         LastWhy = r.Why;
         RefusalFresh = true;
     }
+    if (State == Phase::Running && r.What == Reply::Unchanged && r.Keys == KeysWord.load(std::memory_order_relaxed))
+        PlaysBits = r.Plays;
     if (State == Phase::Running && r.What == Reply::Changed) {
+        ShadowPlays = r.Plays;
+        ShadowKeys = r.Keys;
         State = Phase::Ready;
         TrySwap();
     } else if ((State == Phase::Running && r.What == Reply::Unchanged) ||
@@ -194,6 +242,10 @@ void PatternExchange::TrySwap() noexcept {
     for (int i = 0; i < 4; ++i) std::swap(Live.Patterns[i], Shadow.Patterns[i]);
     Live.Generations = Shadow.Generations;
     Random = ShadowRandom;
+    ++Seen;
+    PlaysBits = ShadowPlays;
+    // Judged at keys that have moved since: again.
+    if (ShadowKeys != KeysWord.load(std::memory_order_relaxed)) JudgeWanted = true;
     Publish();
     LeaveSwap();
     Arrived = true;
@@ -217,6 +269,13 @@ LV2_Worker_Status PatternExchange::Work(LV2_Worker_Respond_Function Respond, LV2
     std::memcpy(&j, Data, sizeof j);
     Reply r{Reply::Released, Refusal::None, j.Ticket};
     switch (j.What) {
+    case Job::Judge: {
+        const Scale Keys = Unpack(j.Keys);
+        r = Reply{Reply::Judged, Refusal::None, 0, 0, j.Keys, j.Seen};
+        for (int i = 0; i < 4; ++i)
+            if (Phrase(std::string(Glance[i], GlanceLengths[i]), Keys).Plays()) r.Plays |= 1u << i;
+        break;
+    }
     case Job::Run:
         // A job worked before (a host that delivers one twice) would copy patterns the
         // audio side may be swapping.
@@ -224,7 +283,7 @@ LV2_Worker_Status PatternExchange::Work(LV2_Worker_Respond_Function Respond, LV2
         Worked = j.Ticket;
         r = Execute(j);
         // Without a host worker this is run(), where the log may not be called.
-        if (Schedule && r.Why != Refusal::None) Report(r.Why, CommandNames[static_cast<int>(j.Which)]);
+        if (Schedule && r.Why != Refusal::None) Report(r.Why, PatternCommands::Of(j.Which).Name);
         break;
     case Job::Release:
         if (j.Ticket != Worked) return LV2_WORKER_SUCCESS;
@@ -238,12 +297,16 @@ LV2_Worker_Status PatternExchange::Work(LV2_Worker_Respond_Function Respond, LV2
 }
 
 PatternExchange::Reply PatternExchange::Execute(const Job &j) {
-    const Reply Unchanged{Reply::Unchanged, Refusal::None, j.Ticket};
-    const Reply OutOfMemory{Reply::Unchanged, Refusal::OutOfMemory, j.Ticket};
+    const Scale Keys = Unpack(j.Keys);
+    // Which of Live's patterns play, for a reply that leaves them live.
+    const auto Plays = static_cast<uint8_t>(Redraw::Plays(Live, Keys));
+    const Reply Unchanged{Reply::Unchanged, Refusal::None, j.Ticket, Plays, j.Keys};
+    const Reply OutOfMemory{Reply::Unchanged, Refusal::OutOfMemory, j.Ticket, Plays, j.Keys};
     // Checked on Live, which stays as it is while the job runs, so a refused Push copies nothing.
     if (j.Which == Command::Push)
         for (const LSys &p : Live.Patterns)
-            if (GrownLength(p) > LongestPattern) return Reply{Reply::Unchanged, Refusal::PushTooLong, j.Ticket};
+            if (GrownLength(p) > LongestPattern)
+                return Reply{Reply::Unchanged, Refusal::PushTooLong, j.Ticket, Plays, j.Keys};
     try {
         for (int i = 0; i < 4; ++i) Shadow.Patterns[i] = Live.Patterns[i];
     } catch (const std::bad_alloc &) {
@@ -253,17 +316,17 @@ PatternExchange::Reply PatternExchange::Execute(const Job &j) {
     Shadow.Current = j.Current;
     Shadow.Mutation = j.Mutation;
     Shadow.Generations = j.Generations;
-    bool Grown = true;
+    Redraw::Result Made;
     try {
         switch (j.Which) {
         case Command::Push:
             Shadow.Push();
             break;
         case Command::Clear:
-            Grown = Shadow.Clear(ShadowRandom);
+            Made = Redraw::Clear(Shadow, ShadowRandom, Keys);
             break;
         case Command::Breed:
-            Grown = Shadow.Breed(ShadowRandom);
+            Made = Redraw::Breed(Shadow, ShadowRandom, Keys);
             break;
         case Command::Undo:
             if (!Shadow.Undo()) return Unchanged;
@@ -276,19 +339,22 @@ PatternExchange::Reply PatternExchange::Execute(const Job &j) {
         // The commands change nothing when they run out of memory.
         return OutOfMemory;
     }
-    if (!Grown) {
+    if (!Made.Made) {
         // Refused by the bound: the copies of Live go now, as a swap's old patterns would.
         for (LSys &p : Shadow.Patterns) p = LSys();
         return Reply{Reply::Unchanged, j.Which == Command::Breed ? Refusal::BreedTooLong : Refusal::ClearTooLong,
-                     j.Ticket};
+                     j.Ticket, Plays, j.Keys};
     }
-    return Reply{Reply::Changed, Refusal::None, j.Ticket};
+    // Clear and Breed judged their patterns as they made them; the others move them as they were.
+    const auto NewPlays = static_cast<uint8_t>(
+        j.Which == Command::Clear || j.Which == Command::Breed ? Made.Plays : Redraw::Plays(Shadow, Keys));
+    return Reply{Reply::Changed, Made.Reached ? Refusal::None : Refusal::ShortOfRule, j.Ticket, NewPlays, j.Keys};
 }
 
 void PatternExchange::Report(Refusal::Reason Why, const char *What) const {
     if (!Log) return;
     const LV2_URID Type = Why == Refusal::OutOfMemory || Why == Refusal::StateOutOfMemory ? LogError : LogWarning;
-    if (What && Why == Refusal::OutOfMemory)
+    if (What && (Why == Refusal::OutOfMemory || Why == Refusal::ShortOfRule))
         Log->printf(Log->handle, Type, "gremmel: %s (%s): %s\n", Refusal::Text(Why), What, Refusal::Detail(Why));
     else
         Log->printf(Log->handle, Type, "gremmel: %s: %s\n", Refusal::Text(Why), Refusal::Detail(Why));
@@ -375,8 +441,10 @@ LV2_State_Status PatternExchange::Restore(const char *Text, std::size_t Size, co
             else if (!Playable(Restored->Engine))
                 Why = Refusal::StateUnplayable;
         } else {
-            Fresh(Restored->Engine, Restored->Random);
+            Fresh(Restored->Engine, Restored->Random, Unpack(KeysWord.load(std::memory_order_relaxed)));
         }
+        Restored->Keys = KeysWord.load(std::memory_order_relaxed);
+        Restored->Plays = Redraw::Plays(Restored->Engine, Unpack(Restored->Keys));
     } catch (const std::bad_alloc &) {
         Why = Refusal::StateOutOfMemory;
     }

@@ -40,6 +40,14 @@
 //   stale) is ignored, and so is a command job the worker has already worked.
 // - lv2/log/log.h: the log's printf may be called from any non-realtime context, so from
 //   work() and restore(), and not from run().
+// Every new pattern plays (Redraw): a command's Clear and Breed are redrawn in the worker at
+// the scale, root and range the job carries, as run() read them when it sent it; one that
+// does not reach the rule within the bound goes live all the same, with a notice (a reason
+// that is not counted as a refusal). Each command's job works out which patterns play; so
+// does restore(), at the keys run() last set, and a judging job run() sends after the scale
+// or range moved, which reads the patterns' first steps' symbols from a copy run() made for
+// it and so nothing of Live: it runs beside any other job, one at a time (the copy is not
+// written while one is out), and its answer is taken only for the patterns and keys it judged.
 // The instance's random generator follows the patterns' rules: Random is the state that
 // made Live's patterns, read by the worker's job and by save() as they read Live's
 // patterns; a command draws on a copy beside the shadow, which goes live with its result
@@ -58,14 +66,18 @@
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
+#include "instrument/PatternCommands.h"
+#include "instrument/Phrase.h"
+#include "instrument/Redraw.h"
 #include "instrument/Refusal.h"
+#include "instrument/Scale.h"
 #include "lsys/Xoshiro256.h"
 #include "module/PlayerState.h"
 #include "module/gremmelEngine.h"
 
 class PatternExchange {
 public:
-    enum class Command : uint8_t { Push, Clear, Breed, Undo, Redo };
+    using Command = PatternCommands::Id;
     // Where the command path stands. Live's patterns stay as they are unless Idle.
     enum class Phase : uint8_t {
         Idle,
@@ -75,10 +87,10 @@ public:
     };
 
     // Schedule is the host's worker, or null: then each job is worked at once in run().
-    // The instance's first patterns are drawn from Random, which it keeps. Log is the
-    // host's log, or null: then refusals are only counted; Map maps its types.
-    PatternExchange(const LV2_Worker_Schedule *Schedule, const Xoshiro256 &Random, const LV2_Log_Log *Log = nullptr,
-                    const LV2_URID_Map *Map = nullptr);
+    // The instance's first patterns are drawn from Random, which it keeps, to play at Keys.
+    // Log is the host's log, or null: then refusals are only counted; Map maps its types.
+    PatternExchange(const LV2_Worker_Schedule *Schedule, const Xoshiro256 &Random, const Scale &Keys,
+                    const LV2_Log_Log *Log = nullptr, const LV2_URID_Map *Map = nullptr);
     ~PatternExchange();
     PatternExchange(const PatternExchange &) = delete;
     PatternExchange &operator=(const PatternExchange &) = delete;
@@ -97,7 +109,18 @@ public:
     }
     void Start() noexcept {
         if (State == Phase::Idle && Count > 0) SendAsked();
+        if (JudgeWanted && !JudgeOut) SendJudge();
     }
+    // The scale, root and range "plays" is judged at, as run() reads them: a change has the
+    // patterns judged again.
+    void SetKeys(const Scale &k) noexcept {
+        const uint32_t w = Pack(k);
+        if (w == KeysWord.load(std::memory_order_relaxed)) return;
+        KeysWord.store(w, std::memory_order_relaxed);
+        JudgeWanted = true;
+    }
+    // Bit i: Live's pattern i plays by the rule, as the worker last judged.
+    unsigned Plays() const noexcept { return PlaysBits; }
     void Publish() noexcept;
     bool NewPatterns() noexcept {
         const bool f = Arrived;
@@ -132,8 +155,8 @@ public:
     // Where a new instance's note pointer starts, and a synced player's at every transport
     // start: the root in the octave of middle C.
     static constexpr int RootEntry = 60;
-    // A new instance's state: first patterns from Random, playing from the root.
-    static void Fresh(gremmelEngine &e, RandomSource &Random);
+    // A new instance's state: first patterns from Random that play at Keys, playing from the root.
+    static Redraw::Result Fresh(gremmelEngine &e, RandomSource &Random, const Scale &Keys);
 
     // Limits of what a restored text may hold, beyond what the module itself refuses: the
     // generation count stays where Push cannot overflow it, and the outputs within what the
@@ -150,38 +173,52 @@ public:
     Xoshiro256 Random;   // the generator beside Live's patterns; only the audio side writes it
 
 private:
-    // An engine with its generator: a restore's.
+    // An engine with its generator: a restore's, with which of its patterns play at Keys.
     struct Stored {
         gremmelEngine Engine;
         Xoshiro256 Random;
+        unsigned Plays = 0;
+        uint32_t Keys = 0;
         explicit Stored(const Xoshiro256 &r);
     };
     struct Job {
-        enum Kind : uint8_t { Run, Release, Discard };
+        // Judge: which of Live's patterns play at Keys, as a command's job that changes nothing.
+        enum Kind : uint8_t { Run, Release, Discard, Judge };
         Kind What;
         Command Which;
         uint32_t Ticket;
         // The settings the command reads, as run() had them when it sent the job.
         int32_t Current, Mutation, Generations;
-        Stored *Old;  // Discard: an engine to delete
+        Stored *Old;        // Discard: an engine to delete
+        uint32_t Keys = 0;  // Run, Judge: the scale and range, packed
+        uint32_t Seen = 0;  // Judge: Live's patterns as counted when Glance was copied
     };
     struct Reply {
-        enum Kind : uint8_t { Changed, Unchanged, Released };
+        enum Kind : uint8_t { Changed, Unchanged, Released, Judged };
         Kind What;
         Refusal::Reason Why;  // Unchanged: None when there was nothing to do (an empty undo)
         uint32_t Ticket;
+        uint8_t Plays = 0;  // Changed: which of the new patterns play; Unchanged: which of Live's
+        uint32_t Keys = 0;  // at which keys
+        uint32_t Seen = 0;  // Judged: the patterns judged, as the job counted them
     };
 
     bool TakeWaiting() noexcept;
     void SendAsked() noexcept;
+    void SendJudge() noexcept;
     bool Send(const Job &j) noexcept;
     void TrySwap() noexcept;
-    void TakeRestored() noexcept;
     Reply Execute(const Job &j);
     // The reason where the host's log hears it; nothing without a log.
     void Report(Refusal::Reason Why, const char *What) const;
     // At a boundary: the restores since the last one, and what they refused.
     void TakeStateRefusals() noexcept;
+    // A scale in one word, for a job and for restore(); and back.
+    static uint32_t Pack(const Scale &k) noexcept {
+        return static_cast<uint32_t>(k.Type) | static_cast<uint32_t>(k.Root) << 4 | static_cast<uint32_t>(k.Low) << 8 |
+               static_cast<uint32_t>(k.High) << 16;
+    }
+    static Scale Unpack(uint32_t w) noexcept;
     // Only one side is ever inside (Dekker's scheme on sequentially consistent atomics):
     // run() tries once and backs off; save() polls for a bounded time. A swap turned away
     // asks the next save to wait for it, so saves in a row cannot keep new patterns out.
@@ -213,6 +250,18 @@ private:
     uint32_t RefusedCount = 0;
     Refusal::Reason LastWhy = Refusal::None;
     bool RefusalFresh = false;
+    // Which of Live's patterns play, and of the shadow's waiting to go live (judged at
+    // ShadowKeys); whether the patterns are to be judged again (the keys moved or a restore
+    // went live); Live's patterns counted at every swap and restore taken.
+    unsigned PlaysBits = 0, ShadowPlays = 0;
+    uint32_t ShadowKeys = 0, Seen = 0;
+    bool JudgeWanted = false, JudgeOut = false;
+    // The first steps' symbols of Live's patterns, for the judging job out: written by run()
+    // only while none is out, read by the worker.
+    uint8_t GlanceLengths[4] = {};
+    char Glance[4][Phrase::RuleSteps] = {};
+    // The keys run() last set; restore() reads them for a reset's fresh patterns.
+    std::atomic<uint32_t> KeysWord{0};
     uint32_t RestoresTaken = 0, StatesRefusedTaken = 0;
     std::atomic<uint32_t> Restores{0}, StatesRefused{0};
     std::atomic<uint8_t> LastState{Refusal::None};

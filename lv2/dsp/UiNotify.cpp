@@ -15,8 +15,8 @@ void UiNotify::Write(PatternExchange &e) {
     if (!Forge) return;
     LV2_Atom_Forge &f = *Forge;
     // Room for the whole report is checked first, so none is left half written: an event's
-    // time, the object header, and seven keys with atoms of up to 16 bytes.
-    constexpr uint32_t StatusRoom = sizeof(int64_t) + sizeof(LV2_Atom_Object) + 7 * (2 * sizeof(uint32_t) + 16);
+    // time, the object header, and eight keys with atoms of up to 16 bytes.
+    constexpr uint32_t StatusRoom = sizeof(int64_t) + sizeof(LV2_Atom_Object) + 8 * (2 * sizeof(uint32_t) + 16);
     if (StatusDirty && f.size - f.offset >= StatusRoom) {
         LV2_Atom_Forge_Frame Object;
         if (lv2_atom_forge_frame_time(&f, 0) && lv2_atom_forge_object(&f, &Object, 0, URIs.StatusType)) {
@@ -32,6 +32,8 @@ void UiNotify::Write(PatternExchange &e) {
             lv2_atom_forge_bool(&f, Live.NoteCut);
             lv2_atom_forge_key(&f, URIs.RefusedKey);
             lv2_atom_forge_int(&f, static_cast<int32_t>(e.Refused()));
+            lv2_atom_forge_key(&f, URIs.PlaysKey);
+            lv2_atom_forge_int(&f, static_cast<int32_t>(e.Plays()));
             lv2_atom_forge_key(&f, URIs.RefusalKey);
             if (lv2_atom_forge_int(&f, e.LastRefusal())) StatusDirty = false;
             lv2_atom_forge_pop(&f, &Object);

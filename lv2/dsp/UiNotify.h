@@ -1,5 +1,5 @@
 // What the plug-in tells its UI on "notify": the status (pattern selected, generations,
-// speed, mutation, note cut, refusals) when one of them changed, and the pattern texts,
+// speed, mutation, note cut, refusals, which patterns play) when one of them changed, and the pattern texts,
 // one a block, once a UI has asked for them. Owns its writer; the port is the host's.
 // Audio thread only.
 #pragma once
@@ -30,6 +30,12 @@ public:
         if (Listening) PatternsDirty = 0xF;
     }
     void StatusChanged() { StatusDirty = true; }
+    // Which patterns play, as the exchange says now: the status goes out again when it moved.
+    void Plays(unsigned Bits) {
+        if (Bits == ShownPlays) return;
+        ShownPlays = Bits;
+        StatusDirty = true;
+    }
     // The block's end: what is to be sent, as far as the port has room, of e's state.
     void End(PatternExchange &e) {
         if ((StatusDirty || PatternsDirty) && Writer.Capacity) Write(e);
@@ -44,4 +50,5 @@ private:
     bool StatusDirty = true;
     unsigned PatternsDirty = 0;  // bit i: pattern i is to be sent
     bool Listening = false;      // a UI has sent a Request since instantiation
+    unsigned ShownPlays = 0;     // the exchange's Plays as the status last carried them
 };

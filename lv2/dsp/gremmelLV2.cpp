@@ -4,13 +4,33 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "instrument/HostNumber.h"
 #include "lv2/shared/AtomReader.h"
+#include "module/NoteTable.h"
 
 #include <lv2/midi/midi.h>
 
 namespace {
+
+// A later control input's place in the row run() reads them in.
+constexpr uint32_t LaterInput(std::string_view Symbol) {
+    for (uint32_t k = 0; k < gremmelPorts::LaterInputs; ++k)
+        if (gremmelPorts::LaterInputPorts(false)[k] == gremmelPorts::Index(Symbol, false)) return k;
+    throw "no such later control input";
+}
+constexpr uint32_t KeysInput = LaterInput("keys");
+
+// The scale a fresh instance's patterns are drawn to play at: the ports' defaults.
+Scale DefaultKeys() {
+    using namespace gremmelPorts;
+    const auto &Defaults = LaterDefaults;
+    Scale k;
+    k.Set(static_cast<int>(Defaults[ScaleType]), static_cast<int>(Defaults[Root]), static_cast<int>(Defaults[Low]),
+          static_cast<int>(Defaults[High]));
+    return k;
+}
 
 // A time:Position as the plain numbers the sync reads; a property cut by the object's end
 // counts as not sent.
@@ -38,8 +58,9 @@ uint32_t FrameOf(const LV2_Atom_Event *e, uint32_t At, uint32_t Count) {
 
 gremmelLV2::gremmelLV2(bool IsCv, double SampleRate, const LV2_URID_Map *Map, const LV2_Worker_Schedule *Sched,
                        const Xoshiro256 &Random, const LV2_Log_Log *Log)
-    : Cv(IsCv), Exchange(Sched, Random, Log, Map), Live(Exchange.Live), Controls(IsCv), Steps(SampleRate),
-      Notes(const_cast<LV2_URID_Map *>(Map), Map->map(Map->handle, LV2_MIDI__MidiEvent)),
+    : Cv(IsCv), Exchange(Sched, Random, DefaultKeys(), Log, Map), Live(Exchange.Live), Controls(IsCv),
+      Steps(SampleRate),
+      Notes(const_cast<LV2_URID_Map *>(Map), Map->map(Map->handle, LV2_MIDI__MidiEvent), Midi.Shift()),
       Ui(const_cast<LV2_URID_Map *>(Map), URIs) {
     URIs.Map(Map);
     // The engine's own ports stay unused (run() hands it the host's buffers), so they are
@@ -69,6 +90,7 @@ void gremmelLV2::TakeControls() {
     Steps.SetSync(Controls.Read(Sync), Controls.Read(Division));
     Keys.Set(Controls.Whole(ScaleType, 0, Scale::Kinds - 1), Controls.Whole(Root, 0, 11), Controls.Whole(Low, 0, 127),
              Controls.Whole(High, 0, 127));
+    Exchange.SetKeys(Keys);
     // Chromatic on C over every note is the module itself, its own note-in lookup included.
     if (Keys.Type == Scale::Chromatic && Keys.Root == 0 && Keys.Low == 0 && Keys.High == 127)
         Live.Notes = gremmelEngine::NoteMap();
@@ -76,6 +98,7 @@ void gremmelLV2::TakeControls() {
         Live.Notes = gremmelEngine::NoteMap{Keys.Frequencies, Keys.Entries};
     Notes.SetChannel(Controls.Whole(gremmelPorts::Channel, 1, 16) - 1);
     Notes.SetVelocity(Controls.Whole(Velocity, 1, 127));
+    Midi.Shift().SetMode(Controls.Whole(KeysInput, KeyShift::Restart, KeyShift::Modes - 1));
     Steps.SetPace(Controls.Whole(PaceMode, PaceTempo, PaceSpeed) == PaceTempo, Controls.Later(Tempo));
     Live.HostClock = Steps.Grid();
     // Not part of the state; an unconnected port leaves the channel as it was.
@@ -101,22 +124,9 @@ void gremmelLV2::Act(uint32_t Port, float v, float Before) {
         Live.NoteCut = v > 0.5f;
         Ui.StatusChanged();
         break;
-    case Push:
-        if (ControlRow::Rising(v, Before)) Exchange.Ask(PatternExchange::Command::Push);
-        break;
-    case Clear:
-        if (ControlRow::Rising(v, Before)) Exchange.Ask(PatternExchange::Command::Clear);
-        break;
-    case Breed:
-        if (ControlRow::Rising(v, Before)) Exchange.Ask(PatternExchange::Command::Breed);
-        break;
-    case Undo:
-        if (ControlRow::Rising(v, Before)) Exchange.Ask(PatternExchange::Command::Undo);
-        break;
-    case Redo:
-        if (ControlRow::Rising(v, Before)) Exchange.Ask(PatternExchange::Command::Redo);
-        break;
     default:
+        for (int k = 0; k < PatternCommands::Count; ++k)
+            if (Port == CommandPorts[k] && ControlRow::Rising(v, Before)) Exchange.Ask(PatternCommands::Table[k].Which);
         break;
     }
 }
@@ -194,7 +204,12 @@ void gremmelLV2::Run(uint32_t SampleCount) {
             const float NoteIn = Pending ? -1.0f : Signals.NoteIn(At);
             const float TriggerIn = KeyDown ? 1.0f : Signals.TriggerIn(At);
             const bool Rises = !KeyDown && !Live.Triggered && TriggerIn >= gremmelEngine::TriggerLevel;
-            Signals.Write(At, Notes.Note(), Notes.Trigger(), Notes.Pitch());
+            // Where "trigger in" rises, the note on "note in" is a key, as one on MIDI in is.
+            if (Rises && Midi.Shift().Transposes()) {
+                const double Hz = TavrinPlugin::DecodePitch(NoteIn);
+                if (Hz > 0.0 && Hz <= NoteTable[127]) Midi.Shift().Key(KeyShift::Nearest(static_cast<float>(Hz)));
+            }
+            Signals.Write(At, Notes.Code(Live.OutFrequency), Notes.Trigger(), Notes.Pitch());
             Live.PlaySample(NoteIn, TriggerIn);
             Midi.Restarted();
             if (Pending || Rises) Steps.Restarted(At);
@@ -204,12 +219,13 @@ void gremmelLV2::Run(uint32_t SampleCount) {
         // The engine's own steps play on, up to the one that changes an output, which shows
         // from the sample after it; holding, only its clock moves. (The engine counts in
         // int: a longer stretch goes in pieces.)
+        const float Note = Notes.Code(Live.OutFrequency);
         Next = static_cast<uint32_t>(std::min<uint64_t>(Next, uint64_t(At) + INT_MAX));
         if (Holding)
             Live.Skip(static_cast<int>(Next - At));
         else
             Next = At + static_cast<uint32_t>(Live.StepOn(static_cast<int>(Next - At)));
-        Signals.Fill(At, Next, Notes.Note(), Notes.Trigger(), Notes.Pitch());
+        Signals.Fill(At, Next, Note, Notes.Trigger(), Notes.Pitch());
         At = Next;
     }
     Notes.End(SampleCount);
@@ -217,6 +233,7 @@ void gremmelLV2::Run(uint32_t SampleCount) {
 
     if (Exchange.NewPatterns()) Ui.Everything();
     if (Exchange.NewRefusal()) Ui.StatusChanged();
+    Ui.Plays(Exchange.Plays());
     // (A pattern's length and the count are far below 2^63: converted as signed, which is
     // one instruction.)
     if (float *g = static_cast<float *>(Ports[Generations])) *g = static_cast<float>(Live.Generations);
@@ -224,6 +241,7 @@ void gremmelLV2::Run(uint32_t SampleCount) {
         *l = static_cast<float>(static_cast<int64_t>(Live.Patterns[Live.Current].CurrentString.size()));
     if (float *r = static_cast<float *>(Ports[Extra(Refused, Cv)]))
         *r = static_cast<float>(static_cast<int64_t>(Exchange.Refused()));
+    if (float *p = static_cast<float *>(Ports[Plays(Cv)])) *p = Exchange.Plays() >> Live.Current & 1u ? 1.0f : 0.0f;
     Ui.End(Exchange);
     Exchange.Publish();
 }

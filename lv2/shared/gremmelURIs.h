@@ -35,6 +35,9 @@ struct gremmelURIs {
     // ... and the refusals: how many, and the last one's reason (a Refusal code, 0 none).
     static constexpr const char *RefusedCount = GREMMEL_NS "refused";
     static constexpr const char *RefusalReason = GREMMEL_NS "refusal";
+    // ... and which patterns play by the rule (see instrument/Phrase): an atom:Int, bit i
+    // set when pattern i plays at the instance's scale, root and range.
+    static constexpr const char *PlaysBits = GREMMEL_NS "plays";
 
     // The part of a pattern the window's display shows: 4096 lines of 19 symbols.
     static constexpr int DisplayLimit = 4096 * 19;
@@ -76,13 +79,14 @@ struct gremmelURIs {
         NoteCutKey = u(NoteCut);
         RefusedKey = u(RefusedCount);
         RefusalKey = u(RefusalReason);
+        PlaysKey = u(PlaysBits);
     }
 
     LV2_URID AtomBool = 0, AtomEventTransfer = 0, AtomFloat = 0, AtomInt = 0, AtomLong = 0;
     LV2_URID AtomObject = 0, AtomSequence = 0, AtomString = 0, MidiEvent = 0, TimePosition = 0;
     LV2_URID PatchKey = 0, RequestType = 0, PatternType = 0, IndexKey = 0, TextKey = 0, SizeKey = 0;
     LV2_URID StatusType = 0, CurrentKey = 0, GenerationsKey = 0, SpeedKey = 0, MutationKey = 0;
-    LV2_URID NoteCutKey = 0, RandomKey = 0, RefusedKey = 0, RefusalKey = 0;
+    LV2_URID NoteCutKey = 0, RandomKey = 0, RefusedKey = 0, RefusalKey = 0, PlaysKey = 0;
     // The host's time position, for sync; hosts may send it as an atom:Blank of old.
     LV2_URID AtomBlank = 0, AtomDouble = 0, TimeBar = 0, TimeBarBeat = 0, TimeBeat = 0, TimeBeatUnit = 0;
     LV2_URID TimeBeatsPerBar = 0, TimeBeatsPerMinute = 0, TimeFrame = 0, TimeSpeed = 0;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
@@ -142,6 +143,12 @@ const void *OnExtensionData(const char *Uri) {
     return nullptr;
 }
 
+// A trigger for each command's port.
+template <std::size_t... k>
+std::array<TriggerPulse, PatternCommands::Count> CommandTriggers(std::index_sequence<k...>) {
+    return {TriggerPulse(gremmelPorts::CommandPorts[k])...};
+}
+
 }  // namespace
 
 const LV2UI_Descriptor gremmelUI::Descriptor = {GREMMEL_URI_UI, OnInstantiate, OnCleanup, OnPortEvent, OnExtensionData};
@@ -152,10 +159,8 @@ extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor *lv2ui_descriptor(uint32_t I
 
 gremmelUI::gremmelUI(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2_URID_Map *map,
                      unsigned long parent, const LV2UI_Resize *resize, bool cv)
-    : Write(write), Controller(controller), Cv(cv), Window(nullptr), Parent(parent),
-      Closed(false), Triggers{TriggerPulse(gremmelPorts::Push), TriggerPulse(gremmelPorts::Clear),
-                              TriggerPulse(gremmelPorts::Breed), TriggerPulse(gremmelPorts::Undo),
-                              TriggerPulse(gremmelPorts::Redo)} {
+    : Write(write), Controller(controller), Cv(cv), Window(nullptr), Parent(parent), Closed(false),
+      Triggers(CommandTriggers(std::make_index_sequence<PatternCommands::Count>())) {
     URIs.Map(map);
     Window = new gremmelUIWindow(this, &Model, Parent != 0);
     if (Parent) {

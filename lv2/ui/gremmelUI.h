@@ -6,13 +6,15 @@
 // The UI owns its window and model; the host owns the UI and calls it on one thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include <lv2/ui/ui.h>
 
+#include "instrument/PatternCommands.h"
+#include "lv2/shared/gremmelURIs.h"
 #include "lv2/ui/TriggerPulse.h"
 #include "lv2/ui/gremmelUIModel.h"
-#include "lv2/shared/gremmelURIs.h"
 
 class gremmelUIWindow;
 
@@ -50,7 +52,8 @@ public:
     gremmelUIWindow *Window;
     unsigned long Parent;
     bool Closed;
-    TriggerPulse Triggers[5];
+    // One a command, in the command table's order.
+    std::array<TriggerPulse, PatternCommands::Count> Triggers;
 
 private:
     void SendRequest();

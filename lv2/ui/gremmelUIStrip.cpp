@@ -3,14 +3,10 @@
 #include <cmath>
 #include <string>
 
-#include "instrument/Scale.h"
 #include "lv2/shared/gremmelPorts.h"
 #include "lv2/ui/gremmelUI.h"
 
 namespace {
-
-const char *const DivisionLabels[] = {"1/1", "1/2", "1/4", "1/8", "1/16", "1/32", "1/4T", "1/8T", "1/16T"};
-const char *const PaceLabels[] = {"Tempo", "Speed"};
 
 constexpr int Row = 24, Top = 4, Tall = 20;
 
@@ -26,28 +22,29 @@ W *Styled(W *w) {
     return w;
 }
 
-Fl_Choice *MakeChoice(int x, int y, int w, const char *Label, const char *const *Items, int n, int Value) {
+// A port's control, with its labels or range and its default.
+Fl_Choice *MakeChoice(int x, int y, int w, const char *Label, const gremmelPorts::Port &p) {
     Fl_Choice *c = Styled(new Fl_Choice(x, y, w, Tall, Label));
     c->textsize(10);
     c->down_box(FL_FLAT_BOX);
     // The menu copies each label; a "/" in one is escaped, else it would make a submenu.
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < p.LabelCount; ++i) {
         std::string Item;
-        for (const char *p = Items[i]; *p; ++p) {
-            if (*p == '/') Item += '\\';
-            Item += *p;
+        for (const char *l = p.Labels[i]; *l; ++l) {
+            if (*l == '/') Item += '\\';
+            Item += *l;
         }
         c->add(Item.c_str());
     }
-    c->value(Value);
+    c->value(static_cast<int>(p.Default - p.Minimum));
     return c;
 }
 
-Fl_Spinner *MakeSpinner(int x, int y, int w, const char *Label, double Low, double High, double Value) {
+Fl_Spinner *MakeSpinner(int x, int y, int w, const char *Label, const gremmelPorts::Port &p) {
     Fl_Spinner *s = Styled(new Fl_Spinner(x, y, w, Tall, Label));
-    s->range(Low, High);
+    s->range(p.Minimum, p.Maximum);
     s->step(1);
-    s->value(Value);
+    s->value(p.Default);
     s->textsize(10);
     return s;
 }
@@ -58,17 +55,18 @@ gremmelUIStrip::gremmelUIStrip(int x, int y, int w, gremmelUI *u) : Fl_Group(x, 
     box(FL_FLAT_BOX);
     color(FL_GRAY);
     const int y0 = y + Top;
-    ScaleChoice = MakeChoice(x + 36, y0, 120, "Scale", Scale::Labels, Scale::Kinds, Scale::MinorPentatonic);
-    RootChoice = MakeChoice(x + 180, y0, 38, "Key", Scale::RootLabels, 12, 9);
-    LowSpinner = MakeSpinner(x + 30, y0 + Row, 40, "Low", 0, 127, 48);
-    HighSpinner = MakeSpinner(x + 96, y0 + Row, 40, "High", 0, 127, 84);
-    PaceChoice = MakeChoice(x + 160, y0 + Row, 58, "Pace", PaceLabels, 2, gremmelPorts::PaceTempo);
-    TempoSpinner = MakeSpinner(x + 30, y0 + 2 * Row, 40, "BPM", 20, 300, 120);
-    ChannelSpinner = MakeSpinner(x + 98, y0 + 2 * Row, 40, "Ch", 1, 16, 1);
-    VelocitySpinner = MakeSpinner(x + 164, y0 + 2 * Row, 54, "Vel", 1, 127, 100);
+    using gremmelPorts::Find;
+    ScaleChoice = MakeChoice(x + 36, y0, 120, "Scale", Find("scale"));
+    RootChoice = MakeChoice(x + 180, y0, 38, "Key", Find("root"));
+    LowSpinner = MakeSpinner(x + 30, y0 + Row, 40, "Low", Find("low"));
+    HighSpinner = MakeSpinner(x + 96, y0 + Row, 40, "High", Find("high"));
+    PaceChoice = MakeChoice(x + 160, y0 + Row, 58, "Pace", Find("pace"));
+    TempoSpinner = MakeSpinner(x + 30, y0 + 2 * Row, 40, "BPM", Find("tempo"));
+    ChannelSpinner = MakeSpinner(x + 98, y0 + 2 * Row, 40, "Ch", Find("channel"));
+    VelocitySpinner = MakeSpinner(x + 164, y0 + 2 * Row, 54, "Vel", Find("velocity"));
     SyncButton = Styled(new Fl_Light_Button(x + 6, y0 + 3 * Row, 52, Tall, "Sync"));
     SyncButton->align(FL_ALIGN_INSIDE);
-    DivisionChoice = MakeChoice(x + 98, y0 + 3 * Row, 56, "Div", DivisionLabels, 9, 4);
+    DivisionChoice = MakeChoice(x + 98, y0 + 3 * Row, 56, "Div", Find("division"));
     for (Fl_Choice *c : {ScaleChoice, RootChoice, PaceChoice, DivisionChoice})
         c->callback(reinterpret_cast<Fl_Callback *>(cb_Choice), this);
     for (Fl_Spinner *s : {LowSpinner, HighSpinner, TempoSpinner, ChannelSpinner, VelocitySpinner})

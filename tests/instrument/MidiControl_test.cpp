@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -10,6 +11,11 @@ using Action = MidiControl::Action;
 
 MidiControl::Request Send(MidiControl &c, std::vector<uint8_t> m) {
     return c.Take(m.data(), static_cast<uint32_t>(m.size()));
+}
+
+// The command a message pressed, by name; "" for none.
+std::string Pressed(const MidiControl::Request &r) {
+    return r.What == Action::Press ? PatternCommands::Of(r.Command).Name : "";
 }
 
 TEST(MidiControl, ProgramChangesZeroToThreeSelectThatPattern) {
@@ -24,17 +30,14 @@ TEST(MidiControl, ProgramChangesZeroToThreeSelectThatPattern) {
 }
 
 TEST(MidiControl, EachControllerPressesOncePerRiseThroughSixtyFour) {
-    const Action Pressed[] = {Action::Push, Action::Clear, Action::Breed, Action::Undo, Action::Redo};
-    for (int k = 0; k < 5; ++k) {
+    for (const PatternCommands::Row &Command : PatternCommands::Table) {
         MidiControl c;
-        const uint8_t cc = static_cast<uint8_t>(102 + k);
-        std::vector<Action> Seen;
+        std::vector<std::string> Seen;
         for (uint8_t v : {0, 63, 64, 127, 100, 64, 63, 0, 127, 127, 10, 90})
-            Seen.push_back(Send(c, {0xB0, cc, v}).What);
-        const std::vector<Action> Expected = {Action::None, Action::None, Pressed[k],   Action::None,
-                                              Action::None, Action::None, Action::None, Action::None,
-                                              Pressed[k],   Action::None, Action::None, Pressed[k]};
-        EXPECT_EQ(Seen, Expected) << "CC " << int(cc);
+            Seen.push_back(Pressed(Send(c, {0xB0, Command.Controller, v})));
+        const std::string k = Command.Name;
+        const std::vector<std::string> Expected = {"", "", k, "", "", "", "", "", k, "", "", k};
+        EXPECT_EQ(Seen, Expected) << "CC " << int(Command.Controller);
     }
 }
 
@@ -44,8 +47,8 @@ TEST(MidiControl, OtherMessagesAndChannelsAskForNothing) {
         std::vector<uint8_t> Message;
     };
     const Case Cases[] = {
-        {0, {0xB0, 101, 127}},  // neighbours of the range
-        {0, {0xB0, 107, 127}},
+        {0, {0xB0, uint8_t(PatternCommands::Table[0].Controller - 1), 127}},  // neighbours of the range
+        {0, {0xB0, uint8_t(PatternCommands::Table[PatternCommands::Count - 1].Controller + 1), 127}},
         {0, {0xB0, 64, 127}},  // sustain
         {0, {0x90, 60, 100}},  // notes are not commands
         {0, {0x80, 60, 0}},
@@ -70,12 +73,12 @@ TEST(MidiControl, OtherMessagesAndChannelsAskForNothing) {
 TEST(MidiControl, TheChosenChannelIsHeardAndRisesAreKeptPerChannel) {
     MidiControl c;
     c.Channel = 10;
-    EXPECT_EQ(Send(c, {0xB9, 102, 127}).What, Action::Push);
+    EXPECT_EQ(Pressed(Send(c, {0xB9, 102, 127})), "Push");
     EXPECT_EQ(Send(c, {0xC9, 3}).Pattern, 3);
     MidiControl All;
-    EXPECT_EQ(Send(All, {0xB0, 103, 127}).What, Action::Clear);
+    EXPECT_EQ(Pressed(Send(All, {0xB0, 103, 127})), "Clear");
     // Channel 2's controller is low: its rise presses even while channel 1's stays high.
-    EXPECT_EQ(Send(All, {0xB1, 103, 127}).What, Action::Clear);
+    EXPECT_EQ(Pressed(Send(All, {0xB1, 103, 127})), "Clear");
     EXPECT_EQ(Send(All, {0xB0, 103, 127}).What, Action::None);
 }
 

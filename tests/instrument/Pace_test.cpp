@@ -1,5 +1,4 @@
-// Paces in musical terms, the own tempo's grid over blocks, and the first patterns of a
-// fresh instance.
+// Paces in musical terms and the own tempo's grid over blocks.
 #include "instrument/Pace.h"
 
 #include <gtest/gtest.h>
@@ -7,14 +6,10 @@
 #include <algorithm>
 
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "framework/TavrinPlugin.h"
-#include "lsys/Xoshiro256.h"
 #include "module/gremmelEngine.h"
-#include "support/TestHost.h"
 
 namespace {
 
@@ -31,12 +26,6 @@ std::vector<int64_t> StepFrames(Pace &p, int64_t Frames, int Block) {
     }
     return Out;
 }
-
-// A source that gives the same number every time: no pattern it draws ever plays a note.
-class Constant : public RandomSource {
-public:
-    int Draw(int) override { return 0; }
-};
 
 }  // namespace
 
@@ -115,51 +104,4 @@ TEST(Pace, NewPeriodsCountFromTheLastStepAndRestartsStepAtOnce) {
     // Periods below one frame step on every frame.
     p.SetPeriod(0.0);
     EXPECT_EQ(p.NextStep(51, 64), 51);
-}
-
-TEST(Pace, FirstPatternsSoundWithinTwoSecondsAndLeaveRandAlone) {
-    srand(77);
-    const int Expected = rand();
-    srand(77);
-    const int Rate = 48000;
-    for (uint64_t Seed = 0; Seed < 200; ++Seed) {
-        Xoshiro256 g(Seed);
-        gremmelEngine e(g);
-        Pace::FirstPatterns(e, g);
-        const std::string &s = e.Patterns[0].CurrentString;
-        ASSERT_GE(s.size(), static_cast<std::size_t>(Pace::MinLength)) << Seed;
-        ASSERT_LE(s.size(), static_cast<std::size_t>(Pace::MaxLength)) << Seed;
-        ASSERT_EQ(e.Current, 0);
-        EXPECT_FALSE(e.Undo()) << "a fresh instance has nothing to undo";
-        // It keeps playing: no long rest between two note-ons, round the loop.
-        const std::string Twice = s + s;
-        for (std::size_t i = Twice.find('O'); i < s.size(); i = Twice.find('O', i + 1))
-            ASSERT_LE(Twice.find('O', i + 1) - i, static_cast<std::size_t>(Pace::LongestRest)) << Seed << " " << i;
-
-        // Played at the default pace, by the engine's own clock: a note-on within two seconds,
-        // and its end within two more.
-        const HostInfo h = TestHost(Rate / 10, Rate);
-        e.Initialise(&h);
-        e.StepTime = static_cast<float>(Pace::TempoSeconds(Pace::DefaultBeatsPerMinute, Pace::DefaultDivision));
-        std::vector<float> Trigger(4 * Rate);
-        e.Run(nullptr, nullptr, nullptr, Trigger.data(), 4 * Rate);
-        const auto On = std::find(Trigger.begin(), Trigger.end(), 1.0f);
-        ASSERT_LT(On - Trigger.begin(), 2 * Rate) << "seed " << Seed << ": " << s.substr(0, 40);
-        EXPECT_NE(std::find(On, Trigger.end(), 0.0f), Trigger.end()) << "seed " << Seed << ": " << s.substr(0, 40);
-    }
-    EXPECT_EQ(rand(), Expected);
-}
-
-TEST(Pace, FirstPatternsFallBackWhenNoDrawPlays) {
-    Constant c;
-    gremmelEngine e(c);
-    Pace::FirstPatterns(e, c);
-    for (const LSys &p : e.Patterns) {
-        EXPECT_LT(p.CurrentString.find('O'), static_cast<std::size_t>(Pace::FirstNoteWithin));
-        EXPECT_GE(p.CurrentString.size(), static_cast<std::size_t>(Pace::MinLength));
-    }
-    // Growing goes on from the fallback's rules.
-    const std::size_t Before = e.Patterns[0].CurrentString.size();
-    e.Push();
-    EXPECT_GT(e.Patterns[0].CurrentString.size(), Before);
 }

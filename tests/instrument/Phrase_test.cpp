@@ -89,4 +89,18 @@ TEST(Phrase, SilentEntriesPlayNothing) {
     EXPECT_TRUE(p.Notes().empty());
 }
 
+TEST(Phrase, OnlyTheSymbolsStepsReachCount) {
+    // A step plays one symbol: a pattern far longer than the steps played is judged by its
+    // first ones, the same as its start alone (and without copying it whole).
+    std::string Long;
+    for (int i = 0; i < 4000; ++i) Long += i % 3 ? "+Oo" : "-O.o";
+    const Phrase Whole(Long, At(Scale::Major)), Start(Long.substr(0, Phrase::RuleSteps), At(Scale::Major));
+    ASSERT_EQ(Whole.Notes().size(), Start.Notes().size());
+    for (std::size_t i = 0; i < Whole.Notes().size(); ++i) {
+        EXPECT_EQ(Whole.Notes()[i].Step, Start.Notes()[i].Step);
+        EXPECT_EQ(Whole.Notes()[i].Midi, Start.Notes()[i].Midi);
+    }
+    EXPECT_TRUE(Whole.Plays());
+}
+
 }  // namespace

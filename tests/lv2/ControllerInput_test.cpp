@@ -1,5 +1,5 @@
 // A MIDI controller on "midi_in" of both plug-ins: Program Change selects the pattern that
-// plays, Control Change 102 to 106 press the five commands once per rise through 64, the
+// plays, each command's Control Change presses it once per rise through 64, the
 // channel filter keeps every other channel out (notes too), and other messages change
 // nothing. The CV plug-in's pitch_out carries each played note in volts per octave. The
 // plug-ins play as the module does (chromatic, at its Speed), so the notes are the pointer's.
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "instrument/PatternCommands.h"
 #include "lv2/shared/gremmelURIs.h"
 #include "support/HostFixtures.h"
 #include "support/LilvHost.h"
@@ -61,6 +62,8 @@ void Controller(LilvHost &h, uint8_t Number, std::vector<uint8_t> Values) {
     for (std::size_t i = 0; i < Values.size(); ++i) h.AddMidi(int64_t(i), {0xB0, Number, Values[i]});
 }
 
+uint8_t CC(PatternCommands::Id c) { return PatternCommands::Of(c).Controller; }
+
 }  // namespace
 
 TEST(LV2ControllerInput, ProgramChangeSelectsThePatternThatPlays) {
@@ -91,29 +94,29 @@ TEST(LV2ControllerInput, EachControllerPressesItsCommandOncePerRise) {
     ASSERT_TRUE(h.Settle());
     const std::string Start = Patterns(h);
     // Below 64 nothing is pressed, on any of the five.
-    for (uint8_t c = 102; c <= 106; ++c) Controller(h, c, {0, 1, 32, 63, 0});
+    for (const PatternCommands::Row &c : PatternCommands::Table) Controller(h, c.Controller, {0, 1, 32, 63, 0});
     Play(h, 4, false);
     EXPECT_EQ(h.Get("generations"), 0.0f);
     EXPECT_EQ(Patterns(h), Start);
     EXPECT_EQ(h.RunWorker(), 0) << "no command was sent";
 
     // Push: one press per rise, however long it stays high.
-    Controller(h, 102, {64, 127, 100, 64});
+    Controller(h, CC(PatternCommands::Id::Push), {64, 127, 100, 64});
     ASSERT_TRUE(h.Settle());
     EXPECT_EQ(h.Get("generations"), 1.0f);
-    Controller(h, 102, {0, 64});
+    Controller(h, CC(PatternCommands::Id::Push), {0, 64});
     ASSERT_TRUE(h.Settle());
     EXPECT_EQ(h.Get("generations"), 2.0f);
     // Undo twice, redo once.
-    Controller(h, 105, {127, 0, 90});
+    Controller(h, CC(PatternCommands::Id::Undo), {127, 0, 90});
     ASSERT_TRUE(h.Settle());
     EXPECT_EQ(h.Get("generations"), 0.0f);
-    Controller(h, 106, {127});
+    Controller(h, CC(PatternCommands::Id::Redo), {127});
     ASSERT_TRUE(h.Settle());
     EXPECT_EQ(h.Get("generations"), 1.0f);
     // Breed: the selected pattern stays, the others are its mutants (at 100 %).
     const std::string Before = Patterns(h);
-    Controller(h, 104, {127});
+    Controller(h, CC(PatternCommands::Id::Breed), {127});
     ASSERT_TRUE(h.Settle());
     EXPECT_EQ(h.Get("generations"), 1.0f);
     const std::string Bred = Patterns(h);
@@ -121,7 +124,7 @@ TEST(LV2ControllerInput, EachControllerPressesItsCommandOncePerRise) {
     EXPECT_EQ(Bred.substr(0, Bred.find("\n\n")), Before.substr(0, Before.find("\n\n")));
     // Clear: new patterns, grown once.
     h.Set("mutation", 2.0f);
-    Controller(h, 103, {127});
+    Controller(h, CC(PatternCommands::Id::Clear), {127});
     ASSERT_TRUE(h.Settle());
     EXPECT_EQ(h.Get("generations"), 1.0f);
     EXPECT_NE(Patterns(h).substr(0, 40), Bred.substr(0, 40));

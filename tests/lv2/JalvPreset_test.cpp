@@ -13,10 +13,16 @@
 #include "support/JackSession.h"
 #include "support/LilvHost.h"
 
-TEST(LV2JalvPreset, APresetLoadedByItsUriPlaysItsNotes) {
+// How a musician picks a preset in jalv's console: listing the presets first, or typing
+// "preset" with a URI at once (as from the README); either way the preset loads whole, its
+// port values (the channel) as well as its patterns.
+class LV2JalvPreset : public testing::TestWithParam<bool> {};
+
+TEST_P(LV2JalvPreset, APresetLoadedByItsUriPlaysItsNotes) {
 #ifdef GREMMEL_ASAN
     GTEST_SKIP() << "jalv cannot load a plug-in built with the sanitizers";
 #endif
+    const bool ListFirst = GetParam();
     // "Bass line": E minor pentatonic from E1 to E3 (28 to 52), on MIDI channel 2.
     const std::string Preset = "urn:gremmel:preset:midi-bass-line";
     JackSession Jack;
@@ -30,9 +36,11 @@ TEST(LV2JalvPreset, APresetLoadedByItsUriPlaysItsNotes) {
     ASSERT_TRUE(Reader.Ready());
     ASSERT_TRUE(Reader.Connect("gremmel:midi_out")) << Jalv.Output();
 
-    Jalv.Write("presets\n");
-    EXPECT_TRUE(ChildProcess::Within(10.0, [&] { return Jalv.Output().find(Preset) != std::string::npos; }))
-        << Jalv.Output();
+    if (ListFirst) {
+        Jalv.Write("presets\n");
+        EXPECT_TRUE(ChildProcess::Within(10.0, [&] { return Jalv.Output().find(Preset) != std::string::npos; }))
+            << Jalv.Output();
+    }
     Jalv.Write("preset " + Preset + "\n");
     // Notes on channel 2 come only from the preset; a new instance plays on channel 1.
     const auto FromPreset = [](const std::vector<JackMidiReader::Event> &Events) {
@@ -51,3 +59,6 @@ TEST(LV2JalvPreset, APresetLoadedByItsUriPlaysItsNotes) {
     Jalv.CloseInput();
     Jalv.Stop(JackSession::ClientGrace);
 }
+
+INSTANTIATE_TEST_SUITE_P(Console, LV2JalvPreset, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &p) { return p.param ? "ListedFirst" : "ByUriAtOnce"; });

@@ -128,9 +128,12 @@ void Press(LilvHost &h, const char *Symbol) {
 }  // namespace
 
 TEST(LV2Plugin, BothPluginsHaveTheirPorts) {
+    // The ports sessions and presets already store keep their index and symbol; the table
+    // may only add rows after them.
+    using namespace gremmelPorts;
     LilvHost Cv(GREMMEL_URI_CV), Midi(GREMMEL_URI_MIDI);
-    ASSERT_EQ(Cv.Ports.size(), 31u);
-    ASSERT_EQ(Midi.Ports.size(), 26u);
+    ASSERT_EQ(Cv.Ports.size(), Count(true));
+    ASSERT_EQ(Midi.Ports.size(), Count(false));
     const char *Symbols[] = {"midi_in", "midi_out", "notify",  "pattern",    "speed",    "mutation",    "note_cut",
                              "push",    "clear",    "breed",   "undo",       "redo",     "generations", "length",
                              "sync",    "division", "note_in", "trigger_in", "note_out", "trigger_out"};
@@ -142,11 +145,12 @@ TEST(LV2Plugin, BothPluginsHaveTheirPorts) {
         }
     }
     for (uint32_t k = 0; k < 8; ++k) {
-        EXPECT_EQ(Cv.Ports[gremmelPorts::Extra(k, true)].Symbol, Later[k]);
-        EXPECT_EQ(Midi.Ports[gremmelPorts::Extra(k, false)].Symbol, Later[k]);
+        EXPECT_EQ(Cv.Ports[Extra(k, true)].Symbol, Later[k]);
+        EXPECT_EQ(Midi.Ports[Extra(k, false)].Symbol, Later[k]);
     }
     EXPECT_TRUE(Cv.Ports[16].Signal && Cv.Ports[16].Input && Cv.Ports[19].Signal && !Cv.Ports[19].Input);
-    // The ports both gained later follow each one's own; pitch_out, the CV plug-in's alone, comes last.
+    // The ports both gained later follow each one's own; then pitch_out, the CV plug-in's
+    // alone, and the ports of the wave after it, on both.
     for (LilvHost *h : {&Cv, &Midi}) {
         const std::size_t Base = h == &Cv ? 20 : 16;
         EXPECT_EQ(h->Ports[Base + 8].Symbol, "midi_in_channel");
@@ -155,6 +159,8 @@ TEST(LV2Plugin, BothPluginsHaveTheirPorts) {
     }
     EXPECT_EQ(Cv.Ports[30].Symbol, "pitch_out");
     EXPECT_TRUE(Cv.Ports[30].Signal && !Cv.Ports[30].Input);
+    EXPECT_EQ(Midi.Ports[26].Symbol, "loop");
+    EXPECT_EQ(Cv.Ports[31].Symbol, "loop");
     EXPECT_EQ(Midi.Get("mutation"), 2.0f);
     EXPECT_EQ(Midi.Get("division"), 4.0f);
 }

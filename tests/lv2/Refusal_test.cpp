@@ -25,9 +25,10 @@ std::string Doubling(int Generations) {
     return "2  0.5 0 0 0 0 " + std::to_string(Generations) + " 2 0 0 64 64\n" + Pattern + Pattern + Pattern + Pattern;
 }
 
-// The refusal count and reason of the last status the plug-in sent, or -1 for none.
+// The refusal count and reason of the last status the plug-in sent, and which patterns
+// play, or -1 for none.
 struct Reported {
-    int Count = -1, Why = -1;
+    int Count = -1, Why = -1, Plays = -1;
 };
 
 // A plug-in in the test host, and the last status it sent, as a UI would keep it.
@@ -39,8 +40,10 @@ struct Watched {
         const LV2_URID Status = LilvHost::Map(gremmelURIs::Status);
         const LV2_URID CountKey = LilvHost::Map(gremmelURIs::RefusedCount);
         const LV2_URID WhyKey = LilvHost::Map(gremmelURIs::RefusalReason);
+        const LV2_URID PlaysKey = LilvHost::Map(gremmelURIs::PlaysBits);
         for (const LilvHost::Object &o : h.Notify)
-            if (o.Type == Status) Last = {int(o.Numbers.at(CountKey)), int(o.Numbers.at(WhyKey))};
+            if (o.Type == Status)
+                Last = {int(o.Numbers.at(CountKey)), int(o.Numbers.at(WhyKey)), int(o.Numbers.at(PlaysKey))};
     }
     void Press(const char *Symbol) {
         h.Set(Symbol, 1.0f);
@@ -269,4 +272,52 @@ TEST(LV2Refusal, RunCallsNothingThatWaitsWhileRefusing) {
             << CallCounter::Loop.Allocations << " allocations, " << CallCounter::Loop.Frees << " frees, "
             << CallCounter::Loop.Locks << " locks, " << CallCounter::Loop.Sleeps << " sleeps";
     }
+}
+
+// A Clear whose patterns cannot play (one note in range: never three pitches) still goes
+// through, the closest draws standing: a notice, logged and shown, not a refusal; the status
+// says which patterns play, which once the range opens again the worker judges anew.
+TEST(LV2Refusal, NewPatternsShortOfTheRuleAreANoticeNotARefusal) {
+    Watched w(GREMMEL_URI_MIDI, Rate);
+    LilvHost &h = w.h;
+    auto Plays = [&] { return w.Last.Plays; };
+    auto Patterns = [&] {
+        std::string Text;
+        EXPECT_EQ(h.Save(Text), LV2_STATE_SUCCESS);
+        return Text.substr(Text.find('\n'));
+    };
+    h.AddObject(0, LilvHost::Map(gremmelURIs::Request));
+    w.Run(64);
+    EXPECT_EQ(Plays(), 0xF) << "a fresh instance's four play";
+    EXPECT_EQ(h.Get("plays"), 1.0f);
+    h.Set("low", 60.0f);
+    h.Set("high", 60.0f);
+    w.Run(64);
+    w.Settled();
+    const std::string Before = Patterns();
+    w.Press("clear");
+    Reported r = w.Settled();
+    EXPECT_NE(Patterns(), Before) << "the Clear went through";
+    EXPECT_EQ(h.Get("refused"), 0.0f);
+    EXPECT_EQ(r.Count, 0);
+    EXPECT_EQ(r.Why, Refusal::ShortOfRule);
+    const std::vector<std::string> Log = Texts(h);
+    ASSERT_EQ(Log.size(), 1u);
+    EXPECT_TRUE(Contains(Log[0], Refusal::Text(Refusal::ShortOfRule))) << Log[0];
+    h.Set("low", 0.0f);
+    h.Set("high", 127.0f);
+    w.Run(64);
+    w.Settled();
+    const int Opened = Plays();
+    for (int i = 0; i < 4; ++i) {
+        h.Set("pattern", float(i));
+        w.Run(64);
+        EXPECT_EQ(h.Get("plays"), Opened >> i & 1 ? 1.0f : 0.0f) << "the selected pattern's, at once";
+    }
+    h.Set("low", 60.0f);
+    h.Set("high", 60.0f);
+    w.Run(64);
+    w.Settled();
+    EXPECT_EQ(Plays(), 0) << "no pattern plays on one note";
+    EXPECT_EQ(h.Get("plays"), 0.0f);
 }

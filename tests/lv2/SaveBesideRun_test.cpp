@@ -113,7 +113,8 @@ TEST(LV2SaveBesideRun, EverySavedGeneratorBelongsToItsPatterns) {
         h.Run(64);
         Keep();
     };
-    Keep();
+    // A fresh instance has one generation, as Clear leaves it: a Push first, to wait for.
+    Press("push", 2.0f);
     std::vector<LilvHost::StateMap> Saved;
     {
         std::atomic<bool> Done{false};
