@@ -22,32 +22,13 @@ namespace {
 constexpr float TriggerLevel = gremmelEngine::TriggerLevel;
 constexpr float Infinity = std::numeric_limits<float>::infinity();
 
-// The table interval (NoteTable[j], NoteTable[j + 1]] that holds f, or Keep when none
-// does. f stays in double: rounding it to float first would move it across a bound.
-// Only the rising entries 0 to 127 can bound an interval (the silent ones after them
-// never lie above f), so a binary search over them finds the one a scan of all would.
-int FindNote(double f, int Keep) {
-    constexpr int Top = 127;
-    if (!(NoteTable[0] < f && f <= NoteTable[Top])) return Keep;
-    // NoteTable[Low] < f <= NoteTable[High] holds throughout.
-    int Low = 0, High = Top;
-    while (High - Low > 1) {
-        const int Mid = (Low + High) / 2;
-        if (NoteTable[Mid] < f)
-            Low = Mid;
-        else
-            High = Mid;
-    }
-    return Low;
-}
-
 // The outputs hold one value over a stretch.
 void Fill(float *Out, int From, int To, float v) { SignalFill::Fill(Out + From, static_cast<uint32_t>(To - From), v); }
 
 }  // namespace
 
 int gremmelEngine::NoteMap::Entry(double f, int Keep) const {
-    if (!Entries) return FindNote(f, Keep);
+    if (!Entries) return NoteTableInterval(f, Keep);
     // Nearest: a note's own frequency is that note.
     if (!(NoteTable[0] < f && f <= NoteTable[127])) return Keep;
     const long m = std::lround(69.0 + 12.0 * std::log2(f / 440.0));

@@ -11,42 +11,16 @@
 #include <memory>
 #include <new>
 #include <sstream>
-#include <streambuf>
 #include <thread>
-#include <type_traits>
 #include <utility>
 
-#include "lsys/ClassicFormat.h"
+#include "lv2/dsp/StateText.h"
 
 namespace {
-
-static_assert(std::is_trivially_copyable<PlayerState>::value && sizeof(PlayerState) % sizeof(uint32_t) == 0,
-              "the snapshot holds the player's state as whole words");
 
 // How long save() lets a swap hold the gate before it gives up.
 constexpr auto SaveWait = std::chrono::seconds(1);
 constexpr auto SavePoll = std::chrono::microseconds(20);
-
-// Reads a state's text where the host keeps it, without copying it first.
-struct TextBuffer : std::streambuf {
-    TextBuffer(const char *Text, std::size_t Size) {
-        char *p = const_cast<char *>(Text);
-        setg(p, p, p + Size);
-    }
-};
-
-// Why the engine did not take a text of Length bytes that In read as far as it could.
-Refusal::Reason Unread(const char *Text, std::size_t Length, const std::istream &In) {
-    TextBuffer Buffer(Text, Length);
-    std::istream Start(&Buffer);
-    ClassicFormat Format(Start);
-    int Version = 0;
-    if (!(Start >> Version)) return Start.eof() ? Refusal::StateCut : Refusal::StateDamaged;
-    if (Version <= 1) return Refusal::StateVersion;
-    if (In.fail()) return In.eof() ? Refusal::StateCut : Refusal::StateDamaged;
-    // Read whole, but the selected pattern is none of the four.
-    return Refusal::StateUnplayable;
-}
 
 // The worker's reply when there is no host worker: straight back into the exchange.
 LV2_Worker_Status RespondAtOnce(LV2_Worker_Respond_Handle Handle, uint32_t Size, const void *Data) {
@@ -172,29 +146,6 @@ void PatternExchange::SendJudge() noexcept {
         JudgeOut = false;
         JudgeWanted = true;
     }
-}
-
-void PatternExchange::Publish() noexcept {
-    // Against a plain copy of what was published, compared as a whole: a block that changed
-    // none of the state, as most move only the count, writes that word alone. Word by word
-    // from the engine itself: a copy on the stack read back in other widths stalls the loads.
-    const auto *Bytes = reinterpret_cast<const unsigned char *>(static_cast<const PlayerState *>(&Live));
-    // (Settled long before 2^32: one word holds the count.)
-    const auto Skipped = static_cast<uint32_t>(Live.Skipped());
-    const bool Moved = !Published || std::memcmp(Sent, Bytes, sizeof(PlayerState)) != 0;
-    if (!Moved && Skipped == Sent[StateWords]) return;
-    Published = true;
-    const uint32_t Seq = Sequence.load(std::memory_order_relaxed);
-    Sequence.store(Seq + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    if (Moved) {
-        std::memcpy(Sent, Bytes, sizeof(PlayerState));
-#pragma GCC unroll 16
-        for (int k = 0; k < StateWords; ++k) Snapshot[k].store(Sent[k], std::memory_order_relaxed);
-    }
-    Sent[StateWords] = Skipped;
-    Snapshot[StateWords].store(Skipped, std::memory_order_relaxed);
-    Sequence.store(Seq + 2, std::memory_order_release);
 }
 
 void PatternExchange::TakeStateRefusals() noexcept {
@@ -384,19 +335,7 @@ LV2_State_Status PatternExchange::Save(std::string &Text, std::string &RandomTex
                 SaveRandom = Restored->Random;
             } else {
                 SaveRandom = Random;
-                uint32_t w[Words];
-                for (;;) {
-                    const uint32_t Before = Sequence.load(std::memory_order_acquire);
-                    if (Before & 1u) continue;
-                    for (int i = 0; i < Words; ++i) w[i] = Snapshot[i].load(std::memory_order_relaxed);
-                    std::atomic_thread_fence(std::memory_order_acquire);
-                    if (Sequence.load(std::memory_order_relaxed) == Before) break;
-                }
-                PlayerState Played;
-                std::memcpy(&Played, w, sizeof Played);
-                // The clock as run() had it: its Clock moved on by the samples skipped.
-                Played.Clock = gremmelEngine::ClockAfter(Played.Clock, Live.SamplePeriod, w[StateWords]);
-                static_cast<PlayerState &>(SaveCopy) = Played;
+                static_cast<PlayerState &>(SaveCopy) = Snapshot.Read(Live.SamplePeriod);
             }
             for (int i = 0; i < 4; ++i) SaveCopy.Patterns[i] = (Restored ? Restored->Engine : Live).Patterns[i];
         } catch (...) {
@@ -433,11 +372,9 @@ LV2_State_Status PatternExchange::Restore(const char *Text, std::size_t Size, co
             return RefuseState(Refusal::StateRandom);
         Restored = std::make_unique<Stored>(r);
         if (Text) {
-            const std::size_t Length = strnlen(Text, Size);
-            TextBuffer Buffer(Text, Length);
-            std::istream In(&Buffer);
-            if (!Restored->Engine.Load(In))
-                Why = Unread(Text, Length, In);
+            StateText In(Text, strnlen(Text, Size));
+            if (!Restored->Engine.Load(In.Stream()))
+                Why = In.Why();
             else if (!Playable(Restored->Engine))
                 Why = Refusal::StateUnplayable;
         } else {

@@ -72,6 +72,7 @@
 #include "instrument/Refusal.h"
 #include "instrument/Scale.h"
 #include "lsys/Xoshiro256.h"
+#include "lv2/dsp/StateSnapshot.h"
 #include "module/PlayerState.h"
 #include "module/gremmelEngine.h"
 
@@ -121,7 +122,8 @@ public:
     }
     // Bit i: Live's pattern i plays by the rule, as the worker last judged.
     unsigned Plays() const noexcept { return PlaysBits; }
-    void Publish() noexcept;
+    // (Most blocks move only the clock's count: the snapshot writes that word alone.)
+    void Publish() noexcept { Snapshot.Publish(Live); }
     bool NewPatterns() noexcept {
         const bool f = Arrived;
         Arrived = false;
@@ -269,15 +271,7 @@ private:
     // Set by restore(), taken by run(), read by save().
     std::atomic<Stored *> Pending{nullptr};
 
-    // The player's state as run() last published it, under a sequence lock, in relaxed
-    // atomic words: a reader retries until it read one publication whole. The last word is
-    // the samples the engine skipped since its Clock, from which save() works the clock out.
-    static constexpr int StateWords = sizeof(PlayerState) / sizeof(uint32_t);
-    static constexpr int Words = StateWords + 1;
-    std::atomic<uint32_t> Sequence{0};
-    std::atomic<uint32_t> Snapshot[Words] = {};
-    uint32_t Sent[Words] = {};  // the audio side's copy of the snapshot
-    bool Published = false;
+    StateSnapshot Snapshot;  // the player's state for save()
 
     std::atomic<bool> Swapping{false}, Saving{false}, SwapWanted{false};
     std::mutex SaveLock;  // one save() at a time; only save() takes it
