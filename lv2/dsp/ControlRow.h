@@ -22,6 +22,8 @@ public:
                                                 gremmelPorts::Sync,    gremmelPorts::Division};
     static constexpr int Controls = sizeof ControlPorts / sizeof *ControlPorts;
     static constexpr int Watched = Controls + gremmelPorts::LaterInputs;
+    static constexpr auto LaterCv = gremmelPorts::LaterInputPorts(true),
+                          LaterMidi = gremmelPorts::LaterInputPorts(false);
     // A port's place in ControlPorts; Controls for a port that is none.
     static constexpr int Slot(uint32_t Port) {
         int k = 0;
@@ -32,7 +34,7 @@ public:
     explicit ControlRow(bool Cv);
     // The port in place k of the whole row.
     uint32_t WatchedPort(int k) const {
-        return k < Controls ? ControlPorts[k] : gremmelPorts::LaterInputPorts(Cv)[static_cast<uint32_t>(k - Controls)];
+        return k < Controls ? ControlPorts[k] : (Cv ? LaterCv : LaterMidi)[static_cast<uint32_t>(k - Controls)];
     }
     // Data for Port, if it is one of the row.
     void Connect(uint32_t Port, void *Data);
