@@ -8,6 +8,7 @@
 #include "instrument/Pace.h"
 #include "instrument/Redraw.h"
 #include "instrument/Scale.h"
+#include "instrument/SymbolAges.h"
 #include "lsys/Xoshiro256.h"
 #include "module/gremmelEngine.h"
 
@@ -65,6 +66,31 @@ void BM_FirstPatterns(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_FirstPatterns);
+
+// A Push that grows a pattern from 8 Mi to 16 Mi symbols (rule 0 -> "O+o.0" over "O.o0"
+// repeated): the string alone (range 0), and with its ages grown beside it as the plug-ins'
+// worker does (range 1). The counters are the bytes the grown pattern holds.
+void BM_PushAges(benchmark::State &state) {
+    const bool Ages = state.range(0) == 1;
+    LSys Base;
+    Base.AddRule('0', "O+o.0");
+    Base.CurrentString.reserve(std::size_t(8) << 20);
+    for (int i = 0; i < (2 << 20); ++i) Base.CurrentString += "O.o0";
+    SymbolAges Was;
+    Was.Derive(Base, 0);
+    SymbolAges Now;
+    std::size_t Bytes = 0;
+    for (auto _ : state) {
+        LSys Grown = Base;
+        Grown.Process();
+        if (Ages) Now.Grow(Was, Base, Grown, 1);
+        Bytes = Grown.CurrentString.size() + (Ages ? Now.Size() : 0);
+        benchmark::DoNotOptimize(Grown.CurrentString.data());
+    }
+    state.counters["symbols"] = static_cast<double>(Now.Size() ? Now.Size() : 16 << 20);
+    state.counters["bytes"] = static_cast<double>(Bytes);
+}
+BENCHMARK(BM_PushAges)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

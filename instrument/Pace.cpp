@@ -29,7 +29,16 @@ float Pace::SpeedFor(double Seconds) {
     return static_cast<float>(std::clamp(1.0 - 2.0 * Seconds, 0.0, 1.0));
 }
 
-Pace::Pace() : Period(1.0), BlockStart(0), Start(0), Index(0), Next(0), Restarting(false), Due(0) {}
+Pace::Pace()
+    : Period(1.0), BlockStart(0), Start(0), Index(0), Next(0), Restarting(false), Due(0), Count(0), Bar(1), Loop(0),
+      Swing(Meter::StraightSwing), LoopStarted(false) {}
+
+void Pace::SetMeter(int64_t BarSteps, int64_t LoopSteps, int Percent) {
+    Bar = BarSteps < 1 ? 1 : BarSteps;
+    Loop = LoopSteps < 0 ? 0 : LoopSteps;
+    Swing = Percent;
+    Place();
+}
 
 void Pace::SetPeriod(double Samples) {
     if (!(Samples >= 1.0)) Samples = 1.0;
@@ -51,16 +60,21 @@ bool Pace::Step() {
         Start = Next;
         Index = 0;
     }
-    ++Index;
-    Place();
     const bool Restarted = Restarting;
     Restarting = false;
+    if (Restarted) Count = 0;
+    LoopStarted = Loop > 0 && Count % Loop == 0;
+    ++Count;
+    ++Index;
+    Place();
     return Restarted;
 }
 
 void Pace::Stepped(uint32_t Frame) {
     Start = BlockStart + Frame;
     Index = 1;
+    // The restart played the first step of a bar.
+    Count = 1;
     Place();
     Restarting = false;
 }

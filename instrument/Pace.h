@@ -12,6 +12,7 @@
 // minute, 120 by default; `division` (1/16 by default) counts for host and own tempo alike,
 // `speed` only for "Speed". A key or trigger restarts the pattern at once under either clock
 // of the plug-in's own, and the own tempo's grid goes on from there.
+// Swing and loop count bars of four beats from the grid's first step or its last restart.
 // A fresh instance plays its own tempo: 120 beats per minute in sixteenths is eight steps a
 // second, so a pattern that plays (Phrase's rule: a note-on within its first eight steps)
 // sounds within a second. Nothing here knows LV2; the grid allocates nothing and belongs to
@@ -20,6 +21,8 @@
 
 #include <cmath>
 #include <cstdint>
+
+#include "instrument/Meter.h"
 
 class Pace {
 public:
@@ -57,6 +60,12 @@ public:
     }
     // The step at the frame NextStep gave is played; true when it restarts the pattern.
     bool Step();
+    // Bars of BarSteps steps, counted from the grid's first step or its last restart:
+    // every second step of a bar comes Swing percent of a pair of steps after the pair's
+    // start (Meter::SwingShift), and every LoopSteps steps (0: never) a loop begins.
+    void SetMeter(int64_t BarSteps, int64_t LoopSteps, int Swing);
+    // The step last played began a loop: the pattern starts again from its first symbol.
+    bool Looped() const { return LoopStarted; }
     // The player stepped at Frame of this block by other means (a key or trigger that
     // restarted it): the grid goes on from there, its next step a period later.
     void Stepped(uint32_t Frame);
@@ -74,9 +83,19 @@ public:
     // Step Index's frame, kept by every operation that moves the grid: asked in every block,
     // it changes only at a step.
     int64_t Due;
+    // Steps played since the grid's first or its last restart, the bar's and loop's length
+    // in steps, the swing, and whether the last step began a loop.
+    int64_t Count;
+    int64_t Bar, Loop;
+    int Swing;
+    bool LoopStarted;
 
 private:
-    void Place() { Due = DueAt(Index); }
+    // Straight, the shift is exactly 0 and the frame the plain grid's.
+    void Place() {
+        Due = Start + static_cast<int64_t>(
+                          std::llround((static_cast<double>(Index) + Meter::SwingShift(Swing, Count % Bar)) * Period));
+    }
     int64_t DueAt(int64_t k) const {
         return Start + static_cast<int64_t>(std::llround(static_cast<double>(k) * Period));
     }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "instrument/HostNumber.h"
+#include "instrument/Meter.h"
 
 namespace {
 
@@ -59,7 +60,8 @@ TransportSync::TransportSync()
     : SampleRate(48000.0), Division(4), GridNum(1), GridDen(4), BlockStart(0), Now(0), Known(false), Rolling(false),
       AnchorFrame(0), AnchorHostFrame(std::numeric_limits<double>::quiet_NaN()), AnchorBar(0), AnchorBarBeat(0.0),
       BeatsPerBar(4.0), BeatUnit(4.0), BeatsPerMinute(120.0), Speed(1.0), Restarting(false), HaveLast(false),
-      LastBar(0), LastBeat(0.0), NextValid(false), NextBar(0), NextIndex(0), NextFrame(0) {
+      LastBar(0), LastBeat(0.0), NextValid(false), NextBar(0), NextIndex(0), NextFrame(0), LoopBars(0),
+      Swing(Meter::StraightSwing), LoopStarted(false) {
     SetGrid();
 }
 
@@ -83,6 +85,13 @@ void TransportSync::SetDivision(int Index) {
     if (Index == Division) return;
     Division = Index;
     SetGrid();
+}
+
+void TransportSync::SetMeter(int Bars, int Percent) {
+    if (Bars == LoopBars && Percent == Swing) return;
+    LoopBars = Bars < 0 ? 0 : Bars;
+    Swing = Percent;
+    NextValid = false;
 }
 
 void TransportSync::Restart() {
@@ -132,7 +141,10 @@ void TransportSync::PositionAt(int64_t Frame, int64_t &Bar, double &Beat) const 
 
 int64_t TransportSync::GridFrame(int64_t Bar, int64_t Index) const {
     const double FramesPerBeat = 60.0 * SampleRate / (BeatsPerMinute * Speed);
-    const double Beats = static_cast<double>(Bar - AnchorBar) * BeatsPerBar + PointBeat(Index) - AnchorBarBeat;
+    // A swung point lies later than its straight beat (straight, by exactly 0 beats).
+    const double Swung = Meter::SwingShift(Swing, Index) * static_cast<double>(GridNum) / static_cast<double>(GridDen);
+    const double Beats =
+        static_cast<double>(Bar - AnchorBar) * BeatsPerBar + (PointBeat(Index) + Swung) - AnchorBarBeat;
     // At a crawling speed FramesPerBeat may be infinite: the anchor's own beat is still
     // at the anchor.
     const double Frames = Beats == 0.0 ? 0.0 : Beats * FramesPerBeat;
@@ -261,6 +273,9 @@ bool TransportSync::Step() {
     if (!NextValid) return false;
     const bool Restarted = Restarting;
     Restarting = false;
+    // Bars before the transport's bar 0 count back from it.
+    const int64_t InLoop = LoopBars > 0 ? ((NextBar % LoopBars) + LoopBars) % LoopBars : -1;
+    LoopStarted = InLoop == 0 && NextIndex == 0;
     HaveLast = true;
     LastBar = NextBar;
     LastBeat = PointBeat(NextIndex);

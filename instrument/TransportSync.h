@@ -48,6 +48,12 @@ public:
     uint32_t NextStep(uint32_t From, uint32_t To);
     // The step at the frame NextStep gave is played; true when it restarts the pattern.
     bool Step();
+    // Every second grid point of a bar comes Swing percent of a pair of points after the
+    // pair's start (Meter::SwingShift); every LoopBars bars (0: never), counted from the
+    // transport's bar 0, a loop begins on the bar's first point.
+    void SetMeter(int LoopBars, int Swing);
+    // The point last played began a loop: the pattern starts again from its first symbol.
+    bool Looped() const { return LoopStarted; }
     // Whether a synced player runs. It holds with its notes ended while the transport
     // stands, while no usable position is known, and from a start or jump to its grid point.
     bool Playing() const { return Known && Rolling && !Restarting; }
@@ -93,6 +99,9 @@ public:
     int64_t NextBar;
     int64_t NextIndex;
     int64_t NextFrame;
+    int LoopBars;
+    int Swing;
+    bool LoopStarted;
 
 private:
     bool Usable() const;

@@ -129,6 +129,13 @@ public:
         Step();
     }
     void Hold(float *NoteOut, float *TriggerOut, int n);
+    // A loop begins: the pattern from its first symbol at the next step, with Pointer as the
+    // note pointer, and no note sounding.
+    void StartOver(int Pointer) {
+        Position = -1;
+        NotePointer = Pointer;
+        OutTrigger = 0.0f;
+    }
     void Hold() {
         OutTrigger = 0.0f;
         if (NoteCut) OutFrequency = 0.0f;

@@ -32,7 +32,7 @@ const std::map<std::string, double> &Defaults() {
 // Values by the scale and division ports' numbering, for reading the recipes.
 enum { Chromatic = 0, Minor = 2, Dorian = 4, Phrygian = 5, Lydian = 6, MajorPentatonic = 9, MinorPentatonic = 10 };
 enum { HarmonicMinor = 3, Blues = 11, WholeTone = 12 };
-enum { Quarter = 2, Eighth = 3, Sixteenth = 4, EighthTriplet = 7 };
+enum { Quarter = 2, Eighth = 3, Sixteenth = 4, ThirtySecond = 5 };
 enum { C = 0, D = 2, E = 4, F = 5, G = 7, A = 9 };
 
 const char *const Prefixes = "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
@@ -70,6 +70,7 @@ std::string Quoted(const std::string &s, const char *Quote) {
 // pointers they start at.
 struct Walk {
     int Notes = 0, Pitches = 0;
+    std::set<int> Degrees;  // of a seven-note scale, 0 the root
 };
 Walk Notes(const std::string &s) {
     constexpr int Root = 60;
@@ -85,6 +86,7 @@ Walk Notes(const std::string &s) {
             if (c == 'O' && (!Sounding || Pointer != Playing) && Pass == 1) {
                 ++w.Notes;
                 Seen.insert(Pointer);
+                w.Degrees.insert(((Pointer - Root) % 7 + 7) % 7);
             }
             if (c == 'O') {
                 Sounding = true;
@@ -104,7 +106,8 @@ bool Fits(const PresetBank::Recipe &r, const std::string &s) {
     // A tune: at least three notes at three pitches each time round.
     const Walk w = Notes(s);
     const double Density = static_cast<double>(w.Notes) / n;
-    return w.Notes >= 3 && w.Pitches >= 3 && Density >= r.MinDensity && Density <= r.MaxDensity;
+    return w.Notes >= 3 && w.Pitches >= 3 && Density >= r.MinDensity && Density <= r.MaxDensity &&
+           (r.Degree < 0 || w.Degrees.count(r.Degree));
 }
 
 double Port(const PresetBank::Recipe &r, const std::string &Symbol) {
@@ -118,10 +121,12 @@ std::string FileName(const PresetBank::Recipe &r, bool Cv) { return std::string(
 }  // namespace
 
 const std::vector<PresetBank::Recipe> &PresetBank::Recipes() {
+    // Each comment is the preset's intent, in the words of its measured figure (the presets
+    // test checks one for each).
     static const std::vector<Recipe> r = {
         {"slow-minor-melody",
          "Slow minor melody",
-         "A slow melody in A minor, in eighth notes at 72 BPM.",
+         "A slow, singing melody in A minor: eighths at 72 BPM, legato, under two notes a second.",
          101,
          24,
          200,
@@ -134,20 +139,31 @@ const std::vector<PresetBank::Recipe> &PresetBank::Recipes() {
           {"high", 81},
           {"tempo", 72},
           {"division", Eighth},
+          {"gate", 90},
+          {"accent", 30},
+          {"velocity", 70},
           {"mutation", 5}}},
         {"fast-arpeggio",
          "Fast arpeggio",
-         "Quick runs up and down C major pentatonic, in sixteenths at 140 BPM.",
+         "Quick staccato runs in C major pentatonic: thirty-seconds at 140 BPM, at least four notes a second.",
          202,
          32,
          600,
-         0.15,
-         0.50,
+         0.24,
+         0.70,
          4,
-         {{"scale", MajorPentatonic}, {"root", C}, {"low", 60}, {"high", 91}, {"tempo", 140}, {"division", Sixteenth}}},
+         {{"scale", MajorPentatonic},
+          {"root", C},
+          {"low", 60},
+          {"high", 91},
+          {"tempo", 140},
+          {"division", ThirtySecond},
+          {"gate", 50},
+          {"accent", 30},
+          {"velocity", 80}}},
         {"bass-line",
          "Bass line",
-         "A low line in E minor pentatonic for a bass synth on channel 2, in eighths at 110 BPM.",
+         "A two-bar bass line in E minor pentatonic on channel 2, below E3: eighths at 110 BPM.",
          303,
          16,
          256,
@@ -161,10 +177,13 @@ const std::vector<PresetBank::Recipe> &PresetBank::Recipes() {
           {"tempo", 110},
           {"division", Eighth},
           {"channel", 2},
-          {"velocity", 112}}},
+          {"loop", 2},
+          {"gate", 75},
+          {"accent", 20},
+          {"velocity", 100}}},
         {"sparse-ambient",
          "Sparse ambient",
-         "Few long notes in D Lydian for a pad, in eighths at 66 BPM, softly.",
+         "Few soft notes in D Lydian for a pad, the pattern's oldest half: at most one note a second.",
          404,
          48,
          2000,
@@ -177,31 +196,50 @@ const std::vector<PresetBank::Recipe> &PresetBank::Recipes() {
           {"high", 93},
           {"tempo", 66},
           {"division", Eighth},
-          {"velocity", 70},
+          {"density", 50},
+          {"velocity", 60},
+          {"spread", 10},
           {"mutation", 1}}},
         {"synced-riff",
          "Synced 1/16 riff",
-         "A short D Dorian riff on the host's beat grid in sixteenths: start the transport.",
+         "A D Dorian riff on the host's grid in sixteenths that repeats every bar: start the transport.",
          505,
          12,
          48,
          0.10,
          0.50,
          3,
-         {{"scale", Dorian}, {"root", D}, {"low", 50}, {"high", 74}, {"sync", 1}, {"division", Sixteenth}}},
+         {{"scale", Dorian},
+          {"root", D},
+          {"low", 50},
+          {"high", 74},
+          {"sync", 1},
+          {"division", Sixteenth},
+          {"loop", 1},
+          {"accent", 30},
+          {"velocity", 90}}},
         {"blues-shuffle",
          "Blues shuffle",
-         "G blues in eighth-note triplets at 96 BPM.",
+         "G blues in shuffled eighths at 96 BPM: every second eighth at two thirds of the beat (swing 66 %).",
          606,
          24,
          500,
-         0.06,
-         0.30,
+         0.15,
+         0.40,
          5,
-         {{"scale", Blues}, {"root", G}, {"low", 43}, {"high", 72}, {"tempo", 96}, {"division", EighthTriplet}}},
+         {{"scale", Blues},
+          {"root", G},
+          {"low", 43},
+          {"high", 72},
+          {"tempo", 96},
+          {"division", Eighth},
+          {"swing", 66},
+          {"accent", 25},
+          {"velocity", 90}}},
         {"whole-tone-drift",
          "Whole-tone drift",
-         "Dreamy steps in whole tones from C, in quarter notes at 100 BPM, bred with much mutation.",
+         "Dreamy steps in whole tones from C, only ever C D E F# G# A#: quarter notes at 100 BPM, bred with much "
+         "mutation.",
          707,
          24,
          400,
@@ -214,15 +252,17 @@ const std::vector<PresetBank::Recipe> &PresetBank::Recipes() {
           {"high", 84},
           {"tempo", 100},
           {"division", Quarter},
+          {"spread", 15},
+          {"velocity", 80},
           {"mutation", 20}}},
         {"phrygian-drive",
          "Phrygian drive",
-         "A driving E Phrygian figure in sixteenths at 160 BPM, played hard.",
+         "A driving E Phrygian figure: short sixteenths at 160 BPM, its skeleton accented up to velocity 127.",
          808,
          32,
          800,
-         0.12,
-         0.50,
+         0.18,
+         0.60,
          4,
          {{"scale", Phrygian},
           {"root", E},
@@ -230,15 +270,17 @@ const std::vector<PresetBank::Recipe> &PresetBank::Recipes() {
           {"high", 67},
           {"tempo", 160},
           {"division", Sixteenth},
-          {"velocity", 120}}},
+          {"gate", 40},
+          {"accent", 40},
+          {"velocity", 90}}},
         {"harmonic-minor",
          "Harmonic minor",
-         "F harmonic minor with its leading tone, in eighths at 126 BPM on channel 3.",
+         "F harmonic minor on channel 3 that sounds its leading tone E: eighths at 126 BPM.",
          909,
          24,
          600,
-         0.06,
-         0.30,
+         0.10,
+         0.35,
          5,
          {{"scale", HarmonicMinor},
           {"root", F},
@@ -246,7 +288,8 @@ const std::vector<PresetBank::Recipe> &PresetBank::Recipes() {
           {"high", 84},
           {"tempo", 126},
           {"division", Eighth},
-          {"channel", 3}}},
+          {"channel", 3}},
+         6},
         {"classic-module",
          "Classic module",
          "The original module's feel: the chromatic table at its own Speed, a step every quarter second.",

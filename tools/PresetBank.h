@@ -30,6 +30,9 @@ public:
         // Port values, by symbol; the patch text's settings (pattern, speed, mutation)
         // follow from them.
         std::vector<std::pair<const char *, double>> Ports;
+        // A degree of the scale (0 the root, 6 the seventh) a note of each round must sound
+        // on; -1 for none.
+        int Degree = -1;
     };
     static const std::vector<Recipe> &Recipes();
 

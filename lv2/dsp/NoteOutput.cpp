@@ -1,5 +1,11 @@
 #include "lv2/dsp/NoteOutput.h"
 
+#include <algorithm>
+
+#include "instrument/Meter.h"
+#include "instrument/NoteAges.h"
+#include "module/SignalFill.h"
+
 namespace {
 
 constexpr uint8_t NoteOnStatus = 0x90, NoteOffStatus = 0x80, ControlStatus = 0xB0;
@@ -9,7 +15,9 @@ constexpr uint8_t OffVelocity = 64;
 
 }  // namespace
 
-NoteOutput::NoteOutput(LV2_URID_Map *Map, LV2_URID Midi, const KeyShift &s) : MidiEvent(Midi), Shift(s), Writer(Map) {
+NoteOutput::NoteOutput(LV2_URID_Map *Map, LV2_URID Midi, const KeyShift &s, PatternExchange &e, const StepSource &p,
+                       bool IsCv)
+    : MidiEvent(Midi), Shift(s), Exchange(e), Steps(p), Cv(IsCv), Writer(Map) {
     Detector.KeepSilent = false;
 }
 
@@ -22,15 +30,68 @@ void NoteOutput::Scan(uint32_t At, float Frequency, float Trigger) {
     Detector.Scan(&Note, &ShownTrigger, 1, [this](const NoteChange &c) { Report(c); });
 }
 
+void NoteOutput::End() {
+    const uint32_t Count = BlockCount;
+    if (Ending == NoteEnd::AtGate && Count > 0) EndAtGate(BlockStart + Count - 1);
+    if (Lowered && Cv) LowerTrigger(BlockStart + Count);
+    Detector.Position = BlockStart + Count;
+    Writer.End();
+}
+
+void NoteOutput::EndAtGate(long long Frame) {
+    if (Ending != NoteEnd::AtGate || GateOff > Frame) return;
+    Midi(GateOff - BlockStart, NoteOffStatus | OnChannel, GateNote, OffVelocity);
+    Ending = NoteEnd::Sent;
+    Lowered = Cv;
+    LowFrom = GateOff;
+}
+
+void NoteOutput::LowerTrigger(long long To) {
+    // Written over the block's outputs up to To, whose inputs have all been read.
+    const long long From = std::max(LowFrom, BlockStart), End = std::min(To, BlockStart + BlockCount);
+    if (TriggerOut && From < End)
+        SignalFill::Fill(TriggerOut + (From - BlockStart), static_cast<uint32_t>(End - From), 0.0f);
+    LowFrom = std::max(LowFrom, To);
+}
+
 void NoteOutput::Report(const NoteChange &c) {
+    // A gated note's end due by now goes out first, so the events stay in order; on the CV
+    // plug-in "trigger out" stays low from there to the note's own end.
+    EndAtGate(c.Sample);
+    if (Lowered) {
+        LowerTrigger(c.Sample);
+        Lowered = false;
+    }
     if (c.On) {
-        OnChannel = Channel;
-        Midi(c.Sample - BlockStart, NoteOnStatus | OnChannel, static_cast<uint8_t>(c.Note), Velocity);
-        NotesSent = true;
+        // The note's symbol is the one just played: its age and place decide whether it
+        // sounds and how loud.
+        const gremmelEngine &Live = Exchange.Live;
+        const SymbolAges &Ages = Exchange.Ages(Live.Current);
+        const uint8_t Age = Ages.At(Live.Position);
+        const NoteAges &Notes = Ages.Notes();
+        if (!Notes.Keeps(Age, NoteAges::Rank(Exchange.Seed(), Live.Position, 0), Density)) {
+            Ending = NoteEnd::Sent;
+            Lowered = Cv;
+            LowFrom = c.Sample;
+        } else {
+            OnChannel = Channel;
+            const int v =
+                Notes.Velocity(Velocity, Age, Accent, Spread, NoteAges::Rank(Exchange.Seed(), Live.Position, 1));
+            Midi(c.Sample - BlockStart, NoteOnStatus | OnChannel, static_cast<uint8_t>(c.Note),
+                 static_cast<uint8_t>(v));
+            NotesSent = true;
+            const int64_t Length = Meter::GateSamples(Gate, Steps.StepSamples(Live.StepTime));
+            Ending = Length > 0 ? NoteEnd::AtGate : NoteEnd::Own;
+            GateOff = c.Sample + Length;
+            GateNote = static_cast<uint8_t>(c.Note);
+        }
         // 1 V per octave, 0 V at middle C (MIDI 60).
         LastPitch = static_cast<float>(c.Note - 60) / 12.0f;
     } else {
-        Midi(c.Sample - BlockStart, NoteOffStatus | OnChannel, static_cast<uint8_t>(c.Note), OffVelocity);
+        // Its own end comes first, unless the gate or density had it already.
+        if (Ending != NoteEnd::Sent)
+            Midi(c.Sample - BlockStart, NoteOffStatus | OnChannel, static_cast<uint8_t>(c.Note), OffVelocity);
+        Ending = NoteEnd::Own;
     }
 }
 
@@ -49,11 +110,13 @@ void NoteOutput::Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Da
 void NoteOutput::AllNotesOff() {
     EndPending = false;
     if (NotesSent) {
-        if (Detector.Sounding && Detector.Note != NoteDetector::None)
+        if (Detector.Sounding && Detector.Note != NoteDetector::None && Ending != NoteEnd::Sent)
             Midi(0, NoteOffStatus | OnChannel, static_cast<uint8_t>(Detector.Note), OffVelocity);
         Midi(0, ControlStatus | OnChannel, AllNotesOffController, 0);
         NotesSent = false;
     }
     Detector.Reset();
+    Ending = NoteEnd::Own;
+    Lowered = false;
     Shown = false;
 }

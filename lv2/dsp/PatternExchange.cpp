@@ -1,9 +1,6 @@
 #include "lv2/dsp/PatternExchange.h"
 
-#include "instrument/Redraw.h"
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -11,16 +8,12 @@
 #include <memory>
 #include <new>
 #include <sstream>
-#include <thread>
 #include <utility>
 
+#include "instrument/Redraw.h"
 #include "lv2/dsp/StateText.h"
 
 namespace {
-
-// How long save() lets a swap hold the gate before it gives up.
-constexpr auto SaveWait = std::chrono::seconds(1);
-constexpr auto SavePoll = std::chrono::microseconds(20);
 
 // The worker's reply when there is no host worker: straight back into the exchange.
 LV2_Worker_Status RespondAtOnce(LV2_Worker_Respond_Handle Handle, uint32_t Size, const void *Data) {
@@ -58,7 +51,21 @@ PatternExchange::PatternExchange(const LV2_Worker_Schedule *Sched, const Xoshiro
         RefusalFresh = true;
         Report(LastWhy, "new instance");
     }
+    for (int i = 0; i < 4; ++i) LiveAges[i].Derive(Live.Patterns[i], Live.Generations);
+    LiveSeed = SeedOf(Random);
     Publish();
+}
+
+uint64_t PatternExchange::SeedOf(const Xoshiro256 &r) noexcept {
+    // The four words folded as the generator's seeding does: any word moves every bit.
+    uint64_t h = 0;
+    for (const uint64_t w : r.State) {
+        h = (h ^ w) + 0x9E3779B97F4A7C15ull;
+        h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+        h ^= h >> 31;
+    }
+    return h;
 }
 
 Redraw::Result PatternExchange::Fresh(gremmelEngine &e, RandomSource &r, const Scale &Keys) {
@@ -94,14 +101,18 @@ bool PatternExchange::TakeWaiting() noexcept {
     if (Discarded && Send(Job{Job::Discard, {}, 0, 0, 0, 0, Discarded})) Discarded = nullptr;
     // A restore waits for a command's job to come back: the job reads Live's patterns.
     // (Discarded is empty when Pending is set: restore() freed it.)
-    if (State != Phase::Idle || !Pending.load(std::memory_order_acquire) || !TryEnterSwap()) return false;
+    if (State != Phase::Idle || !Pending.load(std::memory_order_acquire) || !Gate.TryEnterSwap()) return false;
     Stored *Restored = Pending.exchange(nullptr, std::memory_order_acq_rel);
     Live.SetState(Restored->Engine);
-    for (int i = 0; i < 4; ++i) std::swap(Live.Patterns[i], Restored->Engine.Patterns[i]);
+    for (int i = 0; i < 4; ++i) {
+        std::swap(Live.Patterns[i], Restored->Engine.Patterns[i]);
+        std::swap(LiveAges[i], Restored->Ages[i]);
+    }
     Random = Restored->Random;
+    LiveSeed = Restored->Seed;
     PlaysBits = Restored->Plays;
     Publish();
-    LeaveSwap();
+    Gate.LeaveSwap();
     // Commands asked for before the restore belong to the patterns it replaced.
     First = Count = 0;
     Arrived = true;
@@ -189,16 +200,20 @@ LV2_Worker_Status PatternExchange::Respond(uint32_t Size, const void *Data) noex
 }
 
 void PatternExchange::TrySwap() noexcept {
-    if (State != Phase::Ready || !TryEnterSwap()) return;
-    for (int i = 0; i < 4; ++i) std::swap(Live.Patterns[i], Shadow.Patterns[i]);
+    if (State != Phase::Ready || !Gate.TryEnterSwap()) return;
+    for (int i = 0; i < 4; ++i) {
+        std::swap(Live.Patterns[i], Shadow.Patterns[i]);
+        std::swap(LiveAges[i], ShadowAges[i]);
+    }
     Live.Generations = Shadow.Generations;
     Random = ShadowRandom;
+    LiveSeed = ShadowSeed;
     ++Seen;
     PlaysBits = ShadowPlays;
     // Judged at keys that have moved since: again.
     if (ShadowKeys != KeysWord.load(std::memory_order_relaxed)) JudgeWanted = true;
     Publish();
-    LeaveSwap();
+    Gate.LeaveSwap();
     Arrived = true;
     State = Phase::Releasing;
     // Without room in the host's queue the old patterns stay in the shadow until the next
@@ -238,7 +253,10 @@ LV2_Worker_Status PatternExchange::Work(LV2_Worker_Respond_Function Respond, LV2
         break;
     case Job::Release:
         if (j.Ticket != Worked) return LV2_WORKER_SUCCESS;
-        for (LSys &p : Shadow.Patterns) p = LSys();
+        for (int i = 0; i < 4; ++i) {
+            Shadow.Patterns[i] = LSys();
+            ShadowAges[i].Release();
+        }
         break;
     case Job::Discard:
         delete j.Old;
@@ -296,6 +314,23 @@ PatternExchange::Reply PatternExchange::Execute(const Job &j) {
         return Reply{Reply::Unchanged, j.Which == Command::Breed ? Refusal::BreedTooLong : Refusal::ClearTooLong,
                      j.Ticket, Plays, j.Keys};
     }
+    try {
+        // A Push grows the ages beside the strings; any other command made its strings from
+        // "0" with the rules it left, so they are derived again.
+        for (int i = 0; i < 4; ++i) {
+            if (j.Which == Command::Push)
+                ShadowAges[i].Grow(LiveAges[i], Live.Patterns[i], Shadow.Patterns[i], Shadow.Generations);
+            else
+                ShadowAges[i].Derive(Shadow.Patterns[i], Shadow.Generations);
+        }
+    } catch (const std::bad_alloc &) {
+        for (int i = 0; i < 4; ++i) {
+            Shadow.Patterns[i] = LSys();
+            ShadowAges[i].Release();
+        }
+        return OutOfMemory;
+    }
+    ShadowSeed = SeedOf(ShadowRandom);
     // Clear and Breed judged their patterns as they made them; the others move them as they were.
     const auto NewPlays = static_cast<uint8_t>(
         j.Which == Command::Clear || j.Which == Command::Breed ? Made.Plays : Redraw::Plays(Shadow, Keys));
@@ -325,7 +360,7 @@ std::size_t PatternExchange::GrownLength(const LSys &p) noexcept {
 LV2_State_Status PatternExchange::Save(std::string &Text, std::string &RandomText) {
     std::lock_guard<std::mutex> One(SaveLock);
     try {
-        if (!EnterSave()) return LV2_STATE_ERR_UNKNOWN;
+        if (!Gate.EnterSave()) return LV2_STATE_ERR_UNKNOWN;
         // Inside the gate no pattern goes live, and the snapshot is the one published with
         // the last swap or after it. Restored patterns not yet taken by run() are the state.
         try {
@@ -339,10 +374,10 @@ LV2_State_Status PatternExchange::Save(std::string &Text, std::string &RandomTex
             }
             for (int i = 0; i < 4; ++i) SaveCopy.Patterns[i] = (Restored ? Restored->Engine : Live).Patterns[i];
         } catch (...) {
-            LeaveSave();
+            Gate.LeaveSave();
             throw;
         }
-        LeaveSave();
+        Gate.LeaveSave();
         std::ostringstream Out;
         SaveCopy.StreamOut(Out);
         Text = Out.str();
@@ -380,6 +415,12 @@ LV2_State_Status PatternExchange::Restore(const char *Text, std::size_t Size, co
         } else {
             Fresh(Restored->Engine, Restored->Random, Unpack(KeysWord.load(std::memory_order_relaxed)));
         }
+        if (Why == Refusal::None) {
+            // Grown again from "0" as many generations as the state has.
+            for (int i = 0; i < 4; ++i)
+                Restored->Ages[i].Derive(Restored->Engine.Patterns[i], Restored->Engine.Generations);
+            Restored->Seed = SeedOf(Restored->Random);
+        }
         Restored->Keys = KeysWord.load(std::memory_order_relaxed);
         Restored->Plays = Redraw::Plays(Restored->Engine, Unpack(Restored->Keys));
     } catch (const std::bad_alloc &) {
@@ -406,32 +447,4 @@ LV2_State_Status PatternExchange::RefuseState(Refusal::Reason Why) {
     Restores.fetch_add(1, std::memory_order_release);
     if (Why == Refusal::StateOutOfMemory) return LV2_STATE_ERR_NO_SPACE;
     return Why == Refusal::StateNotText ? LV2_STATE_ERR_BAD_TYPE : LV2_STATE_ERR_UNKNOWN;
-}
-
-bool PatternExchange::TryEnterSwap() noexcept {
-    Swapping.store(true);
-    if (!Saving.load()) {
-        SwapWanted.store(false);
-        return true;
-    }
-    Swapping.store(false);
-    SwapWanted.store(true);
-    return false;
-}
-
-bool PatternExchange::EnterSave() {
-    const auto Until = std::chrono::steady_clock::now() + SaveWait;
-    for (;;) {
-        // A swap turned away before goes first; after the limit the save goes ahead.
-        if (SwapWanted.load() && std::chrono::steady_clock::now() < Until) {
-            std::this_thread::sleep_for(SavePoll);
-            continue;
-        }
-        Saving.store(true);
-        if (!Swapping.load()) return true;
-        Saving.store(false);
-        if (std::chrono::steady_clock::now() >= Until) return false;
-        // A swap is a few pointer exchanges, and run() holds the gate for no more than that.
-        std::this_thread::sleep_for(SavePoll);
-    }
 }

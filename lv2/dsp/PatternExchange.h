@@ -48,6 +48,12 @@
 // or range moved, which reads the patterns' first steps' symbols from a copy run() made for
 // it and so nothing of Live: it runs beside any other job, one at a time (the copy is not
 // written while one is out), and its answer is taken only for the patterns and keys it judged.
+// The ages of each pattern's symbols (SymbolAges) go with the pattern: a command's are grown
+// (Push) or derived again from the rules (the others) in the worker beside the shadow, a
+// restore's in restore() beside its engine; they go live at the same swap as their
+// patterns and are freed with the patterns they belonged to, so run() reads Ages(i) for
+// Live's pattern i without allocating or locking. So does Seed, the seed of the notes'
+// ranks: worked out from the generator that goes live with the patterns.
 // The instance's random generator follows the patterns' rules: Random is the state that
 // made Live's patterns, read by the worker's job and by save() as they read Live's
 // patterns; a command draws on a copy beside the shadow, which goes live with its result
@@ -71,8 +77,10 @@
 #include "instrument/Redraw.h"
 #include "instrument/Refusal.h"
 #include "instrument/Scale.h"
+#include "instrument/SymbolAges.h"
 #include "lsys/Xoshiro256.h"
 #include "lv2/dsp/StateSnapshot.h"
+#include "lv2/dsp/SwapGate.h"
 #include "module/PlayerState.h"
 #include "module/gremmelEngine.h"
 
@@ -159,6 +167,8 @@ public:
     static constexpr int RootEntry = 60;
     // A new instance's state: first patterns from Random that play at Keys, playing from the root.
     static Redraw::Result Fresh(gremmelEngine &e, RandomSource &Random, const Scale &Keys);
+    // The seed of the notes' ranks beside patterns made with the generator r.
+    static uint64_t SeedOf(const Xoshiro256 &r) noexcept;
 
     // Limits of what a restored text may hold, beyond what the module itself refuses: the
     // generation count stays where Push cannot overflow it, and the outputs within what the
@@ -171,6 +181,10 @@ public:
     // The length of p's string after one more rewriting step.
     static std::size_t GrownLength(const LSys &p) noexcept;
 
+    // The ages of Live's pattern i's symbols, and the seed of its notes' ranks.
+    const SymbolAges &Ages(int i) const noexcept { return LiveAges[i & 3]; }
+    uint64_t Seed() const noexcept { return LiveSeed; }
+
     gremmelEngine Live;  // the played engine; only the audio side writes it
     Xoshiro256 Random;   // the generator beside Live's patterns; only the audio side writes it
 
@@ -179,6 +193,8 @@ private:
     struct Stored {
         gremmelEngine Engine;
         Xoshiro256 Random;
+        SymbolAges Ages[4];
+        uint64_t Seed = 0;
         unsigned Plays = 0;
         uint32_t Keys = 0;
         explicit Stored(const Xoshiro256 &r);
@@ -221,20 +237,18 @@ private:
                static_cast<uint32_t>(k.High) << 16;
     }
     static Scale Unpack(uint32_t w) noexcept;
-    // Only one side is ever inside (Dekker's scheme on sequentially consistent atomics):
-    // run() tries once and backs off; save() polls for a bounded time. A swap turned away
-    // asks the next save to wait for it, so saves in a row cannot keep new patterns out.
-    bool TryEnterSwap() noexcept;
-    void LeaveSwap() noexcept { Swapping.store(false); }
-    bool EnterSave();
-    void LeaveSave() noexcept { Saving.store(false); }
 
     const LV2_Worker_Schedule *Schedule;
     const LV2_Log_Log *Log;
     LV2_URID LogWarning = 0, LogError = 0;
+    // The ages of Live's patterns and the seed beside them, the audio side's; the shadow's.
+    SymbolAges LiveAges[4];
+    uint64_t LiveSeed = 0;
     gremmelEngine Shadow;     // the worker's copy, which also keeps the commands' history
     Xoshiro256 ShadowRandom;  // the generator as the shadow's command left it
-    gremmelEngine SaveCopy;   // save()'s copy of the patterns
+    SymbolAges ShadowAges[4];
+    uint64_t ShadowSeed = 0;
+    gremmelEngine SaveCopy;  // save()'s copy of the patterns
     Xoshiro256 SaveRandom{0};
 
     // The audio side's, but for Discarded, which restore() frees.
@@ -273,6 +287,6 @@ private:
 
     StateSnapshot Snapshot;  // the player's state for save()
 
-    std::atomic<bool> Swapping{false}, Saving{false}, SwapWanted{false};
+    SwapGate Gate;        // between run()'s swaps and save()
     std::mutex SaveLock;  // one save() at a time; only save() takes it
 };

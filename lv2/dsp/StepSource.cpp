@@ -1,6 +1,9 @@
 #include "lv2/dsp/StepSource.h"
 
+#include <cmath>
+
 #include "instrument/HostNumber.h"
+#include "instrument/Meter.h"
 #include "lv2/dsp/PatternExchange.h"
 #include "module/gremmelEngine.h"
 
@@ -19,15 +22,17 @@ void StepSource::SetPace(bool Tempo, double BeatsPerMinute) {
     Own.SetPeriod(Pace::Samples(Pace::TempoSeconds(BeatsPerMinute, Transport.Division), Rate));
 }
 
-void StepSource::Step(gremmelEngine &e) {
+double StepSource::StepSamples(float StepTime) const {
     if (SyncOn) {
-        if (Transport.Step())
-            e.StepFromStart(PatternExchange::RootEntry);
-        else
-            e.Step();
-    } else if (Own.Step()) {
-        e.StepFromStart();
-    } else {
-        e.Step();
+        const double Beats = static_cast<double>(Transport.GridNum) / static_cast<double>(Transport.GridDen);
+        return Beats * 60.0 * Rate / (Transport.BeatsPerMinute * std::fabs(Transport.Speed));
     }
+    return OwnTempo ? Own.Period : static_cast<double>(StepTime) * Rate;
+}
+
+void StepSource::SetMeter(int Bars, int Swing) {
+    // Bars of four beats for the own tempo, the host's bars for sync.
+    const int64_t BarSteps = Meter::BarSteps(4.0, Pace::DivisionBeats(Transport.Division));
+    Own.SetMeter(BarSteps, Bars * BarSteps, Swing);
+    Transport.SetMeter(Bars, Swing);
 }

@@ -9,8 +9,8 @@
 
 #include "instrument/Pace.h"
 #include "instrument/TransportSync.h"
-
-class gremmelEngine;
+#include "lv2/dsp/PatternExchange.h"
+#include "module/gremmelEngine.h"
 
 class StepSource {
 public:
@@ -34,8 +34,14 @@ public:
         return OwnTempo ? Own.NextStep(From, To) : To;
     }
     // The step NextStep gave is played on e: from the pattern's start after a transport
-    // start or jump, so every pass plays the same notes.
-    void Step(gremmelEngine &e);
+    // start or jump, so every pass plays the same notes. True when a loop begins with it:
+    // then Loop(), before the step, sets e where the first loop started.
+    template <class F>
+    void Step(gremmelEngine &e, F &&Loop);
+    // The samples of one step under the pace in force, StepTime the engine's (for the gate).
+    double StepSamples(float StepTime) const;
+    // The loop's length in bars and the swing (percent), with the division as last set.
+    void SetMeter(int Bars, int Swing);
     // A key or trigger restarted the pattern at Frame: the own tempo's grid goes on from there.
     void Restarted(uint32_t Frame) {
         if (OwnTempo) Own.Stepped(Frame);
@@ -57,3 +63,22 @@ private:
     bool SyncOn = false;  // the sync port as last read
     bool OwnTempo = true;
 };
+
+template <class F>
+void StepSource::Step(gremmelEngine &e, F &&Loop) {
+    bool FromStart, Root = false, Looped;
+    if (SyncOn) {
+        FromStart = Root = Transport.Step();
+        Looped = Transport.Looped();
+    } else {
+        FromStart = Own.Step();
+        Looped = Own.Looped();
+    }
+    if (Looped) Loop();
+    if (!FromStart)
+        e.Step();
+    else if (Root)
+        e.StepFromStart(PatternExchange::RootEntry);
+    else
+        e.StepFromStart();
+}

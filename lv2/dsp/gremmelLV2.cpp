@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "instrument/HostNumber.h"
+#include "instrument/Meter.h"
 #include "lv2/shared/AtomReader.h"
 #include "module/NoteTable.h"
 
@@ -20,7 +21,9 @@ constexpr uint32_t LaterInput(std::string_view Symbol) {
         if (gremmelPorts::LaterInputPorts(false)[k] == gremmelPorts::Index(Symbol, false)) return k;
     throw "no such later control input";
 }
-constexpr uint32_t KeysInput = LaterInput("keys");
+constexpr uint32_t KeysInput = LaterInput("keys"), LoopInput = LaterInput("loop"), DensityInput = LaterInput("density"),
+                   AccentInput = LaterInput("accent"), SpreadInput = LaterInput("spread"),
+                   GateInput = LaterInput("gate"), SwingInput = LaterInput("swing");
 
 // The scale a fresh instance's patterns are drawn to play at: the ports' defaults.
 Scale DefaultKeys() {
@@ -59,8 +62,8 @@ uint32_t FrameOf(const LV2_Atom_Event *e, uint32_t At, uint32_t Count) {
 gremmelLV2::gremmelLV2(bool IsCv, double SampleRate, const LV2_URID_Map *Map, const LV2_Worker_Schedule *Sched,
                        const Xoshiro256 &Random, const LV2_Log_Log *Log)
     : Cv(IsCv), Exchange(Sched, Random, DefaultKeys(), Log, Map), Live(Exchange.Live), Controls(IsCv),
-      Steps(SampleRate),
-      Notes(const_cast<LV2_URID_Map *>(Map), Map->map(Map->handle, LV2_MIDI__MidiEvent), Midi.Shift()),
+      Steps(SampleRate), Notes(const_cast<LV2_URID_Map *>(Map), Map->map(Map->handle, LV2_MIDI__MidiEvent),
+                               Midi.Shift(), Exchange, Steps, IsCv),
       Ui(const_cast<LV2_URID_Map *>(Map), URIs) {
     URIs.Map(Map);
     // The engine's own ports stay unused (run() hands it the host's buffers), so they are
@@ -100,6 +103,10 @@ void gremmelLV2::TakeControls() {
     Notes.SetVelocity(Controls.Whole(Velocity, 1, 127));
     Midi.Shift().SetMode(Controls.Whole(KeysInput, KeyShift::Restart, KeyShift::Modes - 1));
     Steps.SetPace(Controls.Whole(PaceMode, PaceTempo, PaceSpeed) == PaceTempo, Controls.Later(Tempo));
+    Steps.SetMeter(Meter::LoopBars(Controls.Whole(LoopInput, 0, Meter::LoopChoices - 1)),
+                   Controls.Whole(SwingInput, Meter::StraightSwing, Meter::MostSwing));
+    Notes.SetExpression(Controls.Whole(DensityInput, 0, 100), Controls.Whole(AccentInput, 0, 127),
+                        Controls.Whole(SpreadInput, 0, 40), Controls.Whole(GateInput, 0, 100));
     Live.HostClock = Steps.Grid();
     // Not part of the state; an unconnected port leaves the channel as it was.
     Midi.SetChannel(HostNumber::Bounded<int>(Controls.Raw(MidiInChannel), 0, 16, Midi.Channel()));
@@ -153,7 +160,8 @@ void gremmelLV2::Event(const LV2_Atom_Event *e, uint32_t Frame) {
 
 void gremmelLV2::Run(uint32_t SampleCount) {
     using namespace gremmelPorts;
-    Notes.Begin(static_cast<LV2_Atom_Sequence *>(Ports[MidiOut]));
+    Notes.Begin(static_cast<LV2_Atom_Sequence *>(Ports[MidiOut]),
+                Cv ? static_cast<float *>(Ports[TriggerOut]) : nullptr, SampleCount);
     Ui.Begin(static_cast<LV2_Atom_Sequence *>(Ports[Notify]));
     // Block boundary: patterns that wait (a command's result, restored ones) come in first,
     // then the controls, then the commands they asked for.
@@ -181,7 +189,12 @@ void gremmelLV2::Run(uint32_t SampleCount) {
         const uint32_t Until = e ? FrameOf(e, At, SampleCount) : SampleCount;
         uint32_t Grid = Steps.NextStep(At, Until);
         if (Grid == At && !(Midi.RestartPending() && Steps.KeysLead())) {
-            Steps.Step(Live);
+            Steps.Step(Live, [&] {
+                // A loop begins from the state the first one started in: the sounding note ends
+                // here, so a first note on it starts again as it did then.
+                Live.StartOver(PatternExchange::RootEntry);
+                Notes.Show(At, Live.OutFrequency, Live.OutTrigger);
+            });
             Grid = Steps.NextStep(At, Until);
         }
         const bool Holding = Steps.Holding();
@@ -228,7 +241,7 @@ void gremmelLV2::Run(uint32_t SampleCount) {
         Signals.Fill(At, Next, Note, Notes.Trigger(), Notes.Pitch());
         At = Next;
     }
-    Notes.End(SampleCount);
+    Notes.End();
     Steps.EndBlock(SampleCount);
 
     if (Exchange.NewPatterns()) Ui.Everything();

@@ -172,25 +172,35 @@ inline constexpr Port Table[] = {
            "sounds it holds the last note's pitch.",
            -5.0f, 5.6f)
         .OnCvOnly(),
-    // Read with the other controls; but for keys, not yet acting: every default plays as before.
+    // The wave's new controls; every default plays as before.
     Input("loop", "Loop",
-          "The loop length: at every boundary of so many bars the pattern starts again from its first symbol. Not "
-          "acting yet.",
+          "The loop length: at every boundary of so many bars (the host's with Sync, four beats from the start or "
+          "the last restart with the own tempo) the pattern starts again from its first symbol, the note pointer on "
+          "the root. Nothing at the module's Speed.",
           0, 5, 0, Choice, Port::NoUnit, LoopLabels, 6),
     Input("keys", "Keys",
           "What a key on MIDI in (and, on the CV plug-in, the note on note in where trigger in rises) does: restart "
           "the pattern; move every note played by the key's distance from middle C until the next key, without a "
           "restart; or both.",
           0, 2, 0, Choice, Port::NoUnit, KeysLabels, 3),
-    Input("density", "Density", "Below 100, notes drop out, the youngest first. Not acting yet.", 0, 100, 100, Whole,
-          Port::Percent),
-    Input("accent", "Accent", "Velocity added to the notes by their age. Not acting yet.", 0, 127, 0, Whole),
-    Input("spread", "Spread", "Velocity moved either way at random. Not acting yet.", 0, 40, 0, Whole),
+    Input("density", "Density",
+          "The share of notes that sound: below 100 the youngest (those of the latest Pushes) drop first, the same "
+          "ones in every pass.",
+          0, 100, 100, Whole, Port::Percent),
+    Input("accent", "Accent", "Velocity added to a note by its age: all of it to the oldest, none to the youngest.", 0,
+          127, 0, Whole),
+    Input("spread", "Spread",
+          "Each note's velocity moved by up to this much either way, by its place in the pattern, the same in every "
+          "pass.",
+          0, 40, 0, Whole),
     Input("gate", "Gate",
-          "The length of a note in percent of a step; Pattern: as the pattern holds it. Not acting yet.", 0, 100, 0,
-          Whole, Port::Percent, GateLabels, 1),
-    Input("swing", "Swing", "The share of a pair of steps the first one takes. Not acting yet.", 50, 75, 50, Whole,
-          Port::Percent),
+          "The length of a note in percent of a step, or its own end if that comes first; Pattern: as the pattern "
+          "holds it.",
+          0, 100, 0, Whole, Port::Percent, GateLabels, 1),
+    Input("swing", "Swing",
+          "The share of a pair of steps the first one takes, the pairs counted from the bar; with the own tempo or "
+          "Sync.",
+          50, 75, 50, Whole, Port::Percent),
     Output("plays", "Plays",
            "1 when the selected pattern plays by the rule: from its first symbol, on the root, its first 64 steps "
            "hold 6 note-ons on 3 notes, the first within 8 steps, and no 24 steps without one.",

@@ -105,3 +105,44 @@ TEST(Pace, NewPeriodsCountFromTheLastStepAndRestartsStepAtOnce) {
     p.SetPeriod(0.0);
     EXPECT_EQ(p.NextStep(51, 64), 51);
 }
+
+TEST(Pace, SwingMovesEverySecondStepOfTheBarAndLoopsStartOnWholeBars) {
+    // 100 frames a step, four steps a bar, a loop of two bars: the odd steps of each bar come
+    // Swing percent of a pair after the pair's start.
+    struct Case {
+        int Swing;
+        int64_t Odd;  // frames after its pair's start
+    };
+    for (const Case c : {Case{50, 100}, Case{58, 116}, Case{66, 132}, Case{75, 150}}) {
+        Pace p;
+        p.SetPeriod(100);
+        p.SetMeter(4, 8, c.Swing);
+        std::vector<int64_t> Expected;
+        for (int64_t k = 0; k < 20; ++k) Expected.push_back(k % 2 ? (k - 1) * 100 + c.Odd : k * 100);
+        std::vector<int64_t> Loops;
+        for (int64_t b = 0, n = 64; b < 2000; b += n) {
+            for (uint32_t f = p.NextStep(0, n); f < n; f = p.NextStep(f + 1, n)) {
+                p.Step();
+                if (p.Looped()) Loops.push_back(p.BlockStart + f);
+            }
+            p.EndBlock(n);
+        }
+        Pace q;
+        q.SetPeriod(100);
+        q.SetMeter(4, 8, c.Swing);
+        EXPECT_EQ(StepFrames(q, 2000, 64), Expected) << c.Swing;
+        EXPECT_EQ(Loops, (std::vector<int64_t>{0, 800, 1600})) << c.Swing;
+    }
+    // A restart begins a bar and a loop again; the grid counts from it.
+    Pace p;
+    p.SetPeriod(100);
+    p.SetMeter(4, 4, 75);
+    StepFrames(p, 250, 64);
+    p.Restart();
+    EXPECT_EQ(p.NextStep(10, 1000), 10u);
+    EXPECT_TRUE(p.Step());
+    EXPECT_TRUE(p.Looped());
+    EXPECT_EQ(p.NextStep(11, 1000), 160u);
+    EXPECT_FALSE(p.Step());
+    EXPECT_FALSE(p.Looped());
+}

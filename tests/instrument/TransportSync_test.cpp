@@ -477,3 +477,39 @@ TEST(TransportSync, BlocksOfTwoToTheThirtyOneFramesAndMore) {
         s.EndBlock(0);
     }
 }
+
+TEST(TransportSync, SwungPointsAndLoopsCountFromTheBar) {
+    // 120 bpm at 48 kHz in sixteenths: 6000 frames a point, 16 points a bar of 4/4 (96000
+    // frames). Swing moves the odd points of a bar; loops begin on bars 0, 2, 4... of the
+    // transport, whatever bar it started in.
+    const Grid g{48000, 120, 4, 4, 4};
+    struct Case {
+        int Swing;
+        int64_t Odd;
+    };
+    for (const Case c : {Case{50, 6000}, Case{58, 6960}, Case{66, 7920}}) {
+        TransportSync s = Synced(g);
+        s.SetMeter(2, c.Swing);
+        // Started at bar 1, beat 0.
+        std::vector<int64_t> Loops;
+        std::vector<int64_t> Frames;
+        std::vector<Sent> Positions = {{0, Position(0, 1, 0, 120, 1)}};
+        const std::vector<Played> Steps = Drive(s, 96000 * 4, Positions, 7);
+        for (size_t k = 0; k < 32; ++k)
+            EXPECT_EQ(Steps[k].Frame, k % 2 ? int64_t(k - 1) * 6000 + c.Odd : int64_t(k) * 6000)
+                << c.Swing << " point " << k;
+        EXPECT_EQ(Steps.size(), 64u);
+        // Looped is asked after each step: drive again to collect them.
+        TransportSync t = Synced(g);
+        t.SetMeter(2, c.Swing);
+        t.Take(0, Position(0, 1, 0, 120, 1));
+        for (int64_t b = 0; b < 96000 * 4; b += 1000) {
+            for (uint32_t f = t.NextStep(0, 1000); f < 1000; f = t.NextStep(f, 1000)) {
+                t.Step();
+                if (t.Looped()) Loops.push_back(b + f);
+            }
+            t.EndBlock(1000);
+        }
+        EXPECT_EQ(Loops, (std::vector<int64_t>{96000, 96000 * 3})) << c.Swing;
+    }
+}

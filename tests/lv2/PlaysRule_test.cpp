@@ -114,11 +114,15 @@ TEST(LV2PlaysRule, EveryPresetsPatternsPlayAtItsScale) {
             LilvHost h(Uri, Rate);
             lilv_state_restore(State, h.Instance, SetPort, &h, 0, nullptr);
             lilv_state_free(State);
-            // Its scale, root and range, stepped at the own tempo the test counts steps in.
+            // Its scale, root and range, stepped at the own tempo the test counts steps in, with
+            // every note the pattern plays sounding, on the straight grid, no loop cutting it.
             h.Set("sync", 0.0f);
             h.Set("pace", 0.0f);
             h.Set("division", 4.0f);
             h.Set("tempo", 300.0f);
+            h.Set("loop", 0.0f);
+            h.Set("density", 100.0f);
+            h.Set("swing", 50.0f);
             h.Run(64);
             ExpectAllPlay(h, 0xF, lilv_node_as_uri(p));
         }

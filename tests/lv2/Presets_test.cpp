@@ -1,10 +1,15 @@
 // The bundle's presets as a lilv host finds them: at least eight for each plug-in, each with
 // a name and a comment; every one loads (state and ports), plays a note within four seconds
-// on a rolling transport, and holds patterns of its own; the default state restores to a
-// playing new instance.
+// on a rolling transport, holds patterns of its own and plays what its name and comment say;
+// the default state restores to a playing new instance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,7 +19,9 @@
 #include <lv2/time/time.h>
 
 #include "lv2/shared/gremmelURIs.h"
+#include "support/FileText.h"
 #include "support/LilvHost.h"
+#include "support/Rolling.h"
 
 namespace {
 
@@ -70,23 +77,10 @@ bool Load(LilvHost &h, const std::string &Uri) {
     return true;
 }
 
-// A transport rolling at 120 BPM from its start, as a host sends it.
-void Roll(LilvHost &h) {
-    auto u = [](const char *Uri) { return LilvHost::Map(Uri); };
-    h.AddObject(0, u(LV2_TIME__Position),
-                {{u(LV2_TIME__frame), u(LV2_ATOM__Long), 0},
-                 {u(LV2_TIME__speed), u(LV2_ATOM__Float), 1},
-                 {u(LV2_TIME__bar), u(LV2_ATOM__Long), 0},
-                 {u(LV2_TIME__barBeat), u(LV2_ATOM__Float), 0},
-                 {u(LV2_TIME__beatUnit), u(LV2_ATOM__Int), 4},
-                 {u(LV2_TIME__beatsPerBar), u(LV2_ATOM__Float), 4},
-                 {u(LV2_TIME__beatsPerMinute), u(LV2_ATOM__Float), 120}});
-}
-
 // Seconds until the first note-on, or a negative number when none came within Limit.
 double FirstNote(LilvHost &h, double Limit) {
     constexpr int Block = 512;
-    Roll(h);
+    Rolling(h, 120);
     for (long long At = 0; At < Limit * Rate; At += Block) {
         h.RunWorker();
         h.Run(Block);
@@ -130,5 +124,136 @@ TEST(LV2Presets, TheDefaultStateMakesANewInstanceThatPlays) {
         LilvHost h(Uri, Rate);
         ASSERT_TRUE(Load(h, Uri));
         EXPECT_GE(FirstNote(h, 4.0), 0.0);
+    }
+}
+
+namespace {
+
+struct Played {
+    int64_t Frame;
+    int Note, Channel, Velocity;
+};
+
+// The note-ons of 16 seconds of a preset, on a transport rolling at 120 BPM.
+std::vector<Played> Sixteen(LilvHost &h) {
+    constexpr int Block = 1024;
+    Rolling(h, 120);
+    std::vector<Played> Out;
+    for (int64_t At = 0; At < 16 * int64_t(Rate); At += Block) {
+        h.RunWorker();
+        h.Run(Block);
+        for (const MidiMessage &m : h.MidiOut)
+            if ((m.Bytes[0] & 0xF0) == 0x90 && m.Bytes[2] > 0)
+                Out.push_back({At + m.Frame, m.Bytes[1], m.Bytes[0] & 0x0F, m.Bytes[2]});
+    }
+    return Out;
+}
+
+// The note-ons as (step from the loop's start, note), for loops of Steps steps of Period frames.
+std::vector<std::vector<std::pair<int64_t, int>>> ByLoop(const std::vector<Played> &Notes, double Period, int Steps) {
+    std::vector<std::vector<std::pair<int64_t, int>>> Loops;
+    for (const Played &p : Notes) {
+        const int64_t Step = std::llround(static_cast<double>(p.Frame) / Period);
+        const auto k = static_cast<size_t>(Step / Steps);
+        if (Loops.size() <= k) Loops.resize(k + 1);
+        Loops[k].push_back({Step % Steps, p.Note});
+    }
+    // The last loop may be cut short by the end of the 16 seconds.
+    if (!Loops.empty()) Loops.pop_back();
+    return Loops;
+}
+
+}  // namespace
+
+// What each preset's name and comment promise, measured on what it plays in 16 seconds.
+TEST(LV2Presets, EachPlaysWhatItsNameSays) {
+    using Notes = std::vector<Played>;
+    auto PerSecond = [](const Notes &n) { return static_cast<double>(n.size()) / 16.0; };
+    auto AllLoopsAlike = [](const Notes &n, double Period, int Steps) {
+        const auto Loops = ByLoop(n, Period, Steps);
+        EXPECT_GE(Loops.size(), 2u);
+        for (const auto &l : Loops) EXPECT_EQ(l, Loops[0]);
+    };
+    const std::map<std::string, std::function<void(const Notes &)>> Figures = {
+        {"slow-minor-melody",
+         [&](const Notes &n) {
+             EXPECT_LE(PerSecond(n), 2.0);
+             EXPECT_GE(PerSecond(n), 0.25);
+         }},
+        {"fast-arpeggio", [&](const Notes &n) { EXPECT_GE(PerSecond(n), 4.0); }},
+        {"bass-line",
+         [&](const Notes &n) {
+             for (const Played &p : n) {
+                 EXPECT_LE(p.Note, 52);
+                 EXPECT_EQ(p.Channel, 1);
+             }
+             // Two bars of eighths at 110 BPM.
+             AllLoopsAlike(n, 60.0 / 110.0 / 2.0 * Rate, 16);
+         }},
+        {"sparse-ambient",
+         [&](const Notes &n) {
+             EXPECT_LE(PerSecond(n), 1.0);
+             EXPECT_GE(n.size(), 2u);
+         }},
+        // One bar of sixteenths of the host's 120 BPM.
+        {"synced-riff", [&](const Notes &n) { AllLoopsAlike(n, 6000.0, 16); }},
+        {"blues-shuffle",
+         [&](const Notes &n) {
+             // At 96 BPM a beat is 30000 frames: its first eighth on it, its second 66 % on.
+             int Late = 0;
+             for (const Played &p : n) {
+                 const int64_t In = p.Frame % 30000;
+                 EXPECT_TRUE(In == 0 || In == 19800) << p.Frame;
+                 Late += In == 19800;
+             }
+             EXPECT_GT(Late, 2) << "second eighths are played";
+         }},
+        {"whole-tone-drift",
+         [&](const Notes &n) {
+             for (const Played &p : n) EXPECT_EQ(p.Note % 2, 0) << p.Note;
+         }},
+        {"phrygian-drive",
+         [&](const Notes &n) {
+             EXPECT_GE(PerSecond(n), 2.0);
+             int Loudest = 0, Softest = 127;
+             for (const Played &p : n) Loudest = std::max(Loudest, p.Velocity), Softest = std::min(Softest, p.Velocity);
+             EXPECT_EQ(Loudest, 127);
+             EXPECT_LT(Softest, 127) << "the accent falls on the older notes only";
+         }},
+        {"harmonic-minor",
+         [&](const Notes &n) {
+             bool Leading = false;
+             for (const Played &p : n) {
+                 Leading = Leading || p.Note % 12 == 4;
+                 EXPECT_EQ(p.Channel, 2);
+             }
+             EXPECT_TRUE(Leading) << "E, F harmonic minor's leading tone";
+         }},
+        {"classic-module",
+         [&](const Notes &n) {
+             EXPECT_LE(PerSecond(n), 4.0);
+             // The module's clock is a sum of floats: within a few hundredths of a step.
+             for (const Played &p : n)
+                 EXPECT_LE(std::abs(p.Frame - std::llround(p.Frame / 12000.0) * 12000), 120) << p.Frame;
+         }},
+    };
+    // The README states each preset's intent in its comment's words.
+    const std::string Readme = FileText(std::string(GREMMEL_SOURCE_DIR) + "/README.md");
+    for (const char *Uri : {GREMMEL_URI_MIDI, GREMMEL_URI_CV}) {
+        for (const Preset &p : PresetsOf(Uri)) {
+            SCOPED_TRACE(p.Uri);
+            EXPECT_NE(Readme.find("- \"" + p.Label + "\": " + p.Comment + "\n"), std::string::npos) << "README";
+            const std::string Name = p.Uri.substr(
+                p.Uri.find(':', std::strlen("urn:gremmel:preset:")) == std::string::npos ? p.Uri.find('-') + 1 : 0);
+            ASSERT_TRUE(Figures.count(Name)) << "no figure for " << Name;
+            LilvHost h(Uri, Rate);
+            ASSERT_TRUE(Load(h, p.Uri));
+            const Notes n = Sixteen(h);
+            Figures.at(Name)(n);
+            std::set<int> Pitches;
+            for (const Played &q : n) Pitches.insert(q.Note);
+            std::printf("%-32s %5.2f notes/s, %2zu pitches in 16 s: %s\n", p.Uri.c_str(), PerSecond(n), Pitches.size(),
+                        p.Comment.c_str());
+        }
     }
 }

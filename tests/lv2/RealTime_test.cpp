@@ -67,6 +67,12 @@ TEST(LV2RealTime, MovingTheInstrumentsControlsAllocatesNothing) {
             h.Set("division", float(b / 400 % 9));
             h.Set("pace", float(b / 1000 % 2));
             h.Set("sync", float(b / 3000 % 2));
+            h.Set("loop", float(b / 60 % 6));
+            h.Set("density", float(b / 20 % 101));
+            h.Set("accent", float(b / 25 % 128));
+            h.Set("spread", float(b / 35 % 41));
+            h.Set("gate", float(b / 45 % 101));
+            h.Set("swing", float(50 + b / 55 % 26));
             if (b % 300 == 7) h.AddMidi(b % 64, {0x90, uint8_t(40 + b % 30), 100});
             if (b % 300 == 9) h.AddMidi(0, {0x80, uint8_t(40 + (b - 2) % 30), 0});
             h.Run(64);
