@@ -28,6 +28,10 @@ const Words Table[] = {
                                          "as it was"},
     {"New pattern short of the rule",
      "a new pattern did not play by the rule in 256 draws; the draw that came closest stands"},
+    {"Command refused: too many at once",
+     "more commands came in than wait while one runs (16); those past them were not run"},
+    {"State refused: over 64 Mi symbols",
+     "a pattern of the state is longer than 67108864 symbols; the plug-in is as it was"},
 };
 // A reason without its words would read as null in the log and the UI.
 static_assert(sizeof Table / sizeof Table[0] == Refusal::Reasons, "one row of words per reason");

@@ -23,6 +23,8 @@ public:
         StateOutOfMemory,  // no memory to read it into
         StateRandom,       // the generator's state beside it does not read
         ShortOfRule,       // notice: a new pattern does not play after the redraws; the closest stands
+        QueueFull,         // more commands came than wait while one runs: the later ones dropped
+        StateTooLong,      // a pattern of the state is past the 64 Mi-symbol limit
         Reasons
     };
 

@@ -20,7 +20,7 @@ void PatternHistory::Record(State &&Before) noexcept {
 }
 
 void PatternHistory::DropRedo() noexcept {
-    for (const State &s : RedoSide) Bytes -= TextSize(s);
+    for (const State &s : RedoSide) Bytes -= Cost(s);
     RedoSide.clear();
 }
 
@@ -42,7 +42,7 @@ bool PatternHistory::Step(std::deque<State> &From, std::deque<State> &To, LSys (
                           int &Generations) noexcept {
     if (From.empty()) return false;
     State &Back = From.back();
-    Bytes -= TextSize(Back);
+    Bytes -= Cost(Back);
     // Swaps, not copies: the step itself needs no memory, and the present lands in Back.
     for (int i = 0; i < 4; ++i) std::swap(Patterns[i], Back.Patterns[i]);
     std::swap(Generations, Back.Generations);
@@ -53,7 +53,7 @@ bool PatternHistory::Step(std::deque<State> &From, std::deque<State> &To, LSys (
 }
 
 bool PatternHistory::Keep(std::deque<State> &On, State &&s) noexcept {
-    const std::size_t Size = TextSize(s);
+    const std::size_t Size = Cost(s);
     if (Size > Bound) return false;
     try {
         On.push_back(std::move(s));
@@ -67,9 +67,9 @@ bool PatternHistory::Keep(std::deque<State> &On, State &&s) noexcept {
 
 void PatternHistory::Trim() noexcept {
     // Oldest first; once the undo side is gone, the redo state farthest from the present.
-    while (Bytes > Bound) {
+    while (Bytes > Bound || UndoSide.size() + RedoSide.size() > MostStates) {
         std::deque<State> &Side = UndoSide.empty() ? RedoSide : UndoSide;
-        Bytes -= TextSize(Side.front());
+        Bytes -= Cost(Side.front());
         Side.pop_front();
     }
 }

@@ -1,12 +1,15 @@
 // The way back from the pattern commands: the states of the four patterns and the
 // generation count as they were before each Push, Clear and Breed (the undo side), and
 // the states that undoing left behind (the redo side). The engine that runs the commands
-// owns one; the history owns its states by value. It is bounded by the pattern text it
-// holds, not by a count, and it never throws: a state it cannot hold is simply not kept.
+// owns one; the history owns its states by value. It is bounded by the bytes it holds (the
+// pattern text, and what its owner counts for each state beside it) and by the number of
+// states, which the module's own engine leaves unlimited. It never throws: a state it cannot
+// hold is simply not kept.
 #pragma once
 
 #include <cstddef>
 #include <deque>
+#include <limits>
 
 #include "lsys/LSys.h"
 
@@ -34,12 +37,18 @@ public:
 
     // Bytes of pattern text in a state: strings, rule heads and rule bodies.
     static std::size_t TextSize(const State &s) noexcept;
+    // What a state counts against Bound: its text and StateCost.
+    std::size_t Cost(const State &s) const noexcept { return TextSize(s) + StateCost; }
 
     std::size_t Bound;
+    // The most states both sides hold together, and the bytes each state takes beside its
+    // text (the state itself, its allocations' bookkeeping).
+    std::size_t MostStates = std::numeric_limits<std::size_t>::max();
+    std::size_t StateCost = 0;
     // Oldest first on the undo side; on the redo side the next state to redo is the last.
     std::deque<State> UndoSide;
     std::deque<State> RedoSide;
-    // TextSize summed over both sides, never above Bound.
+    // Cost summed over both sides, never above Bound.
     std::size_t Bytes;
 
 private:

@@ -18,11 +18,17 @@ public:
         enum Kind : uint8_t { Nothing, Select, Command, Key } What = Nothing;
         int Value = 0;  // the pattern (Select), the command (Command), the note (Key, one that restarts)
     };
-    // A MIDI message of Size bytes, at least one.
+    // A MIDI message of Size bytes.
     Heard Take(const uint8_t *m, uint32_t Size);
 
-    // The channel heard: 0 all, 1 to 16 that one.
-    void SetChannel(int c) { Controller.Channel = c; }
+    // The channel heard: 0 all, 1 to 16 that one; keys held on the others are let go, since
+    // their note-offs will not be heard.
+    void SetChannel(int c) {
+        Controller.Channel = c;
+        Down.Only(c);
+    }
+    // The host need not send the note-offs of keys held when it deactivates.
+    void LetGo() { Down.Clear(); }
     int Channel() const { return Controller.Channel; }
     // What a key does, and the move the last one set.
     KeyShift &Shift() { return Keys; }

@@ -77,34 +77,37 @@ void NoteOutput::Report(const NoteChange &c) {
             OnChannel = Channel;
             const int v =
                 Notes.Velocity(Velocity, Age, Accent, Spread, NoteAges::Rank(Exchange.Seed(), Live.Position, 1));
-            Midi(c.Sample - BlockStart, NoteOnStatus | OnChannel, static_cast<uint8_t>(c.Note),
-                 static_cast<uint8_t>(v));
-            NotesSent = true;
+            // Only with room for its note-off after it: a full buffer drops a note whole, so
+            // none is left sounding, to be started again while it sounds.
+            const bool OnSent = Midi(c.Sample - BlockStart, NoteOnStatus | OnChannel, static_cast<uint8_t>(c.Note),
+                                     static_cast<uint8_t>(v), 2);
+            NotesSent = NotesSent || OnSent;
             const int64_t Length = Meter::GateSamples(Gate, Steps.StepSamples(Live.StepTime));
-            Ending = Length > 0 ? NoteEnd::AtGate : NoteEnd::Own;
+            Ending = !OnSent ? NoteEnd::Sent : Length > 0 ? NoteEnd::AtGate : NoteEnd::Own;
             GateOff = c.Sample + Length;
             GateNote = static_cast<uint8_t>(c.Note);
         }
         // 1 V per octave, 0 V at middle C (MIDI 60).
         LastPitch = static_cast<float>(c.Note - 60) / 12.0f;
     } else {
-        // Its own end comes first, unless the gate or density had it already.
+        // Its own end comes first, unless the gate or density had it already, or its
+        // note-on found no room.
         if (Ending != NoteEnd::Sent)
             Midi(c.Sample - BlockStart, NoteOffStatus | OnChannel, static_cast<uint8_t>(c.Note), OffVelocity);
         Ending = NoteEnd::Own;
     }
 }
 
-void NoteOutput::Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2) {
+bool NoteOutput::Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2, uint32_t Events) {
     LV2_Atom_Forge *f = Writer.Open();
-    if (!f) return;
+    if (!f) return false;
     const uint8_t Message[3] = {Status, Data1, Data2};
     // A full buffer drops the event: the host sized it, and run() cannot wait for room.
     // The room is checked first, so no event is left half written.
-    if (f->size - f->offset < sizeof(LV2_Atom_Event) + lv2_atom_pad_size(sizeof Message)) return;
-    if (!lv2_atom_forge_frame_time(f, Frame)) return;
-    if (!lv2_atom_forge_atom(f, sizeof Message, MidiEvent)) return;
-    lv2_atom_forge_write(f, Message, sizeof Message);
+    if (f->size - f->offset < Events * (sizeof(LV2_Atom_Event) + lv2_atom_pad_size(sizeof Message))) return false;
+    if (!lv2_atom_forge_frame_time(f, Frame)) return false;
+    if (!lv2_atom_forge_atom(f, sizeof Message, MidiEvent)) return false;
+    return lv2_atom_forge_write(f, Message, sizeof Message) != 0;
 }
 
 void NoteOutput::AllNotesOff() {

@@ -72,7 +72,9 @@ private:
     }
     void Scan(uint32_t At, float Frequency, float Trigger);
     void Report(const NoteChange &c);
-    void Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2);
+    // One message on "midi_out" when the buffer has room for Events of its size; false when
+    // it was dropped.
+    bool Midi(long long Frame, uint8_t Status, uint8_t Data1, uint8_t Data2, uint32_t Events = 1);
     void AllNotesOff();
     // A gated note's end, when it falls at or before Frame (counted as the detector counts).
     void EndAtGate(long long Frame);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <istream>
 #include <memory>
 #include <new>
 #include <sstream>
@@ -20,40 +19,29 @@ LV2_Worker_Status RespondAtOnce(LV2_Worker_Respond_Handle Handle, uint32_t Size,
     return static_cast<PatternExchange *>(Handle)->Respond(Size, Data);
 }
 
-// For engines whose first patterns are replaced before anyone plays them: no state, so any
-// thread may draw, and never rand().
-struct Unused : RandomSource {
-    int Draw(int) override { return 0; }
-};
-
-RandomSource &NoDraws() {
-    static Unused Source;
-    return Source;
-}
-
 }  // namespace
 
-PatternExchange::Stored::Stored(const Xoshiro256 &r) : Engine(NoDraws()), Random(r) {}
+PatternExchange::Stored::Stored(const Xoshiro256 &r) : Engine(RandomSource::Unused()), Random(r) {}
 
 PatternExchange::PatternExchange(const LV2_Worker_Schedule *Sched, const Xoshiro256 &Seeded, const Scale &Keys,
                                  const LV2_Log_Log *HostLog, const LV2_URID_Map *Map)
-    : Live(NoDraws()), Random(Seeded), Schedule(Sched), Log(Map ? HostLog : nullptr), Shadow(NoDraws()),
-      ShadowRandom(Seeded), SaveCopy(NoDraws()) {
-    if (Log) {
-        LogWarning = Map->map(Map->handle, LV2_LOG__Warning);
-        LogError = Map->map(Map->handle, LV2_LOG__Error);
-    }
+    : Live(RandomSource::Unused()), Random(Seeded), Schedule(Sched), Logged(HostLog, Map),
+      Shadow(RandomSource::Unused()), ShadowRandom(Seeded), SaveCopy(RandomSource::Unused()) {
     KeysWord.store(Pack(Keys), std::memory_order_relaxed);
     const Redraw::Result Made = Fresh(Live, Random, Keys);
     PlaysBits = Made.Plays;
     if (!Made.Reached) {
         LastWhy = Refusal::ShortOfRule;
         RefusalFresh = true;
-        Report(LastWhy, "new instance");
+        Logged.Say(LastWhy, "new instance");
     }
     for (int i = 0; i < 4; ++i) LiveAges[i].Derive(Live.Patterns[i], Live.Generations);
     LiveSeed = SeedOf(Random);
     Publish();
+    Shadow.History.MostStates = MostUndo;
+    // A state's cost beside its text: the state itself, and for each pattern the two blocks
+    // of its rules, each at least 32 bytes with the allocator's bookkeeping.
+    Shadow.History.StateCost = sizeof(PatternHistory::State) + 4 * 2 * 32;
 }
 
 uint64_t PatternExchange::SeedOf(const Xoshiro256 &r) noexcept {
@@ -91,7 +79,13 @@ void PatternExchange::Ask(Command c) noexcept {
         LastWhy = Refusal::None;
         RefusalFresh = true;
     }
-    if (Count == Queue) return;
+    if (Count == Queue) {
+        ++RefusedCount;
+        ++Dropped;
+        LastWhy = Refusal::QueueFull;
+        RefusalFresh = true;
+        return;
+    }
     Asked[(First + Count) % Queue] = c;
     ++Count;
 }
@@ -115,6 +109,7 @@ bool PatternExchange::TakeWaiting() noexcept {
     Gate.LeaveSwap();
     // Commands asked for before the restore belong to the patterns it replaced.
     First = Count = 0;
+    StateTaken = true;
     Arrived = true;
     ++Seen;
     if (Restored->Keys != KeysWord.load(std::memory_order_relaxed)) JudgeWanted = true;
@@ -130,11 +125,15 @@ void PatternExchange::SendAsked() noexcept {
         Ticket = t;
         Job j{Job::Run, Asked[First], t, Live.Current, Live.Mutation, Live.Generations, nullptr};
         j.Keys = KeysWord.load(std::memory_order_relaxed);
+        j.NewHistory = StateTaken;
+        j.Dropped = Dropped;
         if (!Send(j)) {
             // The host's queue is full: the command waits at the front for the next block.
             State = Phase::Idle;
             break;
         }
+        StateTaken = false;
+        Dropped = 0;
         First = (First + 1) % Queue;
         --Count;
     }
@@ -247,9 +246,11 @@ LV2_Worker_Status PatternExchange::Work(LV2_Worker_Respond_Function Respond, LV2
         // audio side may be swapping.
         if (static_cast<int32_t>(j.Ticket - Worked) <= 0) return LV2_WORKER_SUCCESS;
         Worked = j.Ticket;
+        if (j.NewHistory) Shadow.History.Clear();
+        if (Schedule && j.Dropped) Logged.Say(Refusal::QueueFull, nullptr, j.Dropped);
         r = Execute(j);
         // Without a host worker this is run(), where the log may not be called.
-        if (Schedule && r.Why != Refusal::None) Report(r.Why, PatternCommands::Of(j.Which).Name);
+        if (Schedule && r.Why != Refusal::None) Logged.Say(r.Why, PatternCommands::Of(j.Which).Name);
         break;
     case Job::Release:
         if (j.Ticket != Worked) return LV2_WORKER_SUCCESS;
@@ -337,15 +338,6 @@ PatternExchange::Reply PatternExchange::Execute(const Job &j) {
     return Reply{Reply::Changed, Made.Reached ? Refusal::None : Refusal::ShortOfRule, j.Ticket, NewPlays, j.Keys};
 }
 
-void PatternExchange::Report(Refusal::Reason Why, const char *What) const {
-    if (!Log) return;
-    const LV2_URID Type = Why == Refusal::OutOfMemory || Why == Refusal::StateOutOfMemory ? LogError : LogWarning;
-    if (What && (Why == Refusal::OutOfMemory || Why == Refusal::ShortOfRule))
-        Log->printf(Log->handle, Type, "gremmel: %s (%s): %s\n", Refusal::Text(Why), What, Refusal::Detail(Why));
-    else
-        Log->printf(Log->handle, Type, "gremmel: %s: %s\n", Refusal::Text(Why), Refusal::Detail(Why));
-}
-
 std::size_t PatternExchange::GrownLength(const LSys &p) noexcept {
     if (p.NumRules == 0) return p.CurrentString.size();
     // As the rewriting step: every symbol becomes the body of the last rule it heads.
@@ -395,6 +387,12 @@ bool PatternExchange::Playable(const PlayerState &s) noexcept {
            s.OutFrequency <= 13000.0f && s.OutTrigger >= 0.0f && s.OutTrigger <= 1.0f;
 }
 
+bool PatternExchange::TooLong(const gremmelEngine &e) noexcept {
+    for (const LSys &p : e.Patterns)
+        if (p.CurrentString.size() > LongestPattern) return true;
+    return false;
+}
+
 LV2_State_Status PatternExchange::Restore(const char *Text, std::size_t Size, const char *RandomText,
                                           std::size_t RandomSize) {
     std::unique_ptr<Stored> Restored;
@@ -412,6 +410,8 @@ LV2_State_Status PatternExchange::Restore(const char *Text, std::size_t Size, co
                 Why = In.Why();
             else if (!Playable(Restored->Engine))
                 Why = Refusal::StateUnplayable;
+            else if (TooLong(Restored->Engine))
+                Why = Refusal::StateTooLong;
         } else {
             Fresh(Restored->Engine, Restored->Random, Unpack(KeysWord.load(std::memory_order_relaxed)));
         }
@@ -441,7 +441,7 @@ LV2_State_Status PatternExchange::Restore(const char *Text, std::size_t Size, co
 LV2_State_Status PatternExchange::Reset() { return Restore(nullptr, 0); }
 
 LV2_State_Status PatternExchange::RefuseState(Refusal::Reason Why) {
-    Report(Why, nullptr);
+    Logged.Say(Why, nullptr);
     StatesRefused.fetch_add(1, std::memory_order_relaxed);
     LastState.store(Why, std::memory_order_relaxed);
     Restores.fetch_add(1, std::memory_order_release);

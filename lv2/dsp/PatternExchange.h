@@ -18,12 +18,18 @@
 //    Reply{Released, ticket}                      |   again, the next restore() frees it
 //  work_response(): Idle                          |
 //
-// Refusals (a Push, Breed or Clear past the limit, a command out of memory, a state that does
-// not read) are counted and kept as the last reason on the audio side, for the `refused` port
+// Refusals (a Push, Breed or Clear past the limit, a command out of memory, a command asked
+// for while the queue is full, a state that does not read or holds a pattern past the limit)
+// are counted and kept as the last reason on the audio side, for the `refused` port
 // and the UI; a command refused in the worker comes back in its reply, a state refused in
 // restore() through atomics run() reads at the next boundary. The host's log hears of each from
-// work() or restore(), never from run(): without a host worker, whose jobs run inside
-// run(), a refused command is only counted. The next command clears the reason.
+// work() or restore(), never from run(): commands dropped from a full queue are told by the
+// worker with the next job; without a host worker, whose jobs run inside run(), a refused
+// command is only counted. The next command clears the reason.
+//
+// The commands' history (the shadow's) starts anew with every state taken, as a new
+// instance's: the worker clears it before the first command after a restore. It is bounded by
+// MostUndo states as well as by its bytes.
 //
 // The LV2 rules this relies on:
 // - lv2/state/state.h: restore() is of the Instantiation class, so it never runs beside
@@ -79,6 +85,7 @@
 #include "instrument/Scale.h"
 #include "instrument/SymbolAges.h"
 #include "lsys/Xoshiro256.h"
+#include "lv2/dsp/RefusalLog.h"
 #include "lv2/dsp/StateSnapshot.h"
 #include "lv2/dsp/SwapGate.h"
 #include "module/PlayerState.h"
@@ -175,9 +182,13 @@ public:
     // plug-in's ports declare (0 to 13000 Hz, a trigger of 0 to 1).
     static constexpr int MostGenerations = 1 << 20;
     static bool Playable(const PlayerState &s) noexcept;
+    // A pattern of e is longer than LongestPattern, which no command would make.
+    static bool TooLong(const gremmelEngine &e) noexcept;
     // A Push that would make any pattern longer than this is refused: a plug-in inside a
     // host must not take the machine's memory.
     static constexpr std::size_t LongestPattern = LSys::LongestString;
+    // The commands the history keeps to undo and redo, both sides together.
+    static constexpr std::size_t MostUndo = 1000;
     // The length of p's string after one more rewriting step.
     static std::size_t GrownLength(const LSys &p) noexcept;
 
@@ -210,6 +221,10 @@ private:
         Stored *Old;        // Discard: an engine to delete
         uint32_t Keys = 0;  // Run, Judge: the scale and range, packed
         uint32_t Seen = 0;  // Judge: Live's patterns as counted when Glance was copied
+        // Run: a state was taken since the last command, so the history starts anew; and
+        // the commands dropped from the full queue since, for the log.
+        bool NewHistory = false;
+        uint32_t Dropped = 0;
     };
     struct Reply {
         enum Kind : uint8_t { Changed, Unchanged, Released, Judged };
@@ -227,8 +242,6 @@ private:
     bool Send(const Job &j) noexcept;
     void TrySwap() noexcept;
     Reply Execute(const Job &j);
-    // The reason where the host's log hears it; nothing without a log.
-    void Report(Refusal::Reason Why, const char *What) const;
     // At a boundary: the restores since the last one, and what they refused.
     void TakeStateRefusals() noexcept;
     // A scale in one word, for a job and for restore(); and back.
@@ -239,8 +252,7 @@ private:
     static Scale Unpack(uint32_t w) noexcept;
 
     const LV2_Worker_Schedule *Schedule;
-    const LV2_Log_Log *Log;
-    LV2_URID LogWarning = 0, LogError = 0;
+    RefusalLog Logged;
     // The ages of Live's patterns and the seed beside them, the audio side's; the shadow's.
     SymbolAges LiveAges[4];
     uint64_t LiveSeed = 0;
@@ -256,8 +268,10 @@ private:
     uint32_t Ticket = 0;   // the last command job sent
     bool Arrived = false;  // patterns went live since NewPatterns was last asked
     static constexpr int Queue = 16;
-    Command Asked[Queue] = {};  // a ring; when full the newest edge is dropped
+    Command Asked[Queue] = {};  // a ring; when full the newest edge is dropped, and refused
     int First = 0, Count = 0;
+    uint32_t Dropped = 0;         // commands dropped since the last job told the worker
+    bool StateTaken = false;      // a state went live since the last command job
     Stored *Discarded = nullptr;  // replaced patterns the worker has yet to be given
 
     uint32_t Worked = 0;  // the worker's: the last command job it worked

@@ -15,6 +15,11 @@
 
 namespace {
 
+// The most "generations" and "refused" show, their maxima in the port table: past them a
+// host's meter would leave its range (the window shows the true counts).
+constexpr float MostGenerationsShown = gremmelPorts::Find("generations").Maximum,
+                MostRefusedShown = gremmelPorts::Find("refused").Maximum;
+
 // A later control input's place in the row run() reads them in.
 constexpr uint32_t LaterInput(std::string_view Symbol) {
     for (uint32_t k = 0; k < gremmelPorts::LaterInputs; ++k)
@@ -85,6 +90,7 @@ void gremmelLV2::Connect(uint32_t Port, void *Data) {
 void gremmelLV2::Deactivate() {
     // Nothing can be sent now: the next run() ends the note that was sounding.
     Notes.EndNotes();
+    Midi.LetGo();
 }
 
 void gremmelLV2::TakeControls() {
@@ -249,11 +255,12 @@ void gremmelLV2::Run(uint32_t SampleCount) {
     Ui.Plays(Exchange.Plays());
     // (A pattern's length and the count are far below 2^63: converted as signed, which is
     // one instruction.)
-    if (float *g = static_cast<float *>(Ports[Generations])) *g = static_cast<float>(Live.Generations);
+    if (float *g = static_cast<float *>(Ports[Generations]))
+        *g = std::min(static_cast<float>(Live.Generations), MostGenerationsShown);
     if (float *l = static_cast<float *>(Ports[Length]))
         *l = static_cast<float>(static_cast<int64_t>(Live.Patterns[Live.Current].CurrentString.size()));
     if (float *r = static_cast<float *>(Ports[Extra(Refused, Cv)]))
-        *r = static_cast<float>(static_cast<int64_t>(Exchange.Refused()));
+        *r = std::min(static_cast<float>(static_cast<int64_t>(Exchange.Refused())), MostRefusedShown);
     if (float *p = static_cast<float *>(Ports[Plays(Cv)])) *p = Exchange.Plays() >> Live.Current & 1u ? 1.0f : 0.0f;
     Ui.End(Exchange);
     Exchange.Publish();

@@ -130,7 +130,8 @@ inline constexpr Port Table[] = {
     CommandPort(C::Breed),
     CommandPort(C::Undo),
     CommandPort(C::Redo),
-    Output("generations", "Generations", "Rewriting steps since the last Clear.", 0, 100, Whole),
+    Output("generations", "Generations",
+           "Rewriting steps since the last Clear, shown up to 100 (the window shows every one).", 0, 100, Whole),
     Output("length", "Length", "Symbols in the selected pattern.", 0, 67108864, Whole),
     Input("sync", "Sync", "Steps follow the host's transport at the division, instead of the own tempo or the speed.",
           0, 1, 0, Port::Toggled),
@@ -163,9 +164,9 @@ inline constexpr Port Table[] = {
           "The channel MIDI in hears, for control and notes alike: All, or one of 1 to 16.", 0, 16, 0, Choice,
           Port::NoUnit, MidiInChannelLabels, 17),
     Output("refused", "Refused",
-           "How many commands and states were refused since the plug-in was loaded: a Push or Breed past 64 Mi "
-           "symbols, a command out of memory, a damaged, cut or unknown state. The host's log and the plug-in's "
-           "window say why.",
+           "How many commands and states were refused since the plug-in was loaded: a Push, Clear or Breed past "
+           "64 Mi symbols, a command out of memory or asked for while 16 wait, a damaged, cut or unknown state or "
+           "one past 64 Mi symbols; shown up to 1000000. The host's log and the plug-in's window say why.",
            0, 1000000, Whole),
     Signal(Port::CvOut, "pitch_out", "pitch out",
            "The played note in volts per octave: 0 V is middle C (MIDI note 60, C4), 1 V an octave up. While no note "

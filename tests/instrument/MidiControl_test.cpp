@@ -57,10 +57,15 @@ TEST(MidiControl, OtherMessagesAndChannelsAskForNothing) {
         {0, {0xD0, 2}},         // channel pressure
         {0, {0xB0, 102}},       // cut short
         {0, {0xC0}},
-        {0, {0x66, 0x7F}},        // running status data without a status byte
-        {0, {0xF0, 0x7E, 0xF7}},  // system exclusive
-        {2, {0xB0, 102, 127}},    // channel 1 while listening to channel 2
-        {2, {0xC2, 1}},           // channel 3
+        {0, {0xB0, 102, 0xC0}},    // a data byte of 128 or more
+        {0, {0xB0, 0xE6, 127}},    //
+        {0, {0xC0, 0x81}},         //
+        {0, {0xB0, 102, 127, 0}},  // longer than its kind
+        {0, {0xC0, 1, 0}},         //
+        {0, {0x66, 0x7F}},         // running status data without a status byte
+        {0, {0xF0, 0x7E, 0xF7}},   // system exclusive
+        {2, {0xB0, 102, 127}},     // channel 1 while listening to channel 2
+        {2, {0xC2, 1}},            // channel 3
         {16, {0xB0, 104, 127}},
     };
     for (const Case &k : Cases) {

@@ -138,22 +138,28 @@ TEST(LV2ControllerInput, OtherMessagesAndChannelsChangeNothing) {
         std::vector<uint8_t> Message;
     };
     const Case Cases[] = {
-        {0, {0xC0, 4}},           // a program with no pattern
-        {0, {0xC0, 127}},         //
-        {0, {0xB0, 101, 127}},    // the controllers beside ours
-        {0, {0xB0, 107, 127}},    //
-        {0, {0xB0, 1, 127}},      // modulation wheel
-        {0, {0xE0, 0, 100}},      // pitch bend
-        {0, {0xA0, 102, 127}},    // poly pressure on note 102
-        {0, {0xD0, 90}},          // channel pressure
-        {0, {0xF8}},              // clock
-        {0, {0xF0, 0x7E, 0xF7}},  // system exclusive
-        {0, {0x66, 0x7F}},        // data without a status byte
-        {3, {0xC0, 2}},           // channel 1 while listening to 3
-        {3, {0xB0, 102, 127}},    //
-        {3, {0x90, 50, 100}},     // a key on channel 1 does not restart
-        {16, {0xCE, 1}},          // channel 15 while listening to 16
-        {1, {0xBF, 104, 127}},    // channel 16 while listening to 1
+        {0, {0xC0, 4}},            // a program with no pattern
+        {0, {0xC0, 127}},          //
+        {0, {0xB0, 101, 127}},     // the controllers beside ours
+        {0, {0xB0, 107, 127}},     //
+        {0, {0xB0, 1, 127}},       // modulation wheel
+        {0, {0xE0, 0, 100}},       // pitch bend
+        {0, {0xA0, 102, 127}},     // poly pressure on note 102
+        {0, {0xD0, 90}},           // channel pressure
+        {0, {0xF8}},               // clock
+        {0, {0xF0, 0x7E, 0xF7}},   // system exclusive
+        {0, {0x66, 0x7F}},         // data without a status byte
+        {0, {0xB0, 102, 0xC0}},    // damaged: a data byte of 128 or more
+        {0, {0xC0, 0x82}},         //
+        {0, {0x90, 0xB2, 100}},    //   a key that does not restart
+        {0, {0x90, 50, 0xE4}},     //
+        {0, {0x90, 50}},           //   cut short
+        {0, {0xB0, 102, 127, 0}},  //   longer than its kind
+        {3, {0xC0, 2}},            // channel 1 while listening to 3
+        {3, {0xB0, 102, 127}},     //
+        {3, {0x90, 50, 100}},      // a key on channel 1 does not restart
+        {16, {0xCE, 1}},           // channel 15 while listening to 16
+        {1, {0xBF, 104, 127}},     // channel 16 while listening to 1
     };
     // The notes, and the jobs for the worker: only the restore's own (the patterns it replaced).
     int ReferenceJobs = 0;

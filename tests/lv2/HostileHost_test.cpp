@@ -1,7 +1,9 @@
 // The plug-ins under a host that gets things wrong: rates and URID maps no host should
 // offer, atoms on "midi_in" whose sizes claim more than the sequence holds, output buffers
-// too small for a sequence, control values far out of range, and a Breed that would grow
-// without bound. Hostile bytes sit at the very end of readable memory, so a read past them
+// too small for a sequence, control values far out of range, a Breed that would grow
+// without bound; undo after a load, keys whose note-off never comes, a long run of commands
+// for the history, counts past what the output ports declare, and blocks that play more
+// notes than midi_out holds. Hostile bytes sit at the very end of readable memory, so a read past them
 // faults in every build, not only under AddressSanitizer.
 #include <cmath>
 #include <cstdint>
@@ -312,5 +314,203 @@ TEST(HostileHost, NonWholeValuesOnIntegerPortsRoundHalvesAwayFromZero) {
         In >> Version >> Step >> Clock >> Position >> Cut >> Current >> Generations >> Rate;
         EXPECT_EQ(Current, c.Current);
         EXPECT_EQ(Rate, c.Rate);
+    }
+}
+
+namespace {
+
+// The patch text's fields before the patterns: version, step time, clock, position, note
+// cut, current, generations...
+std::vector<std::string> Fields(LilvHost &h) {
+    std::string Text;
+    EXPECT_EQ(h.Save(Text), LV2_STATE_SUCCESS);
+    std::istringstream In(Text.substr(0, Text.find('\n')));
+    std::vector<std::string> f;
+    for (std::string w; In >> w;) f.push_back(w);
+    return f;
+}
+
+std::string PatternsOf(LilvHost &h) {
+    std::string Text;
+    EXPECT_EQ(h.Save(Text), LV2_STATE_SUCCESS);
+    return Text.substr(Text.find('\n'));
+}
+
+// A command pressed through its port, and the worker let run until it is done.
+void Press(LilvHost &h, const char *Symbol) {
+    h.Set(Symbol, 1.0f);
+    h.Run(64);
+    h.Set(Symbol, 0.0f);
+    ASSERT_TRUE(h.Settle(64));
+}
+
+}  // namespace
+
+TEST(HostileHost, ALoadedStateStartsANewHistory) {
+    // After a restore, the default state (a restore without the property) and a restore
+    // that comes while a command is still with the worker, there is nothing to undo or
+    // redo, as in a new instance.
+    const std::string Loaded = HostFixtures::GremmelText("O+o-");
+    enum Way { New, Restore, Default, CommandOut };
+    for (const Way w : {New, Restore, Default, CommandOut}) {
+        SCOPED_TRACE(int(w));
+        LilvHost h(GREMMEL_URI_MIDI, 48000.0, LilvHost::WorkerKind::Queued);
+        h.Run(64);
+        if (w != New) {
+            Press(h, "push");
+            Press(h, "push");
+        }
+        if (w == CommandOut) {
+            h.Set("clear", 1.0f);
+            h.Run(64);
+            h.Set("clear", 0.0f);
+        }
+        if (w == Default) {
+            ASSERT_EQ(h.Restore("", 0, false), LV2_STATE_SUCCESS);
+        } else if (w != New) {
+            ASSERT_EQ(h.RestoreText(Loaded), LV2_STATE_SUCCESS);
+        }
+        ASSERT_TRUE(h.Settle(64));
+        const std::string Taken = PatternsOf(h);
+        Press(h, "undo");
+        EXPECT_EQ(PatternsOf(h), Taken) << "undo";
+        Press(h, "redo");
+        EXPECT_EQ(PatternsOf(h), Taken) << "redo";
+        // Commands after it are undone as ever.
+        Press(h, "push");
+        Press(h, "undo");
+        EXPECT_EQ(PatternsOf(h), Taken);
+    }
+}
+
+TEST(HostileHost, AKeyHeldIsLetGoWhenItsChannelIsLeftAndAtDeactivate) {
+    // A key held while its note-off can no longer come (the channel filter moved away, or the
+    // host deactivated the plug-in and never sends it) no longer holds the trigger: a rising
+    // "trigger in" restarts the pattern again.
+    const std::string Rests = "1 8 ........1\n0 1 .\n\n";
+    const std::string AtFive = "2  0.5 0 5 0 0 1 2 0 0 69 64\n" + Rests + Rests + Rests + Rests;
+    for (const bool Deactivate : {false, true}) {
+        SCOPED_TRACE(Deactivate ? "deactivated" : "channel left");
+        LilvHost h(GREMMEL_URI_CV, 48000.0);
+        h.PlayAsModule();
+        float *Trigger = h.Signal("trigger_in");
+        h.AddMidi(0, {0x91, 50, 90});  // channel 2, heard while the filter hears all
+        h.Run(64);
+        if (Deactivate) {
+            h.Deactivate();
+            h.Activate();
+        } else {
+            h.Set("midi_in_channel", 1.0f);
+        }
+        ASSERT_EQ(h.RestoreText(AtFive), LV2_STATE_SUCCESS);
+        h.Run(64);
+        ASSERT_EQ(Fields(h)[3], "5");
+        for (int i = 10; i < 64; ++i) Trigger[i] = 1.0f;
+        h.Run(64);
+        EXPECT_EQ(Fields(h)[3], "0") << "trigger in rose";
+    }
+}
+
+TEST(HostileHost, TheHistoryKeepsTheLastThousandCommands) {
+    // Each Push of patterns that never grow keeps a small state: the history stops at a
+    // thousand of them, not only at its bytes.
+    LilvHost h(GREMMEL_URI_MIDI, 48000.0, LilvHost::WorkerKind::None);
+    ASSERT_EQ(h.RestoreText(HostFixtures::GremmelText("Oo")), LV2_STATE_SUCCESS);
+    h.Run(64);
+    for (int i = 0; i < 1010; ++i) Press(h, "push");
+    ASSERT_EQ(Fields(h)[6], "1011");
+    for (int i = 0; i < 1010; ++i) Press(h, "undo");
+    EXPECT_EQ(Fields(h)[6], "11") << "a thousand undone";
+    for (int i = 0; i < 1010; ++i) Press(h, "redo");
+    EXPECT_EQ(Fields(h)[6], "1011");
+}
+
+TEST(HostileHost, OutputsStayWithinTheirDeclaredRanges) {
+    // Generations past 100 (a state may hold up to 2^20) and over a million refusals: the
+    // ports show their declared maximum, the window's status the true count.
+    for (const char *Uri : {GREMMEL_URI_MIDI, GREMMEL_URI_CV}) {
+        SCOPED_TRACE(Uri);
+        LilvHost h(Uri, 48000.0, LilvHost::WorkerKind::None, 8192, false);
+        auto Maximum = [&](const char *Symbol) {
+            LilvNode *s = lilv_new_string(LilvHost::World(), Symbol);
+            const LilvPort *p = lilv_plugin_get_port_by_symbol(h.Plug, s);
+            lilv_node_free(s);
+            LilvNode *Max = nullptr;
+            lilv_port_get_range(h.Plug, p, nullptr, nullptr, &Max);
+            const float m = lilv_node_as_float(Max);
+            lilv_node_free(Max);
+            return m;
+        };
+        const std::string Text = HostFixtures::GremmelText("Oo");
+        const std::string Many =
+            Text.substr(0, Text.find(" 1 2 0 0 69")) + " 1048576" + Text.substr(Text.find(" 2 0 0 69"));
+        ASSERT_EQ(h.RestoreText(Many), LV2_STATE_SUCCESS);
+        h.AddObject(0, Urid(gremmelURIs::Request));
+        h.Run(64);
+        EXPECT_EQ(h.Get("generations"), Maximum("generations"));
+        bool Told = false;
+        for (const LilvHost::Object &o : h.Notify) {
+            if (o.Type == Urid(gremmelURIs::Status)) Told = o.Numbers.at(Urid(gremmelURIs::Generations)) == 1048576.0;
+        }
+        EXPECT_TRUE(Told) << "the window hears the true count";
+        const int Refusals = int(Maximum("refused")) + 2;
+        for (int i = 0; i < Refusals; ++i) h.Restore("5", Urid(LV2_ATOM__Int));
+        h.Run(64);
+        EXPECT_EQ(h.Get("refused"), Maximum("refused"));
+    }
+}
+
+TEST(HostileHost, ANoteIsNeverStartedWhileItSoundsWhateverTheBlock) {
+    // Blocks that play more notes than midi_out holds, up to one of 2^32 - 1 samples: a
+    // note-on goes out only with its note-off after it, so none stays sounding, to be
+    // started again, however many notes are dropped and wherever the buffer fills.
+    struct Case {
+        uint32_t Block, Room;  // samples, and events midi_out holds
+    };
+    for (const Case c : {Case{0xFFFFFFFFu, 5}, Case{0xFFFFFFFFu, 6}, Case{48000, 5}, Case{48000, 6}}) {
+        SCOPED_TRACE(::testing::Message() << c.Block << " samples, room for " << c.Room);
+        LilvHost h(GREMMEL_URI_MIDI, 48000.0, LilvHost::WorkerKind::None, 48000);
+        h.PlayAsModule();
+        ASSERT_EQ(h.RestoreText(HostFixtures::GremmelText("Oo")), LV2_STATE_SUCCESS);
+        int Sounding[16][128] = {};
+        int Started = 0, Again = 0;
+        auto Heard = [&](const uint8_t *m) {
+            const int Kind = m[0] & 0xF0, Channel = m[0] & 0x0F;
+            if (Kind == 0x90 && m[2] > 0) {
+                ++Started;
+                if (Sounding[Channel][m[1]]++) ++Again;
+            } else if (Kind == 0x80 || Kind == 0x90) {
+                Sounding[Channel][m[1]] = 0;
+            } else if (Kind == 0xB0 && m[1] == 123) {
+                for (int &s : Sounding[Channel]) s = 0;
+            }
+        };
+        h.Run(256);
+        for (const MidiMessage &m : h.MidiOut) Heard(m.Bytes.data());
+        // Straight to the plug-in: the test host's blocks are shorter and its buffers larger.
+        Bytes Empty;
+        Empty.Sequence(SequenceType(), 8);
+        Guarded In(Empty.Data);
+        std::vector<uint64_t> Buffer(64);
+        auto *Out = reinterpret_cast<LV2_Atom_Sequence *>(Buffer.data());
+        // A 3-byte message takes 24 bytes: its event header and the padded body.
+        Out->atom = LV2_Atom{uint32_t(sizeof(LV2_Atom_Sequence_Body) + c.Room * 24), Urid(LV2_ATOM__Chunk)};
+        lilv_instance_connect_port(h.Instance, gremmelPorts::MidiIn, In.Data);
+        lilv_instance_connect_port(h.Instance, gremmelPorts::MidiOut, Out);
+        lilv_instance_run(h.Instance, c.Block);
+        lilv_instance_connect_port(h.Instance, gremmelPorts::MidiIn, h.Ports[gremmelPorts::MidiIn].AtomBuffer.data());
+        lilv_instance_connect_port(h.Instance, gremmelPorts::MidiOut, h.Ports[gremmelPorts::MidiOut].AtomBuffer.data());
+        int Sent = 0;
+        LV2_ATOM_SEQUENCE_FOREACH (Out, e) {
+            Heard(reinterpret_cast<const uint8_t *>(e + 1));
+            ++Sent;
+        }
+        EXPECT_LE(Sent, int(c.Room));
+        for (int Block = 0; Block < 8; ++Block) {
+            h.Run(4800);
+            for (const MidiMessage &m : h.MidiOut) Heard(m.Bytes.data());
+        }
+        EXPECT_GT(Started, 2);
+        EXPECT_EQ(Again, 0) << "of " << Started << " note-ons";
     }
 }

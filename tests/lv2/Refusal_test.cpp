@@ -1,7 +1,7 @@
-// What the plug-in says when it refuses: a Push or Breed past 64 Mi symbols, a command out of memory
-// and each kind of bad state reach the host's log once each, with the reason, are counted
-// on the `refused` port and reported to the UI until the next command; without a log or a
-// worker nothing breaks, and run() allocates, frees, locks and sleeps nothing meanwhile.
+// What the plug-in says when it refuses: a Push or Breed past 64 Mi symbols, a command out of memory,
+// commands past the full queue and each kind of bad state (a pattern past 64 Mi symbols too) reach the host's log once
+// each, with the reason, are counted on the `refused` port and reported to the UI until the next command; without a log
+// or a worker nothing breaks, and run() allocates, frees, locks and sleeps nothing meanwhile.
 #include "support/CallCounter.h"
 
 #include <gtest/gtest.h>
@@ -71,9 +71,9 @@ std::vector<std::string> Texts(const LilvHost &h) {
 
 bool Contains(const std::string &Text, const char *Part) { return Text.find(Part) != std::string::npos; }
 
-// A Push that would pass 2^26 symbols: rule 0 -> "00" on 2^25 + 1 zeros.
-std::string TooLongToPush() {
-    const std::string Zeros((std::size_t(1) << 25) + 1, '0');
+// A Push that would pass 2^26 symbols: rule 0 -> "00" on 2^25 + 1 zeros (or Half + 1).
+std::string TooLongToPush(std::size_t Half = std::size_t(1) << 25) {
+    const std::string Zeros(Half + 1, '0');
     const std::string Small = "1 1 01\n0 2 00\n\n";
     return "2  0.5 0 0 0 0 3 2 0 0 64 64\n" + Small + "1 " + std::to_string(Zeros.size()) + " " + Zeros +
            "1\n0 2 00\n\n" + Small + Small;
@@ -168,6 +168,8 @@ TEST(LV2Refusal, EachBadStateIsLoggedOnceWithItsReason) {
          Refusal::StateUnplayable, LV2_STATE_ERR_UNKNOWN},
         {"generations past the limit", "2  0.01 0 -1 0 0 1048577" + Good.substr(Good.find(" 2 0 0 69")) + '\0',
          LV2_ATOM__String, Refusal::StateUnplayable, LV2_STATE_ERR_UNKNOWN},
+        {"a pattern past 64 Mi symbols", TooLongToPush(std::size_t(1) << 26) + '\0', LV2_ATOM__String,
+         Refusal::StateTooLong, LV2_STATE_ERR_UNKNOWN},
     };
     for (bool WithLog : {true, false}) {
         SCOPED_TRACE(WithLog ? "with the log" : "without the log");
@@ -206,6 +208,31 @@ TEST(LV2Refusal, EachBadStateIsLoggedOnceWithItsReason) {
         }
         EXPECT_TRUE(Played);
     }
+}
+
+// A thousand rises of a controller in one block: sixteen commands wait and run, the others
+// are refused, counted and shown, and the log hears of them once, with their number.
+TEST(LV2Refusal, CommandsPastTheQueueAreRefusedNotLost) {
+    Watched w(GREMMEL_URI_MIDI, Rate);
+    LilvHost &h = w.h;
+    ASSERT_EQ(h.RestoreText(HostFixtures::GremmelText("Oo")), LV2_STATE_SUCCESS);
+    h.AddObject(0, LilvHost::Map(gremmelURIs::Request));
+    w.Settled();
+    for (int i = 0; i < 1000; ++i) {
+        h.AddMidi(2 * i, {0xB0, 102, 127});
+        h.AddMidi(2 * i + 1, {0xB0, 102, 0});
+    }
+    w.Run(4096);
+    ASSERT_TRUE(h.Settle(64));
+    const Reported r = w.Settled();
+    EXPECT_EQ(h.Get("generations"), 17.0f);
+    EXPECT_EQ(h.Get("refused"), 984.0f);
+    EXPECT_EQ(r.Count, 984);
+    EXPECT_EQ(r.Why, Refusal::QueueFull);
+    const std::vector<std::string> Log = Texts(h);
+    ASSERT_EQ(Log.size(), 1u);
+    EXPECT_TRUE(Contains(Log[0], Refusal::Text(Refusal::QueueFull))) << Log[0];
+    EXPECT_TRUE(Contains(Log[0], "984 times")) << Log[0];
 }
 
 // Without a host worker the command runs inside run(): counted and shown, never logged there.

@@ -1,10 +1,10 @@
 // The LV2 UI in jalv.gtk3 and jalv.qt5 on this test's X server, with a JACK dummy server:
 // it opens inside jalv's window (and as a window of its own in the console jalv, which uses
 // the show interface) and shows the plug-in's four patterns; a real click on "+" grows them
-// (the displays change, and jalv.gtk3 prints the higher `generations`, which Ctrl+Z takes
-// back through the plug-in's `undo`); moving "S" changes the plug-in's `speed` (the plug-in
-// reports it back, which jalv.gtk3 dumps, and its notes come faster into a JACK client of
-// the test's own);
+// (on jalv.qt5, which loads no state, "E" draws new ones; either way the displays change,
+// and jalv.gtk3 prints the higher `generations`, which Ctrl+Z takes back through the
+// plug-in's `undo`); moving "S" changes the plug-in's `speed` (the plug-in reports it back,
+// which jalv.gtk3 dumps, and its notes come faster into a JACK client of the test's own);
 // "X" takes the module window away while jalv plays on; two jalv processes with their UIs
 // run side by side and closing one leaves the other working. Every server and host this
 // test starts is stopped by its pid.
@@ -171,7 +171,13 @@ TEST_P(UIJalvTest, OpensInsideJalvShowsThePatternsAndDrivesThePlugin) {
     EXPECT_GE(uy, ty) << "the module window lies inside jalv's";
 
     const auto before = Displayed(j);
-    Click(j, 111, 36);  // "+"
+    // "+" on the state's pattern, which it grows. jalv.qt5's instance is a fresh one, whose
+    // shown text a Push may leave as it is (about one in a hundred hold no symbol a rule
+    // rewrites before the displays end), so there "E" draws four new patterns, which always show.
+    if (GetParam() == "jalv.qt5")
+        Click(j, 111, 74);  // "E"
+    else
+        Click(j, 111, 36);  // "+"
     EXPECT_TRUE(Until([&] { return Displayed(j) != before; })) << "the displays did not change\n"
                                                                << j.Process->Output() << Jack->Log();
     if (gtk) {
@@ -218,7 +224,8 @@ TEST_P(UIJalvTest, TwoJalvsWithTheirUisAndClosingOneLeavesTheOther) {
 
     Close(a);
     const auto before = Displayed(b);
-    Click(b, 111, 36);
+    // "E": new patterns always change a fresh instance's displays, as a Push need not.
+    Click(b, 111, 74);
     EXPECT_TRUE(Until([&] { return Displayed(b) != before; })) << b.Process->Output() << Jack->Log();
     EXPECT_TRUE(b.Process->Running());
     Close(b);

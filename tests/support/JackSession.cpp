@@ -177,9 +177,13 @@ bool JackSession::Start(int Rate, int Period) {
         // Synchronous: every cycle waits for every client, so a client that a busy machine runs
         // late misses no cycle its peers ran (asynchronous, a reader behind jalv lost a few cycles
         // in a thousand). A client killed mid-cycle holds the server up for ten timeouts, so the
-        // timeout is two seconds and clients are stopped with time to close.
-        std::vector<std::string>{"jackd", "--no-realtime", "--sync", "--timeout", "2000", "-n", Name, "-d", "dummy",
-                                 "-r", std::to_string(Rate), "-p", std::to_string(Period)},
+        // timeout is two seconds and clients are stopped with time to close. Real-time where the
+        // user may (root): the cycle's threads, jackd's and every client's, then run ahead of
+        // the busy processes beside them, which otherwise delay each of a cycle's hops so much
+        // that a test's bounded wait for a few cycles ran out. A plain user's jackd says it
+        // cannot and runs as before.
+        std::vector<std::string>{"jackd", "--realtime", "--sync", "--timeout", "2000", "-n", Name, "-d", "dummy", "-r",
+                                 std::to_string(Rate), "-p", std::to_string(Period)},
         Env(), Dir + "/jackd.log");
     const std::string Socket = "/dev/shm/jack_" + Name + "_" + std::to_string(geteuid()) + "_0";
     ChildProcess::Within(20.0, [&] {
