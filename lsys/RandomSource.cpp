@@ -15,3 +15,16 @@ RandomSource &RandomSource::Standard() {
     static StandardRandom Source;
     return Source;
 }
+
+namespace {
+
+struct NoRandom : RandomSource {
+    int Draw(int) override { return 0; }
+};
+
+}  // namespace
+
+RandomSource &RandomSource::Unused() {
+    static NoRandom Source;
+    return Source;
+}

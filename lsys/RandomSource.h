@@ -13,4 +13,7 @@ public:
 
     // rand() % Bound: the module's source, unseeded and shared by the whole process.
     static RandomSource &Standard();
+    // A source for engines whose first patterns are replaced before anyone plays them: it
+    // keeps no state, so any thread may draw, and never touches rand().
+    static RandomSource &Unused();
 };

@@ -38,6 +38,8 @@ public:
             const int Exponent = static_cast<int>(t >> 23);
             const int64_t Upper = int64_t(Exponent + 1) << 23;  // the next binade's first float
             if (Exponent == 0 || int64_t(Bits(Next)) >= Upper || Tie(PeriodMantissa, Exponent - PeriodExponent)) {
+                // A sum the period no longer moves (a tie rounded to even) stays there for good.
+                if (Next == T && T < Step) return Count;
                 T = Next;
                 ++Done;
                 if (!(T < Step)) return Done;
@@ -66,34 +68,6 @@ public:
         }
         return Done;
     }
-
-    // One binade's move per addition, learnt once and used for every call that stays
-    // inside it: most calls of a player between steps add a block's samples there.
-    struct Stride {
-        uint32_t Binade = 0;  // the exponent bits of the binade
-        int64_t Move = 0;     // grid steps per addition there; 0: nothing learnt
-        // Whether Count additions of the period to T all stay inside the learnt binade.
-        bool Fits(float T, int Count) const {
-            const uint32_t t = Bits(T);
-            return (t >> 23) == Binade && Move && int64_t(t) + int64_t(Count) * Move < (int64_t(Binade) + 1) << 23;
-        }
-        // Adds the period to T Count times, where Fits.
-        void Add(float &T, int Count) const {
-            T = Float(static_cast<uint32_t>(int64_t(Bits(T)) + int64_t(Count) * Move));
-        }
-        // The binade of T under Period, where its additions move by one amount (Move stays 0
-        // where they do not: the lowest binade, a tie, the addition that leaves it).
-        void Learn(float T, float Period) {
-            Move = 0;
-            if (!Applies(T, Period, 0.0f)) return;
-            const uint32_t t = Bits(T), Next = Bits(T + Period);
-            Binade = t >> 23;
-            const uint32_t P = Bits(Period);
-            const int64_t PeriodMantissa = (P & 0x7FFFFF) | 0x800000;
-            if (Binade == 0 || Next >> 23 != Binade || Tie(PeriodMantissa, int(Binade) - int(P >> 23))) return;
-            Move = int64_t(Next) - t;
-        }
-    };
 
     static float Advance(float T, float Period, int Count) {
         Walk(T, Period, Count, std::numeric_limits<float>::infinity());

@@ -18,3 +18,22 @@ const float NoteTable[NoteTableSize] = {
     8372.018f, 8869.844f, 9397.273f, 9956.063f, 10548.08f, 11175.3f,  11839.82f, 12543.85f, 0.0f,      0.0f,
     0.0f,      0.0f,
 };
+
+// The table interval (NoteTable[j], NoteTable[j + 1]] that holds f, or Keep when none
+// does. f stays in double: rounding it to float first would move it across a bound.
+// Only the rising entries 0 to 127 can bound an interval (the silent ones after them
+// never lie above f), so a binary search over them finds the one a scan of all would.
+int NoteTableInterval(double f, int Keep) {
+    constexpr int Top = 127;
+    if (!(NoteTable[0] < f && f <= NoteTable[Top])) return Keep;
+    // NoteTable[Low] < f <= NoteTable[High] holds throughout.
+    int Low = 0, High = Top;
+    while (High - Low > 1) {
+        const int Mid = (Low + High) / 2;
+        if (NoteTable[Mid] < f)
+            Low = Mid;
+        else
+            High = Mid;
+    }
+    return Low;
+}

@@ -6,3 +6,7 @@
 constexpr int NoteTableSize = 132;
 
 extern const float NoteTable[NoteTableSize];
+
+// The entry j whose table interval (NoteTable[j], NoteTable[j + 1]] holds f, as the
+// module's player takes "note in"; Keep when none does.
+int NoteTableInterval(double f, int Keep);

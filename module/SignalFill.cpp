@@ -56,32 +56,6 @@ __attribute__((target("avx"))) void FillWide(float *Out, uint32_t n, float v) { 
 __attribute__((target("avx"))) void FillThreeWide(float *A, float a, float *B, float b, float *C, float c, uint32_t n) {
     FillThreeIn<Eight>(A, a, B, b, C, c, n);
 }
-
-template <int Moves>
-__attribute__((target("avx"))) uint32_t FillWatchingWide(const float *In, float Level, float *A, float a, float *B,
-                                                         float b, float *C, float c, uint32_t n) {
-    uint32_t i = 0;
-    const __m256 x = _mm256_set1_ps(a), y = _mm256_set1_ps(b), z = _mm256_set1_ps(c), l = _mm256_set1_ps(Level);
-    for (; i + 16 <= n; i += 16) {
-        const __m256 m = _mm256_or_ps(_mm256_cmp_ps(_mm256_loadu_ps(In + i), l, Moves),
-                                      _mm256_cmp_ps(_mm256_loadu_ps(In + i + 8), l, Moves));
-        if (!_mm256_testz_ps(m, m)) return i;
-        _mm256_storeu_ps(A + i, x);
-        _mm256_storeu_ps(A + i + 8, x);
-        _mm256_storeu_ps(B + i, y);
-        _mm256_storeu_ps(B + i + 8, y);
-        _mm256_storeu_ps(C + i, z);
-        _mm256_storeu_ps(C + i + 8, z);
-    }
-    for (uint32_t k = i; k < n; ++k)
-        if (Moves == _CMP_LT_OQ ? In[k] < Level : In[k] >= Level) return i;
-    for (; i < n; ++i) {
-        A[i] = a;
-        B[i] = b;
-        C[i] = c;
-    }
-    return n;
-}
 #endif
 
 }  // namespace
@@ -98,26 +72,4 @@ void SignalFill::Fill(float *A, float a, float *B, float b, float *C, float c, u
     if (__builtin_cpu_supports("avx")) return FillThreeWide(A, a, B, b, C, c, n);
 #endif
     FillThreeIn<Four>(A, a, B, b, C, c, n);
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-uint32_t SignalFill::WatchingWideHigh(const float *In, float Level, float *A, float a, float *B, float b, float *C,
-                                      float c, uint32_t n) {
-    return FillWatchingWide<_CMP_LT_OQ>(In, Level, A, a, B, b, C, c, n);
-}
-
-uint32_t SignalFill::WatchingWideLow(const float *In, float Level, float *A, float a, float *B, float b, float *C,
-                                     float c, uint32_t n) {
-    return FillWatchingWide<_CMP_GE_OQ>(In, Level, A, a, B, b, C, c, n);
-}
-#endif
-
-uint32_t SignalFill::Watching(const float *In, bool High, float Level, float *A, float a, float *B, float b, float *C,
-                              float c, uint32_t n) {
-    for (uint32_t k = 0; k < n; ++k)
-        if (High ? In[k] < Level : In[k] >= Level) return 0;
-    Fill(A, n, a);
-    Fill(B, n, b);
-    Fill(C, n, c);
-    return n;
 }

@@ -11,303 +11,24 @@
 #include <string>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
-
 #include "lsys/ClassicFormat.h"
 #include "module/ClockWalk.h"
 #include "module/NoteTable.h"
+#include "module/Playhead.h"
 #include "module/SignalFill.h"
 
 namespace {
 
 constexpr float TriggerLevel = gremmelEngine::TriggerLevel;
-
-// The table interval (NoteTable[j], NoteTable[j + 1]] that holds f, or Keep when none
-// does. f stays in double: rounding it to float first would move it across a bound.
-// Only the rising entries 0 to 127 can bound an interval (the silent ones after them
-// never lie above f), so a binary search over them finds the one a scan of all would.
-int FindNote(double f, int Keep) {
-    constexpr int Top = 127;
-    if (!(NoteTable[0] < f && f <= NoteTable[Top])) return Keep;
-    // NoteTable[Low] < f <= NoteTable[High] holds throughout.
-    int Low = 0, High = Top;
-    while (High - Low > 1) {
-        const int Mid = (Low + High) / 2;
-        if (NoteTable[Mid] < f)
-            Low = Mid;
-        else
-            High = Mid;
-    }
-    return Low;
-}
-
-// "+" and "-" on a pointer a patch may have left at the edge of int: wrap, never overflow.
-int Nudge(int Pointer, int By) { return static_cast<int>(static_cast<unsigned>(Pointer) + static_cast<unsigned>(By)); }
-
-// A pattern's length as the player counts it.
-int LengthOf(const std::string &Pattern) {
-    return Pattern.size() > static_cast<std::string::size_type>(INT_MAX) ? INT_MAX : static_cast<int>(Pattern.size());
-}
-
-// The step's move: the position goes on (to 0 past the end, or from a position a patch
-// left below -1, without overflowing) and the symbol there acts. True when the note's
-// frequency changed.
-inline bool PlaySymbol(const float *Table, const char *Symbols, int Length, bool Cut, int Note, int &Pos, int &Pointer,
-                       float &Frequency, float &Trigger) {
-    Pos = (Pos < -1 || Pos >= Length) ? 0 : Pos + 1;
-    if (Pos >= Length) return false;
-    switch (Symbols[Pos]) {
-    case '!':
-        Pointer = Note;
-        break;
-    case '+':
-        Pointer = Nudge(Pointer, 1);
-        break;
-    case '-':
-        Pointer = Nudge(Pointer, -1);
-        break;
-    case 'O': {
-        // The true remainder, so a pointer driven below 0 still plays a note.
-        int Index = Pointer % NoteTableSize;
-        if (Index < 0) Index += NoteTableSize;
-        Frequency = Table[Index];
-        Trigger = 1.0f;
-        return true;
-    }
-    case 'o':
-        Trigger = 0.0f;
-        if (!Cut) break;
-        Frequency = 0.0f;
-        return true;
-    default:
-        break;
-    }
-    return false;
-}
-
-// PlaySymbol, and whether the outputs now differ from the bits given.
-inline bool PlaySymbolChanges(const float *Table, const char *Symbols, int Length, bool Cut, int Note, int &Pos,
-                              int &Pointer, float &Frequency, float &Trigger, uint32_t FrequencyBefore,
-                              uint32_t TriggerBefore) {
-    PlaySymbol(Table, Symbols, Length, Cut, Note, Pos, Pointer, Frequency, Trigger);
-    uint32_t f, t;
-    std::memcpy(&f, &Frequency, sizeof f);
-    std::memcpy(&t, &Trigger, sizeof t);
-    return f != FrequencyBefore || t != TriggerBefore;
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// FindEdge eight samples a compare, where the processor has AVX; Moves is the ordered
-// compare that finds the latch's move.
-template <int Moves>
-__attribute__((target("avx"))) int FindEdgeWide(const float *t, int i, int To) {
-    const __m256 Level = _mm256_set1_ps(TriggerLevel);
-    for (; i + 32 <= To; i += 32) {
-        const __m256 a = _mm256_or_ps(_mm256_cmp_ps(_mm256_loadu_ps(t + i), Level, Moves),
-                                      _mm256_cmp_ps(_mm256_loadu_ps(t + i + 8), Level, Moves));
-        const __m256 b = _mm256_or_ps(_mm256_cmp_ps(_mm256_loadu_ps(t + i + 16), Level, Moves),
-                                      _mm256_cmp_ps(_mm256_loadu_ps(t + i + 24), Level, Moves));
-        if (_mm256_movemask_ps(_mm256_or_ps(a, b))) break;
-    }
-    for (; i + 8 <= To; i += 8)
-        if (_mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(t + i), Level, Moves))) break;
-    for (; i < To; ++i)
-        if (Moves == _CMP_LT_OQ ? t[i] < TriggerLevel : t[i] >= TriggerLevel) return i;
-    return To;
-}
-#endif
-
-// The first sample in [From, To) at which the trigger latch changes: below TriggerLevel
-// while it is high, at or above it while it is low (a NaN changes nothing). To when none.
-int FindEdge(const float *t, int From, int To, bool High) {
-    int i = From;
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (__builtin_cpu_supports("avx"))
-        return High ? FindEdgeWide<_CMP_LT_OQ>(t, i, To) : FindEdgeWide<_CMP_GE_OQ>(t, i, To);
-#endif
-#if defined(__SSE2__)
-    // Four samples a compare, sixteen a round; the ordered compares leave a NaN as it is.
-    const __m128 Level = _mm_set1_ps(TriggerLevel);
-    auto Moves = [&](int k) {
-        const __m128 v = _mm_loadu_ps(t + k);
-        return High ? _mm_cmplt_ps(v, Level) : _mm_cmpge_ps(v, Level);
-    };
-    for (; i + 16 <= To; i += 16)
-        if (_mm_movemask_ps(_mm_or_ps(_mm_or_ps(Moves(i), Moves(i + 4)), _mm_or_ps(Moves(i + 8), Moves(i + 12)))))
-            break;
-    for (; i + 4 <= To; i += 4)
-        if (_mm_movemask_ps(Moves(i))) break;
-#endif
-    for (; i < To; ++i)
-        if (High ? t[i] < TriggerLevel : t[i] >= TriggerLevel) return i;
-    return To;
-}
+constexpr float Infinity = std::numeric_limits<float>::infinity();
 
 // The outputs hold one value over a stretch.
 void Fill(float *Out, int From, int To, float v) { SignalFill::Fill(Out + From, static_cast<uint32_t>(To - From), v); }
 
-uint32_t Bits(float f) {
-    uint32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
-}
-
-// The player's state in locals while a block or a stretch runs, so the loops read and
-// write no members (and no port buffer can alias them); the engine takes it back once at
-// the end. Patterns change only between calls, so the played string is taken once.
-struct Playhead {
-    explicit Playhead(gremmelEngine &e)
-        : Period(e.SamplePeriod), Step(OwnStep(e)), Cut(e.NoteCut), Time(e.Clock), Pos(e.Position),
-          Frequency(e.OutFrequency), Trigger(e.OutTrigger), High(e.Triggered), Pointer(e.NotePointer), Note(e.InNote),
-          Table(e.Notes.Frequencies), Lookup(e.Notes) {
-        // Under a host clock a clock a patch left at infinity or NaN starts from 0.
-        if (e.HostClock && !(Time < Step)) Time = 0.0f;
-        const std::string &Pattern = e.Patterns[e.Current].CurrentString;
-        Symbols = Pattern.data();
-        Length = LengthOf(Pattern);
-        gremmelEngine::StepStretch &Learnt = e.FromZero;
-        if (!(Learnt.Period == Period)) {
-            // Another period (a host that initialised the module again): learnt anew.
-            Learnt = gremmelEngine::StepStretch();
-            Learnt.Period = Period;
-            for (int k = 1; k < Learnt.Early; ++k) Learnt.Clocks[k] = Learnt.Clocks[k - 1] + Period;
-        }
-        Clocks = Learnt.Clocks;
-        StretchStep = Learnt.Step;
-        StretchAdds = Learnt.Adds;
-        StretchReached = Learnt.Reached;
-        // The clock left by the last call is the one its count was taken for.
-        Since = Learnt.Since >= 0 && Time == Learnt.At ? Learnt.Since : Time == 0.0f ? 0 : -1;
-    }
-
-    void WriteBack(gremmelEngine &e) const {
-        e.Clock = Time;
-        e.Position = Pos;
-        e.OutFrequency = Frequency;
-        e.OutTrigger = Trigger;
-        e.Triggered = High;
-        e.NotePointer = Pointer;
-        e.InNote = Note;
-        e.FromZero.Step = StretchStep;
-        e.FromZero.Adds = StretchAdds;
-        e.FromZero.Reached = StretchReached;
-        e.FromZero.Since = Since;
-        e.FromZero.At = Time;
-    }
-
-    // A host clock: the own clock never reaches an infinite step time.
-    static float OwnStep(const gremmelEngine &e) {
-        return e.HostClock ? std::numeric_limits<float>::infinity() : e.StepTime;
-    }
-
-    // The stretch from one step to the next is known for this step time.
-    bool Remembered() const { return StretchAdds > 0 && StretchStep == Step; }
-
-    void Count(int Adds) {
-        if (Since >= 0) Since = Since > INT_MAX - Adds ? -1 : Since + Adds;
-    }
-
-    // Adds Period to Time up to Count times, as ClockWalk::Walk, starting from the early
-    // clocks learnt when the count from 0 is known.
-    int Walk(int Count) {
-        int Done = 0;
-        constexpr int Early = gremmelEngine::StepStretch::Early;
-        if (Since >= 0 && Since < Early - 1) {
-            const int Last = Count < Early - 1 - Since ? Since + Count : Early - 1;
-            int k = Since + 1;
-            if (!(Clocks[Last] < Step)) {
-                while (Clocks[k] < Step) ++k;
-            } else {
-                k = Last;
-            }
-            Time = Clocks[k];
-            Done = k - Since;
-            if (!(Time < Step) || Done == Count) return Done;
-        }
-        return Done + ClockWalk::Walk(Time, Period, Count - Done, Step);
-    }
-
-    // One step: the clock starts again and the next symbol acts.
-    void StepOn() {
-        Time = 0.0f;
-        Since = 0;
-        PlaySymbol(Table, Symbols, Length, Cut, Note, Pos, Pointer, Frequency, Trigger);
-    }
-
-    // A rising edge on "trigger in", f the decoded "note in": a step follows in the same sample.
-    void Restart(double f) {
-        Note = Lookup.Entry(f, Note);
-        Pos = -1;
-        Time = Step;
-        High = true;
-    }
-
-    // Up to Left samples with the trigger latch left alone, stopping after the step that
-    // changes an output. Returns the samples gone over. Each stretch from a step to the
-    // next is the remembered one or walked by ClockWalk, with the very sums of adding the
-    // period sample by sample; a clock, period or step time that is no ordinary number
-    // (from a patch) is added sample by sample.
-    int ToChange(int Left) {
-        const uint32_t FrequencyBefore = Bits(Frequency), TriggerBefore = Bits(Trigger);
-        int Done = 0;
-        while (Done < Left) {
-            const float Before = Time;
-            int Adds;
-            if (!ClockWalk::Applies(Time, Period, Step)) {
-                Time = Time + Period;
-                Adds = 1;
-            } else if (Since >= 0 && Remembered() && Since < StretchAdds && StretchAdds - Since <= Left - Done) {
-                // (A clock that ran past the remembered stretch under another step time steps
-                // at once: the walk finds that.)
-                Adds = StretchAdds - Since;
-                Time = StretchReached;
-            } else {
-                Adds = Walk(Left - Done);
-            }
-            Done += Adds;
-            Count(Adds);
-            if (Time < Step) continue;
-            // The clock only rises from 0, so one that was below Step before these additions
-            // was below it all the way: its count is the stretch to remember.
-            if (Since > 0 && Before < Step) {
-                StretchStep = Step;
-                StretchAdds = Since;
-                StretchReached = Time;
-            }
-            StepOn();
-            if (Bits(Frequency) != FrequencyBefore || Bits(Trigger) != TriggerBefore) break;
-        }
-        return Done;
-    }
-
-    const float *Clocks;  // the early clocks learnt for this period
-    // The stretch from a step to the next, when known for StretchStep.
-    float StretchStep;
-    int StretchAdds;
-    float StretchReached;
-    const char *Symbols;
-    int Length;
-    const float Period, Step;
-    const bool Cut;
-    float Time;
-    int Pos;
-    float Frequency, Trigger;
-    bool High;
-    int Pointer, Note;
-    const float *Table;
-    const gremmelEngine::NoteMap &Lookup;
-    int Since;  // samples since the clock last started from 0; -1: unknown
-};
-
 }  // namespace
 
 int gremmelEngine::NoteMap::Entry(double f, int Keep) const {
-    if (!Entries) return FindNote(f, Keep);
+    if (!Entries) return NoteTableInterval(f, Keep);
     // Nearest: a note's own frequency is that note.
     if (!(NoteTable[0] < f && f <= NoteTable[127])) return Keep;
     const long m = std::lround(69.0 + 12.0 * std::log2(f / 440.0));
@@ -358,6 +79,7 @@ void gremmelEngine::Run() {
 
 void gremmelEngine::Run(const float *NoteInData, const float *TriggerInData, float *NoteOutData, float *TriggerOutData,
                         int Count) {
+    Settle();
     Playhead p(*this);
     // The encoded note changes only with the frequency, so it is formed there.
     float Pitch = EncodePitch(p.Frequency);
@@ -369,7 +91,7 @@ void gremmelEngine::Run(const float *NoteInData, const float *TriggerInData, flo
         int i = 0;
         while (i < Count) {
             // An unconnected "trigger in" reads 0.0, which lowers a high latch at once.
-            const int Edge = TriggerInData ? FindEdge(TriggerInData, i, Count, p.High) : p.High ? i : Count;
+            const int Edge = TriggerInData ? TriggerEdge::Find(TriggerInData, i, Count, p.High) : p.High ? i : Count;
             while (i < Edge) {
                 const float Shown = p.Trigger;
                 const int n = p.ToChange(Edge - i);
@@ -416,101 +138,155 @@ void gremmelEngine::Run(const float *NoteInData, const float *TriggerInData, flo
     p.WriteBack(*this);
 }
 
-void gremmelEngine::WalkQuietly(int n) {
-    if (ClockWalk::Applies(Clock, SamplePeriod, 0.0f)) {
-        ClockWalk::Walk(Clock, SamplePeriod, n, std::numeric_limits<float>::infinity());
-        FromZero.Stride.Learn(Clock, SamplePeriod);
-    } else {
-        for (int i = 0; i < n; ++i) Clock = Clock + SamplePeriod;
-    }
-}
-
-int gremmelEngine::AdvanceOver(int Count, float NoteIn, float TriggerIn) {
-    if (Count <= 0) return 0;
-    StepStretch &s = FromZero;
-    // Steps the remembered stretch apart, with no rising edge: from step to step at once
-    // until an output changes. The sums are those the long way adds up:
-    // each stretch ends on the step (the clock starts again from 0), and what is left of
-    // the last one is the clock the early ones or the walk give.
-    if (!(TriggerIn >= TriggerLevel && !Triggered) && !HostClock && s.Since >= 0 && Clock == s.At &&
-        s.Period == SamplePeriod && s.Adds > 0 && s.Step == StepTime && s.Since < s.Adds &&
-        ClockWalk::Applies(Clock, SamplePeriod, StepTime)) {
-        if (TriggerIn < TriggerLevel) Triggered = false;
-        const std::string &Pattern = Patterns[Current].CurrentString;
-        const uint32_t FrequencyBefore = Bits(OutFrequency), TriggerBefore = Bits(OutTrigger);
-        // Step after step in locals, written back once: most steps change no output.
-        const float *Table = Notes.Frequencies;
-        const char *Symbols = Pattern.data();
-        const int Length = LengthOf(Pattern), Adds = s.Adds;
-        int Pos = Position, Pointer = NotePointer, Done = 0;
-        float Frequency = OutFrequency, Trigger = OutTrigger;
-        bool Changed = false;
-        if (Adds - s.Since <= Count) {
-            Done = Adds - s.Since;
-            Changed = PlaySymbolChanges(Table, Symbols, Length, NoteCut, InNote, Pos, Pointer, Frequency, Trigger,
-                                        FrequencyBefore, TriggerBefore);
-            while (!Changed && Adds <= Count - Done) {
-                Done += Adds;
-                Changed = PlaySymbolChanges(Table, Symbols, Length, NoteCut, InNote, Pos, Pointer, Frequency, Trigger,
-                                            FrequencyBefore, TriggerBefore);
-            }
-            Clock = 0.0f;
-            s.Since = 0;
-            s.At = 0.0f;
-            Position = Pos;
-            NotePointer = Pointer;
-            OutFrequency = Frequency;
-            OutTrigger = Trigger;
-            if (Changed) return Done;
-        }
-        const int Left = Count - Done;
-        if (s.Since + Left < s.Early)
-            Clock = s.Clocks[s.Since + Left];
-        else
-            ClockWalk::Walk(Clock, SamplePeriod, Left, StepTime);
-        s.Since += Left;
-        s.At = Clock;
-        return Count;
-    }
-    return AdvanceStepping(Count, NoteIn, TriggerIn);
-}
-
-int gremmelEngine::AdvanceStepping(int Count, float NoteIn, float TriggerIn) {
-    Playhead p(*this);
+int gremmelEngine::Advance(int n, float NoteIn, float TriggerIn) {
+    if (n <= 0) return 0;
     int Done = 0;
     // Inputs that hold still can move the latch on the first sample only.
-    if (TriggerIn < TriggerLevel) {
-        p.High = false;
-    } else if (TriggerIn >= TriggerLevel && !p.High) {
-        p.Restart(DecodePitch(NoteIn));
-        p.StepOn();
+    if (TriggerIn < TriggerLevel ? Triggered : TriggerIn >= TriggerLevel && !Triggered) {
+        const uint32_t FrequencyBefore = Bits(OutFrequency), TriggerBefore = Bits(OutTrigger);
+        PlaySample(NoteIn, TriggerIn);
         Done = 1;
+        if (Bits(OutFrequency) != FrequencyBefore || Bits(OutTrigger) != TriggerBefore) n = 1;
     }
-    if (Bits(p.Frequency) == Bits(OutFrequency) && Bits(p.Trigger) == Bits(OutTrigger))
-        Done += p.ToChange(Count - Done);
-    p.WriteBack(*this);
+    Done += StepOn(n - Done);
+    Settle();
     return Done;
+}
+
+int gremmelEngine::StepThrough(int n) {
+    const uint32_t FrequencyBefore = Bits(OutFrequency), TriggerBefore = Bits(OutTrigger);
+    // The trigger as the latch holds it, which moves nothing.
+    const float Held = Triggered ? 1.0f : 0.0f;
+    int Done = 0;
+    while (Done < n) {
+        const int k = std::min(SamplesToStep(), n - Done);
+        Skip(k);
+        Done += k;
+        if (Done == n) break;
+        PlaySample(-1.0f, Held);
+        ++Done;
+        if (Bits(OutFrequency) != FrequencyBefore || Bits(OutTrigger) != TriggerBefore) break;
+    }
+    return Done;
+}
+
+void gremmelEngine::PlayAnySample(float NoteIn, float TriggerIn) {
+    const bool Reaches = SamplesToStep() == 0;
+    // A clock that is no ordinary number is added up; any other moves by the count.
+    if (Literal)
+        Clock = Clock + SamplePeriod;
+    else
+        ++Ahead;
+    bool Steps = Literal ? !(Clock < (HostClock ? Infinity : StepTime)) : Reaches;
+    if (TriggerIn < TriggerLevel) {
+        Triggered = false;
+    } else if (TriggerIn >= TriggerLevel && !Triggered) {
+        // A rising edge: the clock is set to the step time, so the step follows at once.
+        InNote = Notes.Entry(DecodePitch(NoteIn), InNote);
+        Position = -1;
+        Triggered = true;
+        Steps = true;
+    }
+    if (Steps)
+        Step();
+    else if (Ahead >= SettleAt)
+        Settle();
+}
+
+void gremmelEngine::Count() {
+    if (Ahead) Settle();
+    // Under a host clock a clock a patch left at infinity or NaN starts from 0.
+    if (HostClock && !(Clock < Infinity)) Clock = 0.0f;
+    CountedFrom = Bits(Clock);
+    CountedStep = Bits(StepTime);
+    CountedPeriod = Bits(SamplePeriod);
+    CountedHost = HostClock;
+    const float Step = HostClock ? Infinity : StepTime;
+    Literal = !ClockWalk::Applies(Clock, SamplePeriod, Step);
+    if (Literal) {
+        Adds = 1;
+        return;
+    }
+    if (HostClock) {
+        Adds = INT_MAX;
+        return;
+    }
+    // From 0, after a step, the stretch to the next is the one Run remembers, or learns here.
+    ClockMemory &m = Memory;
+    const bool FromZero = CountedFrom == 0;
+    if (FromZero) m.Learn(SamplePeriod);
+    if (FromZero && m.Adds > 0 && Bits(m.Step) == CountedStep) {
+        Adds = m.Adds;
+        return;
+    }
+    float t = Clock;
+    Adds = ClockWalk::Walk(t, SamplePeriod, INT_MAX, Step);
+    if (FromZero && Adds != INT_MAX) {
+        m.Step = StepTime;
+        m.Adds = Adds;
+        m.Reached = t;
+    }
+}
+
+void gremmelEngine::Settle() {
+    if (!Ahead) return;
+    // The count to the step goes on from the clock worked out: what is left of it.
+    const bool Counted = Counting() && !Literal && Adds != INT_MAX;
+    const float Origin = Clock;
+    // (From 0 the early clocks are looked up: there the walk is slowest.)
+    const bool Early = Bits(Origin) == 0 && Ahead < ClockMemory::Early && Bits(Memory.Period) == Bits(SamplePeriod);
+    Clock = Early ? Memory.Clocks[Ahead] : ClockAfter(Origin, SamplePeriod, Ahead);
+    if (Counted) {
+        CountedFrom = Bits(Clock);
+        Adds -= static_cast<int>(Ahead);
+    }
+    // Run's count from 0 goes on with the samples skipped, when it was counted under this period.
+    ClockMemory &m = Memory;
+    const bool Kept = m.Since >= 0 && Bits(m.At) == Bits(Origin) && Bits(m.Period) == Bits(SamplePeriod);
+    m.Since = Kept && Ahead <= INT_MAX - m.Since ? m.Since + static_cast<int>(Ahead) : -1;
+    m.At = Clock;
+    Ahead = 0;
+}
+
+float gremmelEngine::ClockAfter(float Origin, float Period, int64_t Skipped) {
+    float t = Origin;
+    const bool Walks = ClockWalk::Applies(t, Period, 0.0f);
+    while (Skipped > 0) {
+        const int n = Skipped > INT_MAX ? INT_MAX : static_cast<int>(Skipped);
+        if (Walks)
+            ClockWalk::Walk(t, Period, n, Infinity);
+        else
+            for (int i = 0; i < n; ++i) t = t + Period;
+        Skipped -= n;
+    }
+    return t;
+}
+
+PlayerState gremmelEngine::State() const {
+    PlayerState s = *this;
+    s.Clock = ClockAfter(Clock, SamplePeriod, Ahead);
+    return s;
 }
 
 int gremmelEngine::NextLatchChange(const float *TriggerIn, int From, int To) const {
     if (From >= To) return To;
     if (!TriggerIn) return Triggered ? From : To;
-    return FindEdge(TriggerIn, From, To, Triggered);
+    return TriggerEdge::Find(TriggerIn, From, To, Triggered);
 }
 
 void gremmelEngine::Step() {
     const std::string &Pattern = Patterns[Current].CurrentString;
     // The clock starts again from 0: no addition made since.
     Clock = 0.0f;
-    FromZero.Since = 0;
-    FromZero.At = 0.0f;
-    PlaySymbol(Notes.Frequencies, Pattern.data(), LengthOf(Pattern), NoteCut, InNote, Position, NotePointer,
-               OutFrequency, OutTrigger);
+    Ahead = 0;
+    Memory.Since = 0;
+    Memory.At = 0.0f;
+    Playhead::PlaySymbol(Notes.Frequencies, Pattern.data(), Playhead::LengthOf(Pattern), NoteCut, InNote, Position,
+                         NotePointer, OutFrequency, OutTrigger);
 }
 
 void gremmelEngine::Hold(float *NoteOut, float *TriggerOut, int n) {
-    OutTrigger = 0.0f;
-    if (NoteCut) OutFrequency = 0.0f;
+    Hold();
     Run(nullptr, nullptr, NoteOut, TriggerOut, n);
     Triggered = true;
 }
@@ -645,7 +421,7 @@ bool gremmelEngine::Load(std::istream &s) {
             p.StreamIn(s);
         }
         if (!s.fail() && Loaded.Current >= 0 && Loaded.Current <= 3) {
-            static_cast<PlayerState &>(*this) = Loaded;
+            SetState(Loaded);
             for (int i = 0; i < 4; ++i) {
                 Patterns[i] = std::move(LoadedPatterns[i]);
                 ShowPattern(i);

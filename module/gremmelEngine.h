@@ -7,14 +7,16 @@
 #pragma once
 
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <iosfwd>
 
 #include "framework/TavrinPlugin.h"
 #include "lsys/LSys.h"
-#include "module/ClockWalk.h"
 #include "module/NoteTable.h"
 #include "module/PatternHistory.h"
 #include "module/PlayerState.h"
+#include "module/TriggerEdge.h"
 
 class gremmelEngine : public TavrinPlugin, public PlayerState {
 public:
@@ -43,61 +45,102 @@ public:
     // outputs from before the call, the samples after them the new ones. The state, clock
     // included, is bit for bit what Run over the same samples leaves. NoteIn is a "note in"
     // sample (-1.0, 0 Hz, reads as an unconnected input), TriggerIn a "trigger in" one.
-    // Under HostClock, as in Run, only a rising trigger steps. Allocates nothing; costs a
-    // few operations per step, not per sample.
-    int Advance(int n, float NoteIn = -1.0f, float TriggerIn = 0.0f) {
-        if (!Quiet(n, TriggerIn)) return AdvanceOver(n, NoteIn, TriggerIn);
-        AdvanceQuietly(n, TriggerIn);
-        return n;
-    }
-    // Whether Advance over n samples of a held TriggerIn only moves the clock, the way most
-    // calls do: no rising edge, the clock where the last call left it, counted from 0, and
-    // the next step beyond these samples (or only a host's). Then Advance is these few
-    // operations, in the caller; everything else goes the long way.
-    bool Quiet(int n, float TriggerIn) const {
-        return n > 0 && !(TriggerIn >= TriggerLevel && !Triggered) && n <= QuietRoom();
-    }
-    // The samples that may go Quiet from here while the trigger input holds the latch as it
-    // is: up to the own clock's next step (under a host's clock, as far as the count from 0
-    // can go), 0 when the clock is not where the last call left it, or its count is not known.
-    int QuietRoom() const {
-        const StepStretch &s = FromZero;
-        if (!(Clock == s.At && s.Period == SamplePeriod && s.Since >= 0)) return 0;
-        if (HostClock) return INT_MAX - s.Since;
-        return s.Adds > 0 && s.Step == StepTime && s.Since < s.Adds ? s.Adds - s.Since - 1 : 0;
-    }
-    // Advance where Quiet for these n samples: the clock moves, nothing else. The early
-    // clocks are looked up, a clock inside the binade learnt last moves by its stride, and
-    // any other is walked.
-    void AdvanceQuietly(int n, float TriggerIn) {
-        StepStretch &s = FromZero;
-        if (s.Since < s.Early - n)
-            Clock = s.Clocks[s.Since + n];
-        else if (s.Stride.Fits(Clock, n))
-            s.Stride.Add(Clock, n);
-        else
-            WalkQuietly(n);
-        // (QuietRoom keeps the count inside its range.)
-        s.Since += n;
-        s.At = Clock;
-        if (TriggerIn < TriggerLevel) Triggered = false;
-    }
+    // Under HostClock, as in Run, only a rising trigger steps. Allocates nothing.
+    int Advance(int n, float NoteIn = -1.0f, float TriggerIn = 0.0f);
     // "trigger in" is high from here on.
-    static constexpr float TriggerLevel = 0.01f;
+    static constexpr float TriggerLevel = TriggerEdge::Level;
     // The first sample in [From, To) of TriggerIn at which the trigger latch, as Triggered
     // holds it now, would move; To when none does. A null TriggerIn reads 0.0, as
     // unconnected. Between such samples the trigger input acts like a held 1.0 (latch
     // high) or 0.0 (low), so Advance can go over them.
     int NextLatchChange(const float *TriggerIn, int From, int To) const;
 
+    // The player a stretch at a time, as a plug-in drives it between its events. Its clock
+    // is a count of samples: Skip moves it without working out the float, which Clock holds
+    // only as of the last step, restart or settling (State and Settle give the true one).
+    // The samples from here that only move the clock, before the one on which the own clock
+    // steps: under HostClock, or a step time the clock never reaches, as many as an int
+    // holds; 0 for a clock, period or step time that is no ordinary number (from a patch),
+    // which is played a sample at a time.
+    int SamplesToStep() {
+        if (!Counting()) Count();
+        return static_cast<int>(Adds - Ahead - 1);
+    }
+    // n samples, at most SamplesToStep(), in which only the clock moves; the latch is left
+    // as it is.
+    void Skip(int n) {
+        Ahead += n;
+        if (Ahead >= SettleAt) Settle();
+    }
+    // Up to n samples in which no input moves the latch: the own clock's steps play, and it
+    // stops after the step that changes OutFrequency or OutTrigger. Returns the samples gone
+    // over, as Advance does, but leaves the clock counted.
+    int StepOn(int n) {
+        // (Most stretches hold no step: only the clock moves.)
+        if (n <= SamplesToStep()) {
+            Skip(n);
+            return n;
+        }
+        return StepThrough(n);
+    }
+    // One sample as Run plays it, for a "note in" and a "trigger in" sample. Most are the
+    // own clock's step with no rising edge: that is Step itself.
+    void PlaySample(float NoteIn, float TriggerIn) {
+        if (!(TriggerIn >= TriggerLevel && !Triggered) && Counting() && !Literal && Ahead + 1 >= Adds) {
+            if (TriggerIn < TriggerLevel) Triggered = false;
+            Step();
+            return;
+        }
+        PlayAnySample(NoteIn, TriggerIn);
+    }
+    // A key restarts the pattern on the next sample played with TriggerIn high: Entry is
+    // the incoming note, and the latch goes low.
+    void Key(int Entry) {
+        InNote = Entry;
+        Triggered = false;
+    }
+    // Clock worked out from the count, which starts again from it.
+    void Settle();
+    // The clock Skip leaves after Skipped samples from a clock of Origin (Clock as it stands).
+    static float ClockAfter(float Origin, float Period, int64_t Skipped);
+    int64_t Skipped() const { return Ahead; }
+    // The settings and player state, clock worked out; and taken whole, as a restore does.
+    PlayerState State() const;
+    void SetState(const PlayerState &s) {
+        static_cast<PlayerState &>(*this) = s;
+        Ahead = 0;
+    }
+    // The plug-ins' "speed" port: 0 a step every half second, 1 a step on every sample.
+    void SetSpeed(float Speed) { SetStepTime(1.0f - (Speed < 0.0f ? 0.0f : Speed > 1.0f ? 1.0f : Speed)); }
+    float GetSpeed() { return 1.0f - GetStepTime(); }
+
     // For a host clock: while HostClock is set, Run's own clock runs on but never steps
     // (a clock a patch left at infinity or NaN starts from 0); only trigger edges and
     // Step do. Step plays the next step now, touching neither inputs, outputs nor the
-    // trigger latch. Hold plays n samples of a stopped host clock: the note ends (its
-    // frequency too under NoteCut), no input is read, nothing steps, and the latch is left
-    // high, so an input still high when the clock goes on is no new edge.
+    // trigger latch; StepFromStart plays the pattern's first symbol, with Pointer as the
+    // note pointer (its own when none is given). Hold plays n samples of a stopped host
+    // clock: the note ends (its frequency too under NoteCut), no input is read, nothing
+    // steps, and the latch is left high, so an input still high when the clock goes on is
+    // no new edge; Hold() does that to the state, for the caller to Skip the samples.
     void Step();
+    void StepFromStart(int Pointer = INT_MIN) {
+        Position = -1;
+        if (Pointer != INT_MIN) NotePointer = Pointer;
+        Step();
+    }
     void Hold(float *NoteOut, float *TriggerOut, int n);
+    // A loop begins: the pattern from its first symbol at the next step, with Pointer as the
+    // note pointer, and no note sounding.
+    void StartOver(int Pointer) {
+        Position = -1;
+        NotePointer = Pointer;
+        OutTrigger = 0.0f;
+    }
+    void Hold() {
+        OutTrigger = 0.0f;
+        if (NoteCut) OutFrequency = 0.0f;
+        Triggered = true;
+    }
 
     void SetNoteCut(bool b) { NoteCut = b; }
     bool GetNoteCut() { return NoteCut; }
@@ -136,21 +179,6 @@ public:
     bool Triggered;
     bool HostClock = false;  // not part of the patch text
     PatternHistory History;
-    // The clock on its way up from 0 under one SamplePeriod, as Run and Advance learn it: the
-    // same after every step while SamplePeriod and StepTime stay, so it is walked once, not
-    // per step. Not part of the patch text.
-    struct StepStretch {
-        static constexpr int Early = 256;
-        float Period = 0.0f;       // the period all below were counted under
-        float Clocks[Early] = {};  // the clock after k additions from 0, where the walk is slowest
-        float Step = 0.0f;
-        int Adds = 0;  // additions from 0 until the clock reaches Step; 0: not known yet
-        float Reached = 0.0f;
-        int Since = -1;            // additions from 0 to the end of the last call, -1: unknown
-        float At = 0.0f;           // the clock there
-        ClockWalk::Stride Stride;  // the binade the clock was last in, for Advance's quiet calls
-    };
-    StepStretch FromZero;
 
 protected:
     // Pattern i has a new string.
@@ -159,11 +187,53 @@ protected:
     virtual void ShowValues() {}
 
 private:
-    // Advance's ways past what its quiet calls can tell, and through the steps, apart so
-    // that the common call, which only moves the clock, stays small.
-    [[gnu::noinline]] int AdvanceOver(int n, float NoteIn, float TriggerIn);
-    [[gnu::noinline]] void WalkQuietly(int n);
-    [[gnu::noinline]] int AdvanceStepping(int n, float NoteIn, float TriggerIn);
+    // Whether Adds was counted for the clock, step time and period as they stand.
+    bool Counting() const {
+        return Bits(Clock) == CountedFrom && Bits(StepTime) == CountedStep && Bits(SamplePeriod) == CountedPeriod &&
+               HostClock == CountedHost;
+    }
+    void PlayAnySample(float NoteIn, float TriggerIn);
+    int StepThrough(int n);
+    // Adds counted anew; a clock under HostClock that a patch left at infinity or NaN
+    // starts from 0 first.
+    void Count();
+    static uint32_t Bits(float f) {
+        uint32_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    }
+    // Samples skipped since Clock was worked out; settled long before an int could overflow.
+    int64_t Ahead = 0;
+    static constexpr int64_t SettleAt = int64_t(1) << 24;
+    // The samples from Clock until the own clock steps (on the last of them), counted for
+    // the clock, step time, period and host clock recorded; 1 where a sample at a time.
+    int Adds = 1;
+    bool Literal = true;  // the clock is no ordinary number: added up a sample at a time
+    uint32_t CountedFrom = 0, CountedStep = 0, CountedPeriod = 0;
+    bool CountedHost = false;
+    friend struct Playhead;
+    // The clock on its way up from 0 under one SamplePeriod, as Run learns it: the same
+    // after every step while SamplePeriod and StepTime stay, so it is walked once, not per
+    // step. Not part of the patch text.
+    struct ClockMemory {
+        static constexpr int Early = 256;
+        float Period = 0.0f;       // the period all below were counted under
+        float Clocks[Early] = {};  // the clock after k additions from 0, where the walk is slowest
+        float Step = 0.0f;
+        int Adds = 0;  // additions from 0 until the clock reaches Step; 0: not known yet
+        float Reached = 0.0f;
+        int Since = -1;   // additions from 0 to the end of the last call, -1: unknown
+        float At = 0.0f;  // the clock there
+        // Everything forgotten unless it was counted under period p (a host that
+        // initialised the module again), and the early clocks learnt for it.
+        void Learn(float p) {
+            if (Period == p) return;
+            *this = ClockMemory();
+            Period = p;
+            for (int k = 1; k < Early; ++k) Clocks[k] = Clocks[k - 1] + p;
+        }
+    };
+    ClockMemory Memory;
     // Records Before when it was Taken whole; either way the redo side is gone.
     void Keep(PatternHistory::State &&Before, bool Taken) noexcept;
 };

@@ -1,88 +1,39 @@
 #include "lv2/dsp/PatternExchange.h"
 
-#include "instrument/Redraw.h"
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <istream>
 #include <memory>
 #include <new>
 #include <sstream>
-#include <streambuf>
-#include <thread>
-#include <type_traits>
 #include <utility>
 
-#include "lsys/ClassicFormat.h"
+#include "instrument/Redraw.h"
+#include "lv2/dsp/StateText.h"
 
 namespace {
-
-static_assert(std::is_trivially_copyable<PlayerState>::value && sizeof(PlayerState) % sizeof(uint32_t) == 0,
-              "the snapshot holds the player's state as whole words");
-
-// How long save() lets a swap hold the gate before it gives up.
-constexpr auto SaveWait = std::chrono::seconds(1);
-constexpr auto SavePoll = std::chrono::microseconds(20);
-
-// Reads a state's text where the host keeps it, without copying it first.
-struct TextBuffer : std::streambuf {
-    TextBuffer(const char *Text, std::size_t Size) {
-        char *p = const_cast<char *>(Text);
-        setg(p, p, p + Size);
-    }
-};
-
-// Why the engine did not take a text of Length bytes that In read as far as it could.
-Refusal::Reason Unread(const char *Text, std::size_t Length, const std::istream &In) {
-    TextBuffer Buffer(Text, Length);
-    std::istream Start(&Buffer);
-    ClassicFormat Format(Start);
-    int Version = 0;
-    if (!(Start >> Version)) return Start.eof() ? Refusal::StateCut : Refusal::StateDamaged;
-    if (Version <= 1) return Refusal::StateVersion;
-    if (In.fail()) return In.eof() ? Refusal::StateCut : Refusal::StateDamaged;
-    // Read whole, but the selected pattern is none of the four.
-    return Refusal::StateUnplayable;
-}
 
 // The worker's reply when there is no host worker: straight back into the exchange.
 LV2_Worker_Status RespondAtOnce(LV2_Worker_Respond_Handle Handle, uint32_t Size, const void *Data) {
     return static_cast<PatternExchange *>(Handle)->Respond(Size, Data);
 }
 
-// For engines whose first patterns are replaced before anyone plays them: no state, so any
-// thread may draw, and never rand().
-struct Unused : RandomSource {
-    int Draw(int) override { return 0; }
-};
-
-RandomSource &NoDraws() {
-    static Unused Source;
-    return Source;
-}
-
 }  // namespace
 
-PatternExchange::Stored::Stored(const Xoshiro256 &r) : Engine(NoDraws()), Random(r) {}
+PatternExchange::Stored::Stored(const Xoshiro256 &r) : Engine(RandomSource::Unused()), Random(r) {}
 
 PatternExchange::PatternExchange(const LV2_Worker_Schedule *Sched, const Xoshiro256 &Seeded, const Scale &Keys,
                                  const LV2_Log_Log *HostLog, const LV2_URID_Map *Map)
-    : Live(NoDraws()), Random(Seeded), Schedule(Sched), Log(Map ? HostLog : nullptr), Shadow(NoDraws()),
-      ShadowRandom(Seeded), SaveCopy(NoDraws()) {
-    if (Log) {
-        LogWarning = Map->map(Map->handle, LV2_LOG__Warning);
-        LogError = Map->map(Map->handle, LV2_LOG__Error);
-    }
+    : Live(RandomSource::Unused()), Random(Seeded), Schedule(Sched), Logged(HostLog, Map),
+      Shadow(RandomSource::Unused()), ShadowRandom(Seeded), SaveCopy(RandomSource::Unused()) {
     KeysWord.store(Pack(Keys), std::memory_order_relaxed);
     const Redraw::Result Made = Fresh(Live, Random, Keys);
     PlaysBits = Made.Plays;
     if (!Made.Reached) {
         LastWhy = Refusal::ShortOfRule;
         RefusalFresh = true;
-        Report(LastWhy, "new instance");
+        Logged.Say(LastWhy, "new instance");
     }
     for (int i = 0; i < 4; ++i) LiveAges[i].Derive(Live.Patterns[i], Live.Generations);
     LiveSeed = SeedOf(Random);
@@ -144,9 +95,9 @@ bool PatternExchange::TakeWaiting() noexcept {
     if (Discarded && Send(Job{Job::Discard, {}, 0, 0, 0, 0, Discarded})) Discarded = nullptr;
     // A restore waits for a command's job to come back: the job reads Live's patterns.
     // (Discarded is empty when Pending is set: restore() freed it.)
-    if (State != Phase::Idle || !Pending.load(std::memory_order_acquire) || !TryEnterSwap()) return false;
+    if (State != Phase::Idle || !Pending.load(std::memory_order_acquire) || !Gate.TryEnterSwap()) return false;
     Stored *Restored = Pending.exchange(nullptr, std::memory_order_acq_rel);
-    static_cast<PlayerState &>(Live) = Restored->Engine;
+    Live.SetState(Restored->Engine);
     for (int i = 0; i < 4; ++i) {
         std::swap(Live.Patterns[i], Restored->Engine.Patterns[i]);
         std::swap(LiveAges[i], Restored->Ages[i]);
@@ -155,7 +106,7 @@ bool PatternExchange::TakeWaiting() noexcept {
     LiveSeed = Restored->Seed;
     PlaysBits = Restored->Plays;
     Publish();
-    LeaveSwap();
+    Gate.LeaveSwap();
     // Commands asked for before the restore belong to the patterns it replaced.
     First = Count = 0;
     StateTaken = true;
@@ -207,36 +158,6 @@ void PatternExchange::SendJudge() noexcept {
     }
 }
 
-void PatternExchange::Publish() noexcept {
-    // Word by word from the engine itself: a copy on the stack read back in other widths
-    // stalls the loads. A block that changed none of it leaves the snapshot as it stands;
-    // most blocks move only the clock, and then only its word is written. The snapshot is
-    // written by this thread alone, so it is compared with as it stands.
-    const auto *Bytes = reinterpret_cast<const unsigned char *>(static_cast<const PlayerState *>(&Live));
-    auto Word = [Bytes](int k) {
-        uint32_t w;
-        std::memcpy(&w, Bytes + k * sizeof w, sizeof w);
-        return w;
-    };
-    uint32_t Moved = Published ? 0 : 1;
-#pragma GCC unroll 16
-    for (int k = 0; k < Words; ++k)
-        if (k != ClockWord) Moved |= Word(k) ^ Snapshot[k].load(std::memory_order_relaxed);
-    const uint32_t Clock = Word(ClockWord);
-    if (!Moved && Clock == Snapshot[ClockWord].load(std::memory_order_relaxed)) return;
-    Published = true;
-    const uint32_t Seq = Sequence.load(std::memory_order_relaxed);
-    Sequence.store(Seq + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    if (Moved) {
-#pragma GCC unroll 16
-        for (int k = 0; k < Words; ++k) Snapshot[k].store(Word(k), std::memory_order_relaxed);
-    } else {
-        Snapshot[ClockWord].store(Clock, std::memory_order_relaxed);
-    }
-    Sequence.store(Seq + 2, std::memory_order_release);
-}
-
 void PatternExchange::TakeStateRefusals() noexcept {
     RestoresTaken = Restores.load(std::memory_order_acquire);
     const uint32_t Refusals = StatesRefused.load(std::memory_order_relaxed);
@@ -278,7 +199,7 @@ LV2_Worker_Status PatternExchange::Respond(uint32_t Size, const void *Data) noex
 }
 
 void PatternExchange::TrySwap() noexcept {
-    if (State != Phase::Ready || !TryEnterSwap()) return;
+    if (State != Phase::Ready || !Gate.TryEnterSwap()) return;
     for (int i = 0; i < 4; ++i) {
         std::swap(Live.Patterns[i], Shadow.Patterns[i]);
         std::swap(LiveAges[i], ShadowAges[i]);
@@ -291,7 +212,7 @@ void PatternExchange::TrySwap() noexcept {
     // Judged at keys that have moved since: again.
     if (ShadowKeys != KeysWord.load(std::memory_order_relaxed)) JudgeWanted = true;
     Publish();
-    LeaveSwap();
+    Gate.LeaveSwap();
     Arrived = true;
     State = Phase::Releasing;
     // Without room in the host's queue the old patterns stay in the shadow until the next
@@ -326,10 +247,10 @@ LV2_Worker_Status PatternExchange::Work(LV2_Worker_Respond_Function Respond, LV2
         if (static_cast<int32_t>(j.Ticket - Worked) <= 0) return LV2_WORKER_SUCCESS;
         Worked = j.Ticket;
         if (j.NewHistory) Shadow.History.Clear();
-        if (Schedule && j.Dropped) Report(Refusal::QueueFull, nullptr, j.Dropped);
+        if (Schedule && j.Dropped) Logged.Say(Refusal::QueueFull, nullptr, j.Dropped);
         r = Execute(j);
         // Without a host worker this is run(), where the log may not be called.
-        if (Schedule && r.Why != Refusal::None) Report(r.Why, PatternCommands::Of(j.Which).Name);
+        if (Schedule && r.Why != Refusal::None) Logged.Say(r.Why, PatternCommands::Of(j.Which).Name);
         break;
     case Job::Release:
         if (j.Ticket != Worked) return LV2_WORKER_SUCCESS;
@@ -417,17 +338,6 @@ PatternExchange::Reply PatternExchange::Execute(const Job &j) {
     return Reply{Reply::Changed, Made.Reached ? Refusal::None : Refusal::ShortOfRule, j.Ticket, NewPlays, j.Keys};
 }
 
-void PatternExchange::Report(Refusal::Reason Why, const char *What, uint32_t Times) const {
-    if (!Log) return;
-    const LV2_URID Type = Why == Refusal::OutOfMemory || Why == Refusal::StateOutOfMemory ? LogError : LogWarning;
-    if (What && (Why == Refusal::OutOfMemory || Why == Refusal::ShortOfRule))
-        Log->printf(Log->handle, Type, "gremmel: %s (%s): %s\n", Refusal::Text(Why), What, Refusal::Detail(Why));
-    else if (Times > 1)
-        Log->printf(Log->handle, Type, "gremmel: %s (%u times): %s\n", Refusal::Text(Why), Times, Refusal::Detail(Why));
-    else
-        Log->printf(Log->handle, Type, "gremmel: %s: %s\n", Refusal::Text(Why), Refusal::Detail(Why));
-}
-
 std::size_t PatternExchange::GrownLength(const LSys &p) noexcept {
     if (p.NumRules == 0) return p.CurrentString.size();
     // As the rewriting step: every symbol becomes the body of the last rule it heads.
@@ -442,7 +352,7 @@ std::size_t PatternExchange::GrownLength(const LSys &p) noexcept {
 LV2_State_Status PatternExchange::Save(std::string &Text, std::string &RandomText) {
     std::lock_guard<std::mutex> One(SaveLock);
     try {
-        if (!EnterSave()) return LV2_STATE_ERR_UNKNOWN;
+        if (!Gate.EnterSave()) return LV2_STATE_ERR_UNKNOWN;
         // Inside the gate no pattern goes live, and the snapshot is the one published with
         // the last swap or after it. Restored patterns not yet taken by run() are the state.
         try {
@@ -452,22 +362,14 @@ LV2_State_Status PatternExchange::Save(std::string &Text, std::string &RandomTex
                 SaveRandom = Restored->Random;
             } else {
                 SaveRandom = Random;
-                uint32_t w[Words];
-                for (;;) {
-                    const uint32_t Before = Sequence.load(std::memory_order_acquire);
-                    if (Before & 1u) continue;
-                    for (int i = 0; i < Words; ++i) w[i] = Snapshot[i].load(std::memory_order_relaxed);
-                    std::atomic_thread_fence(std::memory_order_acquire);
-                    if (Sequence.load(std::memory_order_relaxed) == Before) break;
-                }
-                std::memcpy(static_cast<PlayerState *>(&SaveCopy), w, sizeof w);
+                static_cast<PlayerState &>(SaveCopy) = Snapshot.Read(Live.SamplePeriod);
             }
             for (int i = 0; i < 4; ++i) SaveCopy.Patterns[i] = (Restored ? Restored->Engine : Live).Patterns[i];
         } catch (...) {
-            LeaveSave();
+            Gate.LeaveSave();
             throw;
         }
-        LeaveSave();
+        Gate.LeaveSave();
         std::ostringstream Out;
         SaveCopy.StreamOut(Out);
         Text = Out.str();
@@ -503,11 +405,9 @@ LV2_State_Status PatternExchange::Restore(const char *Text, std::size_t Size, co
             return RefuseState(Refusal::StateRandom);
         Restored = std::make_unique<Stored>(r);
         if (Text) {
-            const std::size_t Length = strnlen(Text, Size);
-            TextBuffer Buffer(Text, Length);
-            std::istream In(&Buffer);
-            if (!Restored->Engine.Load(In))
-                Why = Unread(Text, Length, In);
+            StateText In(Text, strnlen(Text, Size));
+            if (!Restored->Engine.Load(In.Stream()))
+                Why = In.Why();
             else if (!Playable(Restored->Engine))
                 Why = Refusal::StateUnplayable;
             else if (TooLong(Restored->Engine))
@@ -541,38 +441,10 @@ LV2_State_Status PatternExchange::Restore(const char *Text, std::size_t Size, co
 LV2_State_Status PatternExchange::Reset() { return Restore(nullptr, 0); }
 
 LV2_State_Status PatternExchange::RefuseState(Refusal::Reason Why) {
-    Report(Why, nullptr);
+    Logged.Say(Why, nullptr);
     StatesRefused.fetch_add(1, std::memory_order_relaxed);
     LastState.store(Why, std::memory_order_relaxed);
     Restores.fetch_add(1, std::memory_order_release);
     if (Why == Refusal::StateOutOfMemory) return LV2_STATE_ERR_NO_SPACE;
     return Why == Refusal::StateNotText ? LV2_STATE_ERR_BAD_TYPE : LV2_STATE_ERR_UNKNOWN;
-}
-
-bool PatternExchange::TryEnterSwap() noexcept {
-    Swapping.store(true);
-    if (!Saving.load()) {
-        SwapWanted.store(false);
-        return true;
-    }
-    Swapping.store(false);
-    SwapWanted.store(true);
-    return false;
-}
-
-bool PatternExchange::EnterSave() {
-    const auto Until = std::chrono::steady_clock::now() + SaveWait;
-    for (;;) {
-        // A swap turned away before goes first; after the limit the save goes ahead.
-        if (SwapWanted.load() && std::chrono::steady_clock::now() < Until) {
-            std::this_thread::sleep_for(SavePoll);
-            continue;
-        }
-        Saving.store(true);
-        if (!Swapping.load()) return true;
-        Saving.store(false);
-        if (std::chrono::steady_clock::now() >= Until) return false;
-        // A swap is a few pointer exchanges, and run() holds the gate for no more than that.
-        std::this_thread::sleep_for(SavePoll);
-    }
 }

@@ -85,6 +85,9 @@
 #include "instrument/Scale.h"
 #include "instrument/SymbolAges.h"
 #include "lsys/Xoshiro256.h"
+#include "lv2/dsp/RefusalLog.h"
+#include "lv2/dsp/StateSnapshot.h"
+#include "lv2/dsp/SwapGate.h"
 #include "module/PlayerState.h"
 #include "module/gremmelEngine.h"
 
@@ -134,19 +137,8 @@ public:
     }
     // Bit i: Live's pattern i plays by the rule, as the worker last judged.
     unsigned Plays() const noexcept { return PlaysBits; }
-    void Publish() noexcept;
-    // Publish after a block that moved nothing of the player's state but its clock.
-    void PublishClock() noexcept {
-        uint32_t c;
-        std::memcpy(&c, &Live.Clock, sizeof c);
-        if (!Published) return Publish();
-        if (c == Snapshot[ClockWord].load(std::memory_order_relaxed)) return;
-        const uint32_t Seq = Sequence.load(std::memory_order_relaxed);
-        Sequence.store(Seq + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
-        Snapshot[ClockWord].store(c, std::memory_order_relaxed);
-        Sequence.store(Seq + 2, std::memory_order_release);
-    }
+    // (Most blocks move only the clock's count: the snapshot writes that word alone.)
+    void Publish() noexcept { Snapshot.Publish(Live); }
     bool NewPatterns() noexcept {
         const bool f = Arrived;
         Arrived = false;
@@ -250,9 +242,6 @@ private:
     bool Send(const Job &j) noexcept;
     void TrySwap() noexcept;
     Reply Execute(const Job &j);
-    // The reason where the host's log hears it; nothing without a log. Times: how many
-    // commands it refused, when more than one.
-    void Report(Refusal::Reason Why, const char *What, uint32_t Times = 0) const;
     // At a boundary: the restores since the last one, and what they refused.
     void TakeStateRefusals() noexcept;
     // A scale in one word, for a job and for restore(); and back.
@@ -261,17 +250,9 @@ private:
                static_cast<uint32_t>(k.High) << 16;
     }
     static Scale Unpack(uint32_t w) noexcept;
-    // Only one side is ever inside (Dekker's scheme on sequentially consistent atomics):
-    // run() tries once and backs off; save() polls for a bounded time. A swap turned away
-    // asks the next save to wait for it, so saves in a row cannot keep new patterns out.
-    bool TryEnterSwap() noexcept;
-    void LeaveSwap() noexcept { Swapping.store(false); }
-    bool EnterSave();
-    void LeaveSave() noexcept { Saving.store(false); }
 
     const LV2_Worker_Schedule *Schedule;
-    const LV2_Log_Log *Log;
-    LV2_URID LogWarning = 0, LogError = 0;
+    RefusalLog Logged;
     // The ages of Live's patterns and the seed beside them, the audio side's; the shadow's.
     SymbolAges LiveAges[4];
     uint64_t LiveSeed = 0;
@@ -318,14 +299,8 @@ private:
     // Set by restore(), taken by run(), read by save().
     std::atomic<Stored *> Pending{nullptr};
 
-    // The player's state as run() last published it, under a sequence lock, in relaxed
-    // atomic words: a reader retries until it read one publication whole.
-    static constexpr int Words = sizeof(PlayerState) / sizeof(uint32_t);
-    static constexpr int ClockWord = offsetof(PlayerState, Clock) / sizeof(uint32_t);
-    std::atomic<uint32_t> Sequence{0};
-    std::atomic<uint32_t> Snapshot[Words] = {};
-    bool Published = false;
+    StateSnapshot Snapshot;  // the player's state for save()
 
-    std::atomic<bool> Swapping{false}, Saving{false}, SwapWanted{false};
+    SwapGate Gate;        // between run()'s swaps and save()
     std::mutex SaveLock;  // one save() at a time; only save() takes it
 };

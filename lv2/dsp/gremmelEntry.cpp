@@ -14,8 +14,8 @@
 #include <lv2/worker/worker.h>
 
 #include "instrument/HostNumber.h"
-#include "lv2/shared/MapCheck.h"
 #include "lv2/dsp/gremmelLV2.h"
+#include "lv2/shared/MapCheck.h"
 
 namespace {
 

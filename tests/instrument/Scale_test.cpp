@@ -105,6 +105,9 @@ TEST(Scale, FoldsByOctavesAndNarrowRangesKeepTheKey) {
         {Scale::Major, 0, 60, 72, {{53, 60}, {74, 72}, {56, 65}, {60, 60}, {67, 72}}},
         // Only E and F of C major lie in 64..66: C is nearer E, A nearer F.
         {Scale::Major, 0, 64, 66, {{62, 64}, {63, 65}, {60, 64}, {65, 65}, {67, 64}}},
+        // F and G in 65..67: C lies five semitones from each, and takes the lower; D is
+        // nearer F, B nearer G.
+        {Scale::Major, 0, 65, 67, {{60, 65}, {67, 65}, {61, 65}, {66, 67}}},
         // Only C sharp in range, no note of C major: the nearest, the lower of C and D.
         {Scale::Major, 0, 61, 61, {{60, 60}, {61, 60}, {0, 60}, {127, 60}}},
         // Low above high is the same range.

@@ -293,6 +293,30 @@ TEST(HostileHost, ASyncedPlayerKeepsTheGridAfterABlockOfTwoToTheThirtyOneSamples
     EXPECT_EQ(Off, std::vector<int64_t>(Off.size(), 0));
 }
 
+// An integer port handed a fraction plays the nearest whole number, halves away from zero
+// (not to even): the pattern and the mutation rate as the state then holds them.
+TEST(HostileHost, NonWholeValuesOnIntegerPortsRoundHalvesAwayFromZero) {
+    const struct Case {
+        float Pattern, Mutation;
+        int Current, Rate;
+    } Cases[] = {{1.5f, 2.5f, 2, 3}, {2.4999f, 10.5f, 2, 11}, {0.5f, 0.49f, 1, 0}, {2.5f, 99.5f, 3, 100}};
+    for (const Case &c : Cases) {
+        SCOPED_TRACE(testing::Message() << c.Pattern << ", " << c.Mutation);
+        LilvHost h(GREMMEL_URI_MIDI, 48000.0, LilvHost::WorkerKind::None);
+        h.Set("pattern", c.Pattern);
+        h.Set("mutation", c.Mutation);
+        h.Run(64);
+        std::string Text;
+        ASSERT_EQ(h.Save(Text), LV2_STATE_SUCCESS);
+        std::istringstream In(Text);
+        std::string Version, Step, Clock, Position, Cut;
+        int Current = -1, Generations = -1, Rate = -1;
+        In >> Version >> Step >> Clock >> Position >> Cut >> Current >> Generations >> Rate;
+        EXPECT_EQ(Current, c.Current);
+        EXPECT_EQ(Rate, c.Rate);
+    }
+}
+
 namespace {
 
 // The patch text's fields before the patterns: version, step time, clock, position, note

@@ -1,6 +1,5 @@
 // The block fills the players write their outputs with: every length the wide loops and the
-// tails split differently, and the watching fill's stop, which a caller relies on to redo
-// the stretch the long way.
+// tails split differently.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -43,37 +42,4 @@ TEST(SignalFill, FillsExactlyTheSamplesItIsGiven) {
                 ASSERT_EQ(std::memcmp(&C[i], &Minus, sizeof v), 0) << v << ", " << n << ", sample " << i;
             }
         }
-}
-
-TEST(SignalFill, WatchingStopsBeforeTheStretchThatMovesTheLatch) {
-    const float NaN = std::numeric_limits<float>::quiet_NaN();
-    struct Case {
-        uint32_t n;
-        bool High;
-        int At;  // the sample of In that moves the latch, -1 for none
-        float Value;
-        uint32_t Filled;
-    } Cases[] = {
-        {256, false, -1, 0.0f, 256},    {256, false, 37, 0.01f, 32}, {256, false, 0, 1.0f, 0},
-        {256, false, 15, 0.5f, 0},      {256, false, 16, 0.5f, 16},  {21, false, 19, 0.02f, 16},
-        {21, false, -1, 0.0f, 21},      {5, false, 4, 1.0f, 0},      {256, true, 200, 0.0f, 192},
-        {256, true, 255, 0.0099f, 240}, {100, true, -1, 1.0f, 100},
-    };
-    for (const Case &c : Cases) {
-        SCOPED_TRACE(testing::Message() << "n " << c.n << (c.High ? ", high" : ", low") << ", at " << c.At);
-        // The latch's own level everywhere else, and a NaN, which moves nothing.
-        std::vector<float> In(c.n, c.High ? 1.0f : 0.0f);
-        if (c.n > 3) In[3] = NaN;
-        if (c.At >= 0) In[c.At] = c.Value;
-        std::vector<float> A(c.n + 1, Sentinel), B(c.n + 1, Sentinel), C(c.n + 1, Sentinel);
-        const uint32_t Filled =
-            SignalFill::FillWatching(In.data(), c.High, 0.01f, A.data(), 1.0f, B.data(), 2.0f, C.data(), 3.0f, c.n);
-        EXPECT_EQ(Filled, c.Filled);
-        for (uint32_t i = 0; i <= c.n; ++i) {
-            const bool Written = i < Filled;
-            ASSERT_EQ(A[i], Written ? 1.0f : Sentinel) << i;
-            ASSERT_EQ(B[i], Written ? 2.0f : Sentinel) << i;
-            ASSERT_EQ(C[i], Written ? 3.0f : Sentinel) << i;
-        }
-    }
 }
