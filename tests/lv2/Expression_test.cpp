@@ -167,10 +167,14 @@ TEST(LV2Expression, AccentAndSpreadGiveEachNoteItsVelocityByAgeInEveryPass) {
             // The oldest the full accent, the youngest none, in between by age.
             const int ByAge = 40 + static_cast<int>(std::lround(c.Accent * (8 - Age) / 7.0));
             EXPECT_LE(std::abs(Velocity - ByAge), c.Spread) << "age " << Age;
-            if (c.Spread == 0) { EXPECT_EQ(Velocity, ByAge) << "age " << Age; }
+            if (c.Spread == 0) {
+                EXPECT_EQ(Velocity, ByAge) << "age " << Age;
+            }
             Moves.insert(Velocity - ByAge);
         }
-        if (c.Spread > 0) { EXPECT_GT(Moves.size(), 3u) << "the notes are moved apart"; }
+        if (c.Spread > 0) {
+            EXPECT_GT(Moves.size(), 3u) << "the notes are moved apart";
+        }
         for (const auto &Pass : Passes) EXPECT_EQ(Pass, Passes[0]);
     }
 }
@@ -205,7 +209,9 @@ TEST(LV2Expression, GateEndsEveryNoteAfterItsShareOfAStep) {
                 // "trigger out" high for the same samples.
                 const auto On = static_cast<size_t>(Events[i].Frame), Off = static_cast<size_t>(Events[i + 1].Frame);
                 ASSERT_LT(Off, p.Trigger.size());
-                if (On > 0) { EXPECT_EQ(p.Trigger[On - 1], 0.0f); }
+                if (On > 0) {
+                    EXPECT_EQ(p.Trigger[On - 1], 0.0f);
+                }
                 EXPECT_EQ(*std::min_element(p.Trigger.begin() + long(On), p.Trigger.begin() + long(Off)), 1.0f);
                 EXPECT_EQ(p.Trigger[Off], 0.0f) << "the note at " << On;
             }
@@ -292,7 +298,9 @@ TEST(LV2Expression, LoopsStartThePatternAgainOnWholeBars) {
         for (size_t k = 1; k < Passes.size(); ++k) {
             EXPECT_EQ(Ons(Passes[k]), Ons(Passes[0])) << "loop " << k;
             // A note sounding at a loop's end ends there: every byte is the same.
-            if (c.All) { EXPECT_EQ(Passes[k], Passes[0]) << "loop " << k; }
+            if (c.All) {
+                EXPECT_EQ(Passes[k], Passes[0]) << "loop " << k;
+            }
         }
     }
 }
