@@ -54,8 +54,13 @@ std::string JackMidiReader::Input() const { return Port ? jack_port_name(Port) :
 bool JackMidiReader::Connect(const std::string &Output, double Seconds) {
     if (!Client) return false;
     const std::string In = Input();
-    const int r = jack_connect(Client, Output.c_str(), In.c_str());
-    if (r != 0 && r != EEXIST) return false;
+    // A port is seen before its client is active, and JACK refuses links to an inactive
+    // client's ports: the link is asked for until JACK takes it.
+    if (!ChildProcess::Within(Seconds, [&] {
+            const int r = jack_connect(Client, Output.c_str(), In.c_str());
+            return r == 0 || r == EEXIST;
+        }))
+        return false;
     // JACK applies a new link in a later cycle: wait until a cycle ran with it.
     const long long Before = ConnectedCycles.load(std::memory_order_acquire);
     return ChildProcess::Within(Seconds, [&] {

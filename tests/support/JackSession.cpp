@@ -245,8 +245,13 @@ bool JackSession::WaitForPort(const std::string &Port, double Seconds) const {
 
 bool JackSession::Connect(const std::string &From, const std::string &To, double Seconds) const {
     if (!Client) return false;
-    const int r = jack_connect(Client, From.c_str(), To.c_str());
-    if (r != 0 && r != EEXIST) return false;
+    // A port is seen before its client is active, and JACK refuses links to an inactive
+    // client's ports: the link is asked for until JACK takes it.
+    if (!ChildProcess::Within(Seconds, [&] {
+            const int r = jack_connect(Client, From.c_str(), To.c_str());
+            return r == 0 || r == EEXIST;
+        }))
+        return false;
     return ChildProcess::Within(Seconds, [&] {
         jack_port_t *p = jack_port_by_name(Client, From.c_str());
         return p && jack_port_connected_to(p, To.c_str());
