@@ -141,10 +141,14 @@ void TransportSync::PositionAt(int64_t Frame, int64_t &Bar, double &Beat) const 
 
 int64_t TransportSync::GridFrame(int64_t Bar, int64_t Index) const {
     const double FramesPerBeat = 60.0 * SampleRate / (BeatsPerMinute * Speed);
-    // A swung point lies later than its straight beat (straight, by exactly 0 beats).
-    const double Swung = Meter::SwingShift(Swing, Index) * static_cast<double>(GridNum) / static_cast<double>(GridDen);
-    const double Beats =
-        static_cast<double>(Bar - AnchorBar) * BeatsPerBar + (PointBeat(Index) + Swung) - AnchorBarBeat;
+    // A swung point lies later than its straight beat (straight, by exactly 0 beats), by a
+    // share of its own step: a bar's shorter last step swings within what is left of the
+    // bar, so the point never reaches the next bar line.
+    const double Point = PointBeat(Index);
+    const double Step =
+        std::min(static_cast<double>(GridNum) / static_cast<double>(GridDen), std::max(0.0, BeatsPerBar - Point));
+    const double Swung = Meter::SwingShift(Swing, Index) * Step;
+    const double Beats = static_cast<double>(Bar - AnchorBar) * BeatsPerBar + (Point + Swung) - AnchorBarBeat;
     // At a crawling speed FramesPerBeat may be infinite: the anchor's own beat is still
     // at the anchor.
     const double Frames = Beats == 0.0 ? 0.0 : Beats * FramesPerBeat;

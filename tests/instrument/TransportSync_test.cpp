@@ -513,3 +513,22 @@ TEST(TransportSync, SwungPointsAndLoopsCountFromTheBar) {
         EXPECT_EQ(Loops, (std::vector<int64_t>{96000, 96000 * 3})) << c.Swing;
     }
 }
+
+TEST(TransportSync, ASwungShortLastStepStaysInsideItsBar) {
+    // 3/4 in half notes at 60 bpm and 1 kHz: points at beats 0 and 2 of each bar, the second
+    // a step of one beat. At the most swing it comes half of that step late, at beat 2.5,
+    // not half a whole step late on the next bar line.
+    const Grid g{1000, 60, 3, 4, 1};
+    TransportSync s = Synced(g);
+    s.SetMeter(0, 75);
+    s.Take(0, Position(0, 0, 0, 60, 1, 3, 4));
+    std::vector<int64_t> Frames;
+    for (int64_t b = 0; b < 6000; b += 500) {
+        for (uint32_t f = s.NextStep(0, 500); f < 500; f = s.NextStep(f, 500)) {
+            s.Step();
+            Frames.push_back(b + f);
+        }
+        s.EndBlock(500);
+    }
+    EXPECT_EQ(Frames, (std::vector<int64_t>{0, 2500, 3000, 5500}));
+}
