@@ -14,6 +14,8 @@
 #include <limits>
 #include <string_view>
 
+#include "instrument/KeyShift.h"
+#include "instrument/Meter.h"
 #include "instrument/Pace.h"
 #include "instrument/PatternCommands.h"
 #include "instrument/Scale.h"
@@ -56,8 +58,8 @@ struct Port {
 inline constexpr const char *PaceLabels[] = {"Tempo", "Speed"};
 inline constexpr const char *MidiInChannelLabels[] = {"All", "1",  "2",  "3",  "4",  "5",  "6",  "7", "8",
                                                       "9",   "10", "11", "12", "13", "14", "15", "16"};
-inline constexpr const char *LoopLabels[] = {"Off", "1 bar", "2 bars", "4 bars", "8 bars", "16 bars"};
-inline constexpr const char *KeysLabels[] = {"Restart", "Transpose", "Transpose and restart"};
+inline constexpr const char *LoopLabels[Meter::LoopChoices] = {"Off", "1 bar", "2 bars", "4 bars", "8 bars", "16 bars"};
+inline constexpr const char *KeysLabels[KeyShift::Modes] = {"Restart", "Transpose", "Transpose and restart"};
 inline constexpr const char *GateLabels[] = {"Pattern"};
 
 // The rows by their kind; labels are the vocabulary's own (instrument/), when it has them.
@@ -157,7 +159,8 @@ inline constexpr Port Table[] = {
     Input("channel", "MIDI channel", "The channel of the notes on MIDI out.", 1, 16, 1, Whole),
     Input("velocity", "Velocity", "The velocity of the notes on MIDI out.", 1, 127, 100, Whole),
     Input("tempo", "Tempo", "The plug-in's own tempo, a step on every division, with sync off and pace on Tempo.",
-          20.0f, 300.0f, float(Pace::DefaultBeatsPerMinute), 0, Port::Bpm),
+          float(Pace::MinBeatsPerMinute), float(Pace::MaxBeatsPerMinute), float(Pace::DefaultBeatsPerMinute), 0,
+          Port::Bpm),
     Input("pace", "Pace", "With sync off: steps at the own tempo and division, or at the speed.", 0, 1, 0, Choice,
           Port::NoUnit, PaceLabels, 2),
     Input("midi_in_channel", "MIDI in channel",
@@ -178,12 +181,12 @@ inline constexpr Port Table[] = {
           "The loop length: at every boundary of so many bars (the host's with Sync, four beats from the start or "
           "the last restart with the own tempo) the pattern starts again from its first symbol, the note pointer on "
           "the root. Nothing at the module's Speed.",
-          0, 5, 0, Choice, Port::NoUnit, LoopLabels, 6),
+          0, Meter::LoopChoices - 1, 0, Choice, Port::NoUnit, LoopLabels, Meter::LoopChoices),
     Input("keys", "Keys",
           "What a key on MIDI in (and, on the CV plug-in, the note on note in where trigger in rises) does: restart "
           "the pattern; move every note played by the key's distance from middle C until the next key, without a "
           "restart; or both.",
-          0, 2, 0, Choice, Port::NoUnit, KeysLabels, 3),
+          0, KeyShift::Modes - 1, KeyShift::Restart, Choice, Port::NoUnit, KeysLabels, KeyShift::Modes),
     Input("density", "Density",
           "The share of notes that sound: below 100 the youngest (those of the latest Pushes) drop first, the same "
           "ones in every pass.",
@@ -201,7 +204,7 @@ inline constexpr Port Table[] = {
     Input("swing", "Swing",
           "The share of a pair of steps the first one takes, the pairs counted from the bar; with the own tempo or "
           "Sync.",
-          50, 75, 50, Whole, Port::Percent),
+          Meter::StraightSwing, Meter::MostSwing, Meter::StraightSwing, Whole, Port::Percent),
     Output("plays", "Plays",
            "1 when the selected pattern plays by the rule: from its first symbol, on the root, its first 64 steps "
            "hold 6 note-ons on 3 notes, the first within 8 steps, and no 24 steps without one.",
