@@ -299,10 +299,12 @@ PatternExchange::Reply PatternExchange::Execute(const Job &j) {
             Made = Redraw::Breed(Shadow, ShadowRandom, Keys);
             break;
         case Command::Undo:
-            if (!Shadow.Undo()) return Unchanged;
-            break;
         case Command::Redo:
-            if (!Shadow.Redo()) return Unchanged;
+            if (!(j.Which == Command::Undo ? Shadow.Undo() : Shadow.Redo())) {
+                // Nothing to go to: the copies of Live go now, as a refused command's do.
+                for (LSys &p : Shadow.Patterns) p = LSys();
+                return Unchanged;
+            }
             break;
         }
     } catch (const std::bad_alloc &) {
@@ -420,9 +422,9 @@ LV2_State_Status PatternExchange::Restore(const char *Text, std::size_t Size, co
             for (int i = 0; i < 4; ++i)
                 Restored->Ages[i].Derive(Restored->Engine.Patterns[i], Restored->Engine.Generations);
             Restored->Seed = SeedOf(Restored->Random);
+            Restored->Keys = KeysWord.load(std::memory_order_relaxed);
+            Restored->Plays = Redraw::Plays(Restored->Engine, Unpack(Restored->Keys));
         }
-        Restored->Keys = KeysWord.load(std::memory_order_relaxed);
-        Restored->Plays = Redraw::Plays(Restored->Engine, Unpack(Restored->Keys));
     } catch (const std::bad_alloc &) {
         Why = Refusal::StateOutOfMemory;
     }

@@ -125,7 +125,9 @@ public:
     }
     void Start() noexcept {
         if (State == Phase::Idle && Count > 0) SendAsked();
-        if (JudgeWanted && !JudgeOut) SendJudge();
+        // Judging allocates, so it waits for a worker: without one, which patterns play is
+        // worked out again only by the next command, which runs in run() anyway.
+        if (JudgeWanted && !JudgeOut && Schedule) SendJudge();
     }
     // The scale, root and range "plays" is judged at, as run() reads them: a change has the
     // patterns judged again.

@@ -48,7 +48,6 @@ public:
     }
     // A time position the host sent at Frame of this block.
     void Take(uint32_t Frame, const TransportSync::Time &t) { Transport.Take(Frame, t); }
-    int Division() const { return Transport.Division; }
     // This block's Count frames are done.
     void EndBlock(uint32_t Count) {
         Transport.EndBlock(Count);

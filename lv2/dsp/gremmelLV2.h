@@ -9,7 +9,8 @@
 // its exchange, and so its engines; the port buffers and the URID map belong to the host.
 //
 // Threads: run() and everything it calls are the audio side and never allocate, lock or
-// wait, but for a host without a worker, whose commands run inside run().
+// wait, but for a host without a worker, whose commands run inside run() (the patterns a
+// move of scale or range makes play or fall silent are then judged by the next command).
 #pragma once
 
 #include <cstdint>
