@@ -250,7 +250,8 @@ void gremmelUI::ReadPattern(const LV2_Atom_Object *o) {
     AtomReader::Get(o, {{URIs.SizeKey, &Size}});
     // A report without its length (or a length shorter than its text) is as long as its text.
     const double Said = Read.Number(Size);
-    const long long Whole = Said >= double(Length) && Said < 1e12 ? static_cast<long long>(Said) : static_cast<long long>(Length);
+    const long long Whole =
+        Said >= double(Length) && Said < 1e12 ? static_cast<long long>(Said) : static_cast<long long>(Length);
     Model.Patterns[n].assign(s, Length);
     Model.Sizes[n] = Whole;
     ++Model.Versions[n];

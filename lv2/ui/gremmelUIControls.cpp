@@ -22,11 +22,16 @@ using WindowPorts::Kind;
 
 const char *TitleOf(Group g) {
     switch (g) {
-    case Group::Pitch: return "Pitch";
-    case Group::Time: return "Time";
-    case Group::Notes: return "Notes";
-    case Group::Input: return "Keys and MIDI in";
-    case Group::Breeding: return "Breeding";
+    case Group::Pitch:
+        return "Pitch";
+    case Group::Time:
+        return "Time";
+    case Group::Notes:
+        return "Notes";
+    case Group::Input:
+        return "Keys and MIDI in";
+    case Group::Breeding:
+        return "Breeding";
     }
     return "";
 }
@@ -119,10 +124,18 @@ void gremmelUIControls::Changed(int k) {
     Fl_Widget *w = Widgets[k];
     float v = 0.0f;
     switch (c.Is()) {
-    case Kind::Choice: v = c.Row().Minimum + float(static_cast<Fl_Choice *>(w)->value()); break;
-    case Kind::Number: v = float(static_cast<Fl_Spinner *>(w)->value()); break;
-    case Kind::Slider: v = float(static_cast<Fl_Hor_Fill_Slider *>(w)->value()); break;
-    case Kind::Toggle: v = static_cast<Fl_Light_Button *>(w)->value() ? 1.0f : 0.0f; break;
+    case Kind::Choice:
+        v = c.Row().Minimum + float(static_cast<Fl_Choice *>(w)->value());
+        break;
+    case Kind::Number:
+        v = float(static_cast<Fl_Spinner *>(w)->value());
+        break;
+    case Kind::Slider:
+        v = float(static_cast<Fl_Hor_Fill_Slider *>(w)->value());
+        break;
+    case Kind::Toggle:
+        v = static_cast<Fl_Light_Button *>(w)->value() ? 1.0f : 0.0f;
+        break;
     }
     Values[k] = v;
     const uint32_t Port = c.Port(UI->Cv);
@@ -154,13 +167,19 @@ bool gremmelUIControls::Show(uint32_t Port, float v) {
         Values[k] = Clamped;
         Fl_Widget *w = Widgets[k];
         switch (Is) {
-        case Kind::Choice: static_cast<Fl_Choice *>(w)->value(int(Clamped - p.Minimum)); break;
-        case Kind::Number: static_cast<Fl_Spinner *>(w)->value(Clamped); break;
+        case Kind::Choice:
+            static_cast<Fl_Choice *>(w)->value(int(Clamped - p.Minimum));
+            break;
+        case Kind::Number:
+            static_cast<Fl_Spinner *>(w)->value(Clamped);
+            break;
         case Kind::Slider:
             // A slider the user holds keeps its place: the report may be older than the drag.
             if (Fl::pushed() != w) static_cast<Fl_Hor_Fill_Slider *>(w)->value(Clamped);
             break;
-        case Kind::Toggle: static_cast<Fl_Light_Button *>(w)->value(Clamped > 0.5f); break;
+        case Kind::Toggle:
+            static_cast<Fl_Light_Button *>(w)->value(Clamped > 0.5f);
+            break;
         }
         w->redraw();
         Shown = true;

@@ -229,7 +229,7 @@ void gremmelUIWindow::Words() {
     const bool Known = Current >= 0 && Current < 4 && Pictures[Current].Known();
     OutputText[0] = "Generations: " + std::to_string(Model->Generations);
     OutputText[1] = "Length: " + (Known ? Short(Model->Sizes[Current]) + " symbols" : std::string("-"));
-    OutputText[2] = "Refused: " + (Model->Refused == 0 ? std::string("none")
+    OutputText[2] = "Refused: " + (Model->Refused == 0   ? std::string("none")
                                    : Model->Refused == 1 ? std::string("once")
                                                          : Short(Model->Refused) + " times");
     OutputText[3] = std::string("Plays: ") + (!Known ? "-" : Plays(Current) ? "yes" : "no, silent");
