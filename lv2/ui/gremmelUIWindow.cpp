@@ -1,9 +1,9 @@
 #include "lv2/ui/gremmelUIWindow.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
+#include "instrument/Meter.h"
 #include "instrument/Pace.h"
 #include "instrument/Refusal.h"
 #include "lv2/shared/gremmelPorts.h"
@@ -136,8 +136,9 @@ int gremmelUIWindow::StepsPerBar() const {
     const bool Sync = Controls->Value(gremmelPorts::Sync) > 0.5f;
     const bool Tempo = Controls->Value(Extra(PaceMode, UI->Cv)) == float(PaceTempo);
     if (!Sync && !Tempo) return 0;
-    // Four beats a bar: the host's own bar length does not reach the UI.
-    return static_cast<int>(std::lround(4.0 / Pace::DivisionBeats(int(Controls->Value(Division)))));
+    // Four beats a bar: the host's own bar length does not reach the UI. Counted as the
+    // plug-in counts them, so the drawn bars fall where it plays them.
+    return static_cast<int>(Meter::BarSteps(4.0, Pace::DivisionBeats(int(Controls->Value(Division)))));
 }
 
 bool gremmelUIWindow::Plays(int i) const {
