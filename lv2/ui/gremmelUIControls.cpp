@@ -110,7 +110,6 @@ gremmelUIControls::gremmelUIControls(gremmelUI *u, ScaledLayout &Layout, int x0,
         Values.push_back(p.Default);
         at += Pitch;
     }
-    Bottom = std::max(y[0], y[1]) - (Pitch - Row);
 }
 
 void gremmelUIControls::OnChange(Fl_Widget *w, void *Data) {
