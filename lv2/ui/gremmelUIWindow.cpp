@@ -123,7 +123,7 @@ gremmelUIWindow::~gremmelUIWindow() {
 }
 
 void gremmelUIWindow::SetScale(double s) {
-    Scaled = std::clamp(s, 0.5, 4.0);
+    const double Scaled = std::clamp(s, 0.5, 4.0);
     size(ScaledLayout::At(Scaled, Width), ScaledLayout::At(Scaled, Height));
     Layout.Apply(Scaled);
     UI->Resized();

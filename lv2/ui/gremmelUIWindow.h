@@ -62,7 +62,6 @@ private:
     gremmelUI *UI;
     gremmelUIModel *Model;
     ScaledLayout Layout;
-    double Scaled = 1.0;
     ::Scale Keys;
     PatternPicture Pictures[4];
     // What the pictures were worked out from: each text's version and the scale.
