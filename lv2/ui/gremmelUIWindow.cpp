@@ -175,11 +175,12 @@ void gremmelUIWindow::Refresh() {
              int(Controls->Value(Extra(Low, Cv))), int(Controls->Value(Extra(High, Cv))));
     const int ScaleKey = ((Keys.Type * 12 + Keys.Root) * 128 + Keys.Low) * 128 + Keys.High;
     const int PerBar = StepsPerBar();
+    const bool Rescaled = PictureScale != ScaleKey;
+    PictureScale = ScaleKey;
     for (int i = 0; i < 4; ++i) {
-        if (PictureVersions[i] != Model->Versions[i] || PictureScale[i] != ScaleKey) {
+        if (PictureVersions[i] != Model->Versions[i] || Rescaled) {
             Pictures[i].Update(Model->Patterns[i], Model->Sizes[i], Keys);
             PictureVersions[i] = Model->Versions[i];
-            PictureScale[i] = ScaleKey;
         }
         const PatternPicture &p = Pictures[i];
         SmallText[i] = Steps(i);
