@@ -107,6 +107,7 @@ gremmelUIControls::gremmelUIControls(gremmelUI *u, ScaledLayout &Layout, int x0,
         }
         w->callback(OnChange, this);
         Widgets.push_back(w);
+        Ports.push_back(c.Port(UI->Cv));
         Values.push_back(p.Default);
         at += Pitch;
     }
@@ -137,7 +138,7 @@ void gremmelUIControls::Changed(int k) {
         break;
     }
     Values[k] = v;
-    const uint32_t Port = c.Port(UI->Cv);
+    const uint32_t Port = Ports[k];
     UI->WriteControl(Port, v);
     // Speed is never dead: moving it picks the pace it drives.
     if (Port == gremmelPorts::Speed) {
@@ -150,7 +151,7 @@ void gremmelUIControls::Changed(int k) {
 
 float gremmelUIControls::Value(uint32_t Port) const {
     for (int k = 0; k < WindowPorts::Count; ++k)
-        if (WindowPorts::Controls[k].Port(UI->Cv) == Port) return Values[k];
+        if (Ports[k] == Port) return Values[k];
     return 0.0f;
 }
 
@@ -158,8 +159,8 @@ bool gremmelUIControls::Show(uint32_t Port, float v) {
     if (!std::isfinite(v)) return false;
     bool Shown = false;
     for (int k = 0; k < WindowPorts::Count; ++k) {
+        if (Ports[k] != Port) continue;
         const WindowPorts::Control &c = WindowPorts::Controls[k];
-        if (c.Port(UI->Cv) != Port) continue;
         const gremmelPorts::Port &p = c.Row();
         const Kind Is = c.Is();
         const float Clamped = std::clamp(Is == Kind::Slider ? v : std::round(v), p.Minimum, p.Maximum);

@@ -33,6 +33,8 @@ private:
 
     gremmelUI *UI;
     std::vector<Fl_Widget *> Widgets;  // by their place in WindowPorts::Controls
+    // Each control's port index, found once: finding it goes by the symbol's name.
+    std::vector<uint32_t> Ports;
     std::vector<float> Values;
     std::vector<std::string> Labels;
 };
