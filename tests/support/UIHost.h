@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -112,7 +113,11 @@ public:
         for (std::unique_ptr<Instance> &i : Instances) Close(*i);
         if (Display) XCloseDisplay(Display);
         if (Library) dlclose(Library);
-        if (!DumpFolder.empty()) std::system(("rm -rf " + DumpFolder).c_str());
+        if (!DumpFolder.empty()) {
+            // No shell to go through; a folder that will not go is only left behind.
+            std::error_code Ignored;
+            std::filesystem::remove_all(DumpFolder, Ignored);
+        }
     }
 
     // What the UI last said of window w's widgets (empty while it said nothing).
