@@ -250,7 +250,8 @@ void gremmelUI::ReadPattern(const LV2_Atom_Object *o) {
     AtomReader::Get(o, {{URIs.SizeKey, &Size}});
     // A report without its length (or a length shorter than its text) is as long as its text.
     const double Said = Read.Number(Size);
-    const long long Whole = Said >= double(Length) && Said < 1e12 ? static_cast<long long>(Said) : static_cast<long long>(Length);
+    const long long Whole =
+        Said >= double(Length) && Said < 1e12 ? static_cast<long long>(Said) : static_cast<long long>(Length);
     Model.Patterns[n].assign(s, Length);
     Model.Sizes[n] = Whole;
     ++Model.Versions[n];
@@ -269,7 +270,15 @@ void gremmelUI::ReadStatus(const LV2_Atom_Object *o) {
                         {URIs.NoteCutKey, &NoteCut},
                         {URIs.RefusedKey, &Refused},
                         {URIs.RefusalKey, &Refusal}});
-    const gremmelUIModel Before = Model;
+    // Only the scalars are compared: a copy of the whole model would copy the four patterns too.
+    const struct {
+        int Current, Generations;
+        float Speed;
+        int Mutation;
+        bool NoteCut;
+        int Refused, Refusal, Position, Plays;
+    } Before{Model.Current, Model.Generations, Model.Speed,    Model.Mutation, Model.NoteCut,
+             Model.Refused, Model.Refusal,     Model.Position, Model.Plays};
     int32_t i;
     if (Read.Int(Current, i)) Model.Current = i;
     if (Read.Int(Generations, i)) Model.Generations = i;

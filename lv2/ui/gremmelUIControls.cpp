@@ -22,11 +22,16 @@ using WindowPorts::Kind;
 
 const char *TitleOf(Group g) {
     switch (g) {
-    case Group::Pitch: return "Pitch";
-    case Group::Time: return "Time";
-    case Group::Notes: return "Notes";
-    case Group::Input: return "Keys and MIDI in";
-    case Group::Breeding: return "Breeding";
+    case Group::Pitch:
+        return "Pitch";
+    case Group::Time:
+        return "Time";
+    case Group::Notes:
+        return "Notes";
+    case Group::Input:
+        return "Keys and MIDI in";
+    case Group::Breeding:
+        return "Breeding";
     }
     return "";
 }
@@ -102,10 +107,10 @@ gremmelUIControls::gremmelUIControls(gremmelUI *u, ScaledLayout &Layout, int x0,
         }
         w->callback(OnChange, this);
         Widgets.push_back(w);
+        Ports.push_back(c.Port(UI->Cv));
         Values.push_back(p.Default);
         at += Pitch;
     }
-    Bottom = std::max(y[0], y[1]) - (Pitch - Row);
 }
 
 void gremmelUIControls::OnChange(Fl_Widget *w, void *Data) {
@@ -119,13 +124,21 @@ void gremmelUIControls::Changed(int k) {
     Fl_Widget *w = Widgets[k];
     float v = 0.0f;
     switch (c.Is()) {
-    case Kind::Choice: v = c.Row().Minimum + float(static_cast<Fl_Choice *>(w)->value()); break;
-    case Kind::Number: v = float(static_cast<Fl_Spinner *>(w)->value()); break;
-    case Kind::Slider: v = float(static_cast<Fl_Hor_Fill_Slider *>(w)->value()); break;
-    case Kind::Toggle: v = static_cast<Fl_Light_Button *>(w)->value() ? 1.0f : 0.0f; break;
+    case Kind::Choice:
+        v = c.Row().Minimum + float(static_cast<Fl_Choice *>(w)->value());
+        break;
+    case Kind::Number:
+        v = float(static_cast<Fl_Spinner *>(w)->value());
+        break;
+    case Kind::Slider:
+        v = float(static_cast<Fl_Hor_Fill_Slider *>(w)->value());
+        break;
+    case Kind::Toggle:
+        v = static_cast<Fl_Light_Button *>(w)->value() ? 1.0f : 0.0f;
+        break;
     }
     Values[k] = v;
-    const uint32_t Port = c.Port(UI->Cv);
+    const uint32_t Port = Ports[k];
     UI->WriteControl(Port, v);
     // Speed is never dead: moving it picks the pace it drives.
     if (Port == gremmelPorts::Speed) {
@@ -138,7 +151,7 @@ void gremmelUIControls::Changed(int k) {
 
 float gremmelUIControls::Value(uint32_t Port) const {
     for (int k = 0; k < WindowPorts::Count; ++k)
-        if (WindowPorts::Controls[k].Port(UI->Cv) == Port) return Values[k];
+        if (Ports[k] == Port) return Values[k];
     return 0.0f;
 }
 
@@ -146,21 +159,27 @@ bool gremmelUIControls::Show(uint32_t Port, float v) {
     if (!std::isfinite(v)) return false;
     bool Shown = false;
     for (int k = 0; k < WindowPorts::Count; ++k) {
+        if (Ports[k] != Port) continue;
         const WindowPorts::Control &c = WindowPorts::Controls[k];
-        if (c.Port(UI->Cv) != Port) continue;
         const gremmelPorts::Port &p = c.Row();
         const Kind Is = c.Is();
         const float Clamped = std::clamp(Is == Kind::Slider ? v : std::round(v), p.Minimum, p.Maximum);
         Values[k] = Clamped;
         Fl_Widget *w = Widgets[k];
         switch (Is) {
-        case Kind::Choice: static_cast<Fl_Choice *>(w)->value(int(Clamped - p.Minimum)); break;
-        case Kind::Number: static_cast<Fl_Spinner *>(w)->value(Clamped); break;
+        case Kind::Choice:
+            static_cast<Fl_Choice *>(w)->value(int(Clamped - p.Minimum));
+            break;
+        case Kind::Number:
+            static_cast<Fl_Spinner *>(w)->value(Clamped);
+            break;
         case Kind::Slider:
             // A slider the user holds keeps its place: the report may be older than the drag.
             if (Fl::pushed() != w) static_cast<Fl_Hor_Fill_Slider *>(w)->value(Clamped);
             break;
-        case Kind::Toggle: static_cast<Fl_Light_Button *>(w)->value(Clamped > 0.5f); break;
+        case Kind::Toggle:
+            static_cast<Fl_Light_Button *>(w)->value(Clamped > 0.5f);
+            break;
         }
         w->redraw();
         Shown = true;

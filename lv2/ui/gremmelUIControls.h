@@ -26,8 +26,6 @@ public:
     float Value(uint32_t Port) const;
 
     static constexpr int Row = 22, Pitch = 25, Title = 20, LabelWidth = 100;
-    // The lowest row used, at scale 1.
-    int Bottom = 0;
 
 private:
     static void OnChange(Fl_Widget *w, void *Data);
@@ -35,6 +33,8 @@ private:
 
     gremmelUI *UI;
     std::vector<Fl_Widget *> Widgets;  // by their place in WindowPorts::Controls
+    // Each control's port index, found once: finding it goes by the symbol's name.
+    std::vector<uint32_t> Ports;
     std::vector<float> Values;
     std::vector<std::string> Labels;
 };

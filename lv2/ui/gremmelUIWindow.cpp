@@ -1,9 +1,9 @@
 #include "lv2/ui/gremmelUIWindow.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
+#include "instrument/Meter.h"
 #include "instrument/Pace.h"
 #include "instrument/Refusal.h"
 #include "lv2/shared/gremmelPorts.h"
@@ -123,7 +123,7 @@ gremmelUIWindow::~gremmelUIWindow() {
 }
 
 void gremmelUIWindow::SetScale(double s) {
-    Scaled = std::clamp(s, 0.5, 4.0);
+    const double Scaled = std::clamp(s, 0.5, 4.0);
     size(ScaledLayout::At(Scaled, Width), ScaledLayout::At(Scaled, Height));
     Layout.Apply(Scaled);
     UI->Resized();
@@ -136,8 +136,9 @@ int gremmelUIWindow::StepsPerBar() const {
     const bool Sync = Controls->Value(gremmelPorts::Sync) > 0.5f;
     const bool Tempo = Controls->Value(Extra(PaceMode, UI->Cv)) == float(PaceTempo);
     if (!Sync && !Tempo) return 0;
-    // Four beats a bar: the host's own bar length does not reach the UI.
-    return static_cast<int>(std::lround(4.0 / Pace::DivisionBeats(int(Controls->Value(Division)))));
+    // Four beats a bar: the host's own bar length does not reach the UI. Counted as the
+    // plug-in counts them, so the drawn bars fall where it plays them.
+    return static_cast<int>(Meter::BarSteps(4.0, Pace::DivisionBeats(int(Controls->Value(Division)))));
 }
 
 bool gremmelUIWindow::Plays(int i) const {
@@ -174,11 +175,12 @@ void gremmelUIWindow::Refresh() {
              int(Controls->Value(Extra(Low, Cv))), int(Controls->Value(Extra(High, Cv))));
     const int ScaleKey = ((Keys.Type * 12 + Keys.Root) * 128 + Keys.Low) * 128 + Keys.High;
     const int PerBar = StepsPerBar();
+    const bool Rescaled = PictureScale != ScaleKey;
+    PictureScale = ScaleKey;
     for (int i = 0; i < 4; ++i) {
-        if (PictureVersions[i] != Model->Versions[i] || PictureScale[i] != ScaleKey) {
+        if (PictureVersions[i] != Model->Versions[i] || Rescaled) {
             Pictures[i].Update(Model->Patterns[i], Model->Sizes[i], Keys);
             PictureVersions[i] = Model->Versions[i];
-            PictureScale[i] = ScaleKey;
         }
         const PatternPicture &p = Pictures[i];
         SmallText[i] = Steps(i);
@@ -229,7 +231,7 @@ void gremmelUIWindow::Words() {
     const bool Known = Current >= 0 && Current < 4 && Pictures[Current].Known();
     OutputText[0] = "Generations: " + std::to_string(Model->Generations);
     OutputText[1] = "Length: " + (Known ? Short(Model->Sizes[Current]) + " symbols" : std::string("-"));
-    OutputText[2] = "Refused: " + (Model->Refused == 0 ? std::string("none")
+    OutputText[2] = "Refused: " + (Model->Refused == 0   ? std::string("none")
                                    : Model->Refused == 1 ? std::string("once")
                                                          : Short(Model->Refused) + " times");
     OutputText[3] = std::string("Plays: ") + (!Known ? "-" : Plays(Current) ? "yes" : "no, silent");

@@ -62,12 +62,12 @@ private:
     gremmelUI *UI;
     gremmelUIModel *Model;
     ScaledLayout Layout;
-    double Scaled = 1.0;
     ::Scale Keys;
     PatternPicture Pictures[4];
-    // What the pictures were worked out from: each text's version and the scale.
+    // What the pictures were worked out from: each text's version, and the scale, which is
+    // the same for all four.
     unsigned PictureVersions[4] = {0, 0, 0, 0};
-    int PictureScale[4] = {-1, -1, -1, -1};
+    int PictureScale = -1;
     unsigned TextVersion = 0;
     // The speed, mutation and note cut of the status as last shown; NaN: none yet.
     float StatusShown[3] = {NAN, NAN, NAN};

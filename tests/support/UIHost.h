@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -112,7 +113,11 @@ public:
         for (std::unique_ptr<Instance> &i : Instances) Close(*i);
         if (Display) XCloseDisplay(Display);
         if (Library) dlclose(Library);
-        if (!DumpFolder.empty()) std::system(("rm -rf " + DumpFolder).c_str());
+        if (!DumpFolder.empty()) {
+            // No shell to go through; a folder that will not go is only left behind.
+            std::error_code Ignored;
+            std::filesystem::remove_all(DumpFolder, Ignored);
+        }
     }
 
     // What the UI last said of window w's widgets (empty while it said nothing).
@@ -154,7 +159,8 @@ public:
 
     // Opens a UI embedded under a new parent window at screen (x, y), or, with embed false,
     // a UI that opens its own window when shown; scale > 0 is given as ui:scaleFactor.
-    Instance &Open(bool embed = true, int x = 40, int y = 40, float scale = 0.0f, const char *plugin = GREMMEL_URI_MIDI) {
+    Instance &Open(bool embed = true, int x = 40, int y = 40, float scale = 0.0f,
+                   const char *plugin = GREMMEL_URI_MIDI) {
         Instances.emplace_back(new Instance);
         Instance &i = *Instances.back();
         i.Host = this;
@@ -170,18 +176,17 @@ public:
         const LV2_Feature MapF{LV2_URID__map, &Map};
         const LV2_Feature ParentF{LV2_UI__parent, reinterpret_cast<void *>(static_cast<uintptr_t>(i.Parent))};
         const LV2_Feature ResizeF{LV2_UI__resize, &r};
-        const LV2_Options_Option Options[] = {
-            {LV2_OPTIONS_INSTANCE, 0, Map.map(Map.handle, LV2_UI__scaleFactor), sizeof scale,
-             Map.map(Map.handle, LV2_ATOM__Float), &scale},
-            {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+        const LV2_Options_Option Options[] = {{LV2_OPTIONS_INSTANCE, 0, Map.map(Map.handle, LV2_UI__scaleFactor),
+                                               sizeof scale, Map.map(Map.handle, LV2_ATOM__Float), &scale},
+                                              {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
         const LV2_Feature OptionsF{LV2_OPTIONS__options, const_cast<LV2_Options_Option *>(Options)};
         std::vector<const LV2_Feature *> Features{&MapF, &ResizeF};
         if (scale > 0.0f) Features.push_back(&OptionsF);
         if (embed) Features.push_back(&ParentF);
         Features.push_back(nullptr);
         LV2UI_Widget w = nullptr;
-        i.Handle = Descriptor->instantiate(Descriptor, plugin, GREMMEL_BINARY_DIR "/lv2/gremmel.lv2/",
-                                           &UIHost::OnWrite, &i, &w, Features.data());
+        i.Handle = Descriptor->instantiate(Descriptor, plugin, GREMMEL_BINARY_DIR "/lv2/gremmel.lv2/", &UIHost::OnWrite,
+                                           &i, &w, Features.data());
         i.Widget = static_cast<Window>(reinterpret_cast<uintptr_t>(w));
         return i;
     }
